@@ -1,0 +1,20 @@
+#include <gtest/gtest.h>
+
+#include <stdexcept>
+
+#include "common/guard.h"
+
+TEST(Guard, ReportsAndSwallowsTheHandlersError) {
+    common::set_program_name("tester");
+    testing::internal::CaptureStderr();
+    const bool ok = common::guard("on_click", [] { throw std::runtime_error("disk full"); });
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_FALSE(ok);
+    EXPECT_EQ(err, "tester: on_click: disk full\n");
+}
+
+TEST(Guard, RunsAHandlerThatSucceeds) {
+    int calls = 0;
+    EXPECT_TRUE(common::guard("h", [&] { ++calls; }));
+    EXPECT_EQ(calls, 1);
+}
