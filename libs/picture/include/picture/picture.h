@@ -1,0 +1,40 @@
+#pragma once
+
+// Named picture windows with the semantics of OpenCV's window functions, on Qt 6.
+// Windows belong to the process and are found by name. A QApplication must exist
+// (one is made on first use when the program has none and a display is available).
+// Calls from a thread other than the GUI thread are carried out on the GUI thread.
+
+#include <opencv2/core.hpp>
+
+#include <string>
+#include <vector>
+
+namespace picture {
+
+// Makes the window if it does not exist yet (hidden until the first imshow).
+void namedWindow(const std::string& name);
+
+// Shows a copy of `img` (8-bit, 1, 3 or 4 channels, BGR order) in the window, making it if needed.
+void imshow(const std::string& name, const cv::Mat& img);
+
+// Moves the window's top-left corner to (x, y) on the screen, making it if needed.
+void moveWindow(const std::string& name, int x, int y);
+
+// Pumps events. ms > 0: for at most ms milliseconds; ms <= 0: without a time limit.
+// Returns the code of a key pressed in a picture window, or -1 when the time ran out,
+// when a picture window was closed during the wait, or (ms <= 0) when no picture
+// window is open. While it waits, other windows repaint but take no input.
+int waitKey(int ms = 0);
+
+void destroyWindow(const std::string& name);
+void destroyAllWindows();
+
+// Queries, for tests and callers that react to a closed window.
+bool windowExists(const std::string& name);    // made and not destroyed or closed
+bool windowVisible(const std::string& name);
+std::vector<std::string> windowNames();
+cv::Mat windowImage(const std::string& name);  // copy of the picture shown (BGR), empty if none
+bool windowPosition(const std::string& name, int& x, int& y);
+
+}  // namespace picture
