@@ -42,6 +42,12 @@ std::string fmt(double v) {
 ControlServer::ControlServer(Simulation& sim, bool verbose)
     : sim_(sim), verbose_(verbose), http_(std::make_unique<httplib::Server>()) {
     http_->set_payload_max_length(16 * 1024 * 1024);
+    // The library's default also sets SO_REUSEPORT, which would let a second server share
+    // the address and take half of the requests: only one server may own it.
+    http_->set_socket_options([](socket_t sock) {
+        int yes = 1;
+        setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+    });
     http_->new_task_queue = [] { return new httplib::ThreadPool(4); };
     http_->set_exception_handler(
         [](const httplib::Request&, httplib::Response& res, std::exception_ptr ep) {
