@@ -3,6 +3,7 @@
 #include <httplib.h>
 #include <pthread.h>
 #include <signal.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -83,6 +84,12 @@ int main(int argc, char** argv) {
     std::unique_ptr<httplib::Server> server = make_server(options, error);
     if (!server) return fail(error);
     evalserver::add_routes(*server, *store);
+    // The library's default also sets SO_REUSEPORT, which lets a second server share a port
+    // and take part of its requests; keep SO_REUSEADDR only, so a taken port is an error.
+    server->set_socket_options([](socket_t sock) {
+        int yes = 1;
+        setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+    });
 
     // Signals go to one waiting thread, which stops the server; the server's own threads
     // inherit the blocked mask. A peer that closes early must not end the process.
@@ -124,6 +131,7 @@ int main(int argc, char** argv) {
     stopper.detach();
 
     server->set_logger([](const httplib::Request& req, const httplib::Response& res) {
+        if (req.method.empty()) return;  // a connection closed before a request came whole
         std::fprintf(stderr, "evalserver: %s %s -> %d\n", req.method.c_str(), req.path.c_str(),
                      res.status);
     });

@@ -87,13 +87,17 @@ void download_call(DataStore& store, const httplib::Request& req, httplib::Respo
 
 void score_call(DataStore& store, const httplib::Request& req, httplib::Response& res,
                 const httplib::ContentReader& read_body) {
-    if (req.is_multipart_form_data())
-        throw std::invalid_argument("expected a form text, not a multipart form");
     std::string body;
-    const bool complete = read_body([&](const char* data, std::size_t size) {
+    auto keep = [&](const char* data, std::size_t size) {
         body.append(data, size);
         return true;
-    });
+    };
+    if (req.is_multipart_form_data()) {
+        // Read it all the same, or its rest would be taken for the next request.
+        read_body([](const httplib::MultipartFormData&) { return true; }, keep);
+        throw std::invalid_argument("expected a form text, not a multipart form");
+    }
+    const bool complete = read_body(keep);
     if (!complete) throw std::invalid_argument("the request body could not be read whole");
     const auto form = parse_score_form(body);
     if (!form) throw std::invalid_argument("expected the form text username=NAME&score=RECORD");
@@ -133,7 +137,7 @@ void add_routes(httplib::Server& server, DataStore& store) {
         else
             why = "the request could not be read (status " + std::to_string(res.status) +
                   "): check its body, for example the multipart form";
-        log_line(req.method + " " + req.path + ": " + why);
+        if (!req.method.empty()) log_line(req.method + " " + req.path + ": " + why);
         res.set_content(why + "\n", text_type);
         return httplib::Server::HandlerResponse::Handled;
     };
