@@ -3,13 +3,14 @@
 #include <curl/curl.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <memory>
-#include <new>
 #include <mutex>
+#include <new>
 
 namespace evalclient {
 namespace {
@@ -96,6 +97,12 @@ Reply query_call(const std::string& base_server, const char* path, const std::st
 }
 
 }  // namespace
+
+CallOptions call_options_from_environment() {
+    CallOptions options;
+    if (const char* bundle = std::getenv("CURL_CA_BUNDLE")) options.ca_file = bundle;
+    return options;
+}
 
 Reply archive_status(const std::string& base_server, const std::string& username,
                      const CallOptions& options) {

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <thread>
@@ -155,8 +156,10 @@ TEST(ArchiveCalls, TransportFailuresAreNoReply) {
     evaltest::TempDir dir;
     const evaltest::TlsPair tls = evaltest::make_self_signed(dir.path());
     evaltest::ServerProcess https(dir.path() / "data", {"--cert", tls.cert, "--key", tls.key});
-    evalclient::CallOptions trusted;
-    trusted.ca_file = tls.cert;
+    // Trusted the way the score upload's curl program is told to trust it.
+    setenv("CURL_CA_BUNDLE", tls.cert.c_str(), 1);
+    const evalclient::CallOptions trusted = evalclient::call_options_from_environment();
+    unsetenv("CURL_CA_BUNDLE");
 
     // The trusted pair works, so the failures below are the failures they claim to be.
     ASSERT_TRUE(evalclient::archive_status(https.base(), "alice", trusted).transferred);

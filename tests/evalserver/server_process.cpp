@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
@@ -101,14 +102,26 @@ RunResult run_program(const std::vector<std::string>& args, const std::vector<st
         throw;
     }
     close(fds[1]);
-    char buffer[4096];
-    ssize_t n;
-    while ((n = read(fds[0], buffer, sizeof buffer)) != 0) {
-        if (n < 0) {
-            if (errno == EINTR) continue;
+    // A program that does not end in time is killed by its id, so no test hangs on it.
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    bool open = true;
+    while (open) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+            end - std::chrono::steady_clock::now());
+        if (left.count() <= 0) {
+            kill(pid, SIGKILL);
+            result.output += "\n[killed: it did not end within 60 s]";
             break;
         }
-        result.output.append(buffer, static_cast<std::size_t>(n));
+        pollfd p{fds[0], POLLIN, 0};
+        if (poll(&p, 1, static_cast<int>(std::min<long long>(left.count(), 1000))) <= 0) continue;
+        char buffer[4096];
+        const ssize_t n = read(fds[0], buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0)
+            open = false;
+        else
+            result.output.append(buffer, static_cast<std::size_t>(n));
     }
     close(fds[0]);
     result.exit_code = wait_exit(pid);

@@ -26,7 +26,8 @@ struct RunResult {
     std::string output;  // standard output, then standard error
 };
 
-// Runs a program found on PATH with an argument list (no shell) and waits for it.
+// Runs a program found on PATH with an argument list (no shell) and waits for it, at most
+// 60 s: then it is killed and the exit code is -1.
 // `env` adds NAME=VALUE entries to the environment of the child.
 RunResult run_program(const std::vector<std::string>& args,
                       const std::vector<std::string>& env = {});

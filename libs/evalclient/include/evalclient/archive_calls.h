@@ -11,6 +11,10 @@ struct CallOptions {
     long stall_timeout_seconds = 60;    // give up when no byte moves for this long
 };
 
+// Default options, with the trusted certificates named by CURL_CA_BUNDLE when it is set: the
+// same variable that the curl program of the score upload reads.
+CallOptions call_options_from_environment();
+
 // What came back: `transferred` is false when no whole reply arrived (no network, refused
 // connection, TLS failure, unreadable archive file); `error` then says what failed.
 // The status code is kept for messages only: callers go by the body.
