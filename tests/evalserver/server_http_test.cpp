@@ -54,7 +54,11 @@ protected:
             << server->base();
     }
 
-    void TearDown() override { EXPECT_EQ(server->stop(), 0) << "the server did not end cleanly"; }
+    void TearDown() override {
+        if (server) {
+            EXPECT_EQ(server->stop(), 0) << "the server did not end cleanly";
+        }
+    }
 
     // The curl program with the station's trust: the test's certificate under HTTPS.
     RunResult curl(const std::vector<std::string>& args) const {
