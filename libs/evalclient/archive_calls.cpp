@@ -80,8 +80,9 @@ Reply perform(CURL* handle, const std::string& url, const CallOptions& options) 
     const CURLcode code = curl_easy_perform(handle);
     if (code != CURLE_OK) {
         const std::string why = error[0] ? error : curl_easy_strerror(code);
-        return failure("no reply from the evaluation server at " + url + ": " + why +
-                       "; check the server address and that the server runs");
+        return failure(
+            "no reply from the evaluation server at " + url + ": " + why +
+            "; check the server address, that the server runs and that its certificate is trusted");
     }
     curl_easy_getinfo(handle, CURLINFO_RESPONSE_CODE, &reply.status);
     reply.transferred = true;

@@ -174,17 +174,19 @@ TEST(ArchiveCalls, TransportFailuresAreNoReply) {
         std::string base;
         evalclient::CallOptions options;
         const char* what;
+        const char* says;  // in libcurl's words
     } cases[] = {
-        {https.base(), {}, "a certificate that nobody trusts"},
-        {localhost, trusted, "a certificate for another host name"},
-        {"http://127.0.0.1:" + std::to_string(closed_port), {}, "a refused connection"},
-        {"file://" + dir.path().string(), {}, "a scheme other than HTTP(S)"},
+        {https.base(), {}, "a certificate that nobody trusts", "SSL"},
+        {localhost, trusted, "a certificate for another host name", "SSL"},
+        {"http://127.0.0.1:" + std::to_string(closed_port), {}, "a refused connection", "connect"},
+        {"file://" + dir.path().string(), {}, "a scheme other than HTTP(S)", "file"},
     };
     for (const auto& c : cases) {
         const auto reply = evalclient::archive_status(c.base, "alice", c.options);
         EXPECT_FALSE(reply.transferred) << c.what;
         EXPECT_NE(reply.error.find(c.base), std::string::npos) << c.what << ": " << reply.error;
         EXPECT_TRUE(reply.body.empty()) << c.what;
+        EXPECT_NE(reply.error.find(c.says), std::string::npos) << c.what << ": " << reply.error;
     }
 }
 
