@@ -18,6 +18,13 @@ std::string dds_error(dds_return_t rc) { return dds_strretcode(rc); }
 
 dds_entity_t make_topic(NodeCore& node, const TypeSupport& type, const std::string& topic) {
     std::string name = dds_topic_name(topic);
+    {
+        std::lock_guard<std::mutex> lock(node.mutex);
+        auto used = node.topic_types.emplace(name, type.ros_name).first->second;
+        if (used != type.ros_name)
+            throw Error("topic " + topic + " is already used with type " + used + " in node " +
+                        node.name + "; it cannot also carry " + type.ros_name);
+    }
     dds_entity_t t =
         dds_create_topic(node.participant, type.descriptor, name.c_str(), nullptr, nullptr);
     if (t < 0)
@@ -134,16 +141,21 @@ ReaderCore::ReaderCore(std::shared_ptr<NodeCore> node, const TypeSupport& type,
 }
 
 ReaderCore::~ReaderCore() {
-    dds_delete(reader_);  // and its read condition
+    close();
     dds_delete(topic_entity_);
     node_->forget_reader(condition_);
 }
 
+void ReaderCore::close() {
+    if (!closed_.exchange(true)) dds_delete(reader_);  // and its read condition
+}
+
 bool ReaderCore::deliver_waiting(const std::function<bool()>& keep_going) {
     bool any = false;
-    while (keep_going()) {
+    while (!closed_ && keep_going()) {
         std::shared_ptr<void> msg;
         dds_return_t n = type_.take(reader_, &msg);
+        if (n < 0 && closed_) break;
         if (n < 0) throw Error("cannot take a message from " + topic_ + ": " + dds_error(n));
         if (n == 0) break;
         any = true;

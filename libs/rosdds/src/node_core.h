@@ -29,7 +29,8 @@ public:
     dds_entity_t participant = 0;
     dds_entity_t changed = 0;  // set when a subscription comes or goes
 
-    std::mutex mutex;                                           // guards readers and generation
+    std::mutex mutex;                                // guards readers, generation and topic_types
+    std::map<std::string, std::string> topic_types;  // DDS topic name -> ROS type name
     std::map<dds_entity_t, std::weak_ptr<ReaderCore>> readers;  // by read condition
     std::uint64_t generation = 0;
 

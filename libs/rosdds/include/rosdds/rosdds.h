@@ -18,6 +18,7 @@
 
 #include <rosdds/messages.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
@@ -120,6 +121,8 @@ public:
 
     // Hands every waiting message to the callback, one at a time; false when none was waiting.
     bool deliver_waiting(const std::function<bool()>& keep_going);
+    // Ends deliveries at once (also from inside the callback) and leaves the topic.
+    void close();
     std::size_t publisher_count() const;
     const std::string& topic() const { return topic_; }
     std::int32_t condition() const { return condition_; }
@@ -132,6 +135,7 @@ private:
     std::int32_t topic_entity_ = 0;
     std::int32_t reader_ = 0;
     std::int32_t condition_ = 0;
+    std::atomic<bool> closed_{false};
 };
 
 std::shared_ptr<NodeCore> make_node_core(const std::string& name);
@@ -174,6 +178,9 @@ public:
     using SharedPtr = std::shared_ptr<Subscription<M>>;
 
     explicit Subscription(std::shared_ptr<detail::ReaderCore> core) : core_(std::move(core)) {}
+    ~Subscription() { core_->close(); }
+    Subscription(const Subscription&) = delete;
+    Subscription& operator=(const Subscription&) = delete;
 
     // Publishers on the topic that this subscription has matched so far.
     std::size_t get_publisher_count() const { return core_->publisher_count(); }
