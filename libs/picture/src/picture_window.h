@@ -1,0 +1,40 @@
+#pragma once
+
+#include <QImage>
+#include <QWidget>
+
+#include <functional>
+#include <string>
+
+namespace picture::detail {
+
+// A top-level window that shows one picture at its own size.
+class PictureWindow : public QWidget {
+    Q_OBJECT
+public:
+    explicit PictureWindow(const std::string& name);
+
+    const std::string& name() const { return name_; }
+    void setImage(const QImage& image);
+    const QImage& image() const { return image_; }
+
+signals:
+    void keyPressed(int key);
+    void closed(const std::string& name);
+    void moved(const std::string& name, int x, int y);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+    void moveEvent(QMoveEvent* event) override;
+
+private:
+    std::string name_;
+    QImage image_;
+};
+
+// The code that waitKey returns for a key event: its character, or a control code.
+int keyCode(int qtKey, const QString& text);
+
+}  // namespace picture::detail

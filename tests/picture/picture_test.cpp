@@ -1,0 +1,152 @@
+#include <QApplication>
+#include <QPushButton>
+#include <QTimer>
+#include <QtTest>
+#include <opencv2/imgproc.hpp>
+
+#include <thread>
+
+#include "picture/picture.h"
+
+namespace {
+
+QWidget* windowNamed(const std::string& name) {
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (w->isVisible() && w->windowTitle() == QString::fromStdString(name)) return w;
+    return nullptr;
+}
+
+cv::Mat sample() {
+    cv::Mat img(120, 200, CV_8UC3, cv::Scalar(0, 0, 0));
+    cv::rectangle(img, cv::Rect(10, 10, 30, 20), cv::Scalar(0, 0, 255), cv::FILLED);  // red
+    return img;
+}
+
+}  // namespace
+
+class PictureTest : public QObject {
+    Q_OBJECT
+private slots:
+    void cleanup() {
+        picture::destroyAllWindows();
+        QTest::qWait(20);
+    }
+
+    void showsByNameAtItsSize() {
+        picture::imshow("maze", sample());
+        QWidget* w = windowNamed("maze");
+        QVERIFY(w);
+        QCOMPARE(w->size(), QSize(200, 120));
+        QVERIFY(picture::windowExists("maze"));
+        QVERIFY(picture::windowVisible("maze"));
+
+        const cv::Mat shown = picture::windowImage("maze");
+        QCOMPARE(shown.cols, 200);
+        QCOMPARE(shown.at<cv::Vec3b>(15, 15), cv::Vec3b(0, 0, 255));
+        QCOMPARE(shown.at<cv::Vec3b>(100, 100), cv::Vec3b(0, 0, 0));
+
+        // Showing again under the same name reuses the window.
+        picture::imshow("maze", cv::Mat(50, 60, CV_8UC1, cv::Scalar(255)));
+        QCOMPARE(picture::windowNames().size(), size_t(1));
+        QCOMPARE(picture::windowImage("maze").at<cv::Vec3b>(0, 0), cv::Vec3b(255, 255, 255));
+    }
+
+    void movesTheWindow() {
+        picture::namedWindow("scorers");
+        picture::moveWindow("scorers", 300, 40);
+        picture::imshow("scorers", sample());
+        QTest::qWait(50);
+        int x = -1, y = -1;
+        QVERIFY(picture::windowPosition("scorers", x, y));
+        QCOMPARE(x, 300);
+        QCOMPARE(y, 40);
+        QCOMPARE(windowNamed("scorers")->frameGeometry().topLeft(), QPoint(300, 40));
+    }
+
+    void timedWaitWithoutKeyGivesMinusOne() {
+        picture::imshow("maze", sample());
+        QCOMPARE(picture::waitKey(30), -1);
+    }
+
+    void keyPressEndsTheWait() {
+        const struct {
+            int qtKey;
+            char text;
+            int code;
+        } keys[] = {{Qt::Key_A, 'a', 'a'}, {Qt::Key_Q, 'q', 'q'}, {Qt::Key_Escape, 0, 27},
+                    {Qt::Key_Return, 0, 13}};
+        picture::imshow("contrast", sample());
+        for (const auto& k : keys) {
+            QTimer::singleShot(30, [&] {
+                QWidget* w = windowNamed("contrast");
+                QVERIFY(w);
+                if (k.text)
+                    QTest::keyClick(w, k.text);
+                else
+                    QTest::keyClick(w, static_cast<Qt::Key>(k.qtKey));
+            });
+            QCOMPARE(picture::waitKey(0), k.code);
+        }
+    }
+
+    void closedWindowEndsAnEndlessWait() {
+        picture::imshow("Central", sample());
+        QTimer::singleShot(30, [] { windowNamed("Central")->close(); });
+        QCOMPARE(picture::waitKey(0), -1);
+        QVERIFY(!picture::windowExists("Central"));
+    }
+
+    void endlessWaitWithoutWindowsReturnsAtOnce() {
+        QVERIFY(picture::windowNames().empty());
+        QCOMPARE(picture::waitKey(0), -1);
+    }
+
+    void destroyAllClosesEveryWindow() {
+        for (const char* n : {"Central", "Right", "Left"}) picture::imshow(n, sample());
+        QCOMPARE(picture::windowNames().size(), size_t(3));
+        picture::destroyAllWindows();
+        QTest::qWait(30);
+        QVERIFY(picture::windowNames().empty());
+        QVERIFY(!windowNamed("Right"));
+        picture::destroyWindow("not there");  // no failure
+    }
+
+    void otherWindowsTakeNoInputDuringAWait() {
+        QPushButton button("press");
+        button.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&button));
+        int clicks = 0;
+        connect(&button, &QPushButton::clicked, [&] { ++clicks; });
+
+        picture::imshow("maze", sample());
+        QTimer::singleShot(20, [&] { QTest::mouseClick(&button, Qt::LeftButton); });
+        picture::waitKey(150);
+        QCOMPARE(clicks, 0);
+
+        QTest::mouseClick(&button, Qt::LeftButton);
+        QCOMPARE(clicks, 1);
+    }
+
+    void showFromAnotherThreadLandsOnTheGuiThread() {
+        std::thread t([] { picture::imshow("robot", sample()); });
+        t.join();
+        QTRY_VERIFY(picture::windowExists("robot"));
+        QTRY_VERIFY(windowNamed("robot") != nullptr);
+    }
+
+    void rejectsPicturesItCannotShow() {
+        for (const cv::Mat& bad : {cv::Mat(), cv::Mat(4, 4, CV_8UC2)}) {
+            bool thrown = false;
+            try {
+                picture::imshow("x", bad);
+            } catch (const std::invalid_argument&) {
+                thrown = true;
+            }
+            QVERIFY(thrown);
+        }
+        QVERIFY(!picture::windowExists("x"));
+    }
+};
+
+QTEST_MAIN(PictureTest)
+#include "picture_test.moc"
