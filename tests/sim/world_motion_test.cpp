@@ -252,3 +252,28 @@ TEST(Simulation, FirstPersonPictureShowsTheWallAhead) {
     EXPECT_EQ(b.at<cv::Vec3b>(100, 160), sky);
     EXPECT_NE(b.at<cv::Vec3b>(115, 160), sky);
 }
+
+TEST(Simulation, TheStationsWorldFileShowsItsMaze) {
+    const char* src = std::getenv("ARENA_SOURCE_DIR");
+    ASSERT_NE(src, nullptr);
+    const WorldSpec world = load_world(std::string(src) + "/world/primary.world");
+    size_t walls = 0;
+    for (const Prism& p : world.collisions) walls += p.name.rfind("p_", 0) == 0;
+    EXPECT_GT(walls, 32u + 96u);  // the outer walls and the west and south edges at least
+    simtest::RecordingTransport bus;
+    Simulation sim(world, bus);
+    sim.spawn("ZLN_Robot", robot(), -1.35, -1.35, 0, 1.5708);
+    sim.step(1);
+    const ImageData& image = bus.topics.at("/camera_world/image_raw")->image;
+    const cv::Mat rgb(1000, 1000, CV_8UC3, const_cast<uint8_t*>(image.data.data()));
+    save_artifact("sim_overhead_primary.png", rgb, true);
+    int red = 0;
+    for (int r = 0; r < rgb.rows; ++r) {
+        for (int c = 0; c < rgb.cols; ++c) {
+            const cv::Vec3b p = rgb.at<cv::Vec3b>(r, c);
+            red += p[0] > 180 && p[1] < 60 && p[2] < 60;
+        }
+    }
+    // Each wall's red strip covers about 0.192 m by 0.012 m, some 70 by 4 pixels.
+    EXPECT_GT(red, static_cast<int>(walls) * 150);
+}
