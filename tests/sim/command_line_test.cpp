@@ -16,8 +16,8 @@ TEST(ServerOptions, AcceptsTheStationsCommandLineInEitherForm) {
     for (const auto& args : forms) {
         const ServerOptions o = parse_server_options(args);
         EXPECT_TRUE(o.verbose);
-        EXPECT_EQ(o.plugins, (std::vector<std::string>{"libgazebo_ros_init.so",
-                                                       "libgazebo_ros_factory.so"}));
+        EXPECT_EQ(o.plugins,
+                  (std::vector<std::string>{"libgazebo_ros_init.so", "libgazebo_ros_factory.so"}));
         EXPECT_EQ(o.world, "world/maze.world");
     }
     EXPECT_EQ(parse_server_options({}).world, "");
@@ -33,8 +33,8 @@ TEST(ServerOptions, RefusesFaultyCommandLines) {
 }
 
 TEST(GzCommand, ReadsTheStationsCommands) {
-    GzCommand c = parse_gz_command({"model", "-m", "ZLN_Robot", "-f", "models/zln_robot.urdf",
-                                    "-x", "-1.35", "-y", "-1.35", "-Y", "1.5708"});
+    GzCommand c = parse_gz_command({"model", "-m", "ZLN_Robot", "-f", "models/zln_robot.urdf", "-x",
+                                    "-1.35", "-y", "-1.35", "-Y", "1.5708"});
     EXPECT_EQ(c.kind, GzCommand::model_spawn);
     EXPECT_EQ(c.name, "ZLN_Robot");
     EXPECT_EQ(c.file, "models/zln_robot.urdf");
@@ -57,7 +57,7 @@ TEST(GzCommand, RefusesFaultyCommands) {
         {"model", "-m", "a", "-f", "x", "-d"},         // two actions
         {"model", "-m", "a", "-f", "x", "-x", "one"},  // not a number
         {"model", "-m", "a", "-f", "x", "-x", "nan"},
-        {"model", "-m", "a", "-f", "x", "-x"},         // value missing
+        {"model", "-m", "a", "-f", "x", "-x"},  // value missing
         {"model", "-m", "a", "-d", "--what"},
         {"world"},
         {"world", "-p", "maybe"},

@@ -69,7 +69,8 @@ TEST(WorldFile, RefusesFaultyFilesNamingFileAndFault) {
         {"<sdf version='1.6'/>", "bad.world: <sdf>: holds no <world> element"},
         {"<sdf><world><model name='m'><link name='l'><collision name='c'><geometry><box>"
          "<size>0.1 x 0.1</size></box></geometry></collision></link></model></world></sdf>",
-         "<collision name=\"c\">/<geometry>/<box>/<size>: expected 3 number(s), found \"0.1 x 0.1\""},
+         "<collision name=\"c\">/<geometry>/<box>/<size>: expected 3 number(s), found \"0.1 x "
+         "0.1\""},
         {"<sdf><world><model name='m'><link name='l'><collision name='c'><geometry><box>"
          "<size>0.1 -1 0.1</size></box></geometry></collision></link></model></world></sdf>",
          "negative size"},
@@ -136,8 +137,9 @@ TEST(RobotModel, RefusesFaultyModelsNamingFileAndFault) {
                "<gazebo reference='base'><sensor type='ray' name='s'><ray>" + ray +
                "</ray></sensor></gazebo></robot>";
     };
-    const std::string scan = "<scan><horizontal><samples>10</samples><min_angle>-1</min_angle>"
-                             "<max_angle>1</max_angle></horizontal></scan>";
+    const std::string scan =
+        "<scan><horizontal><samples>10</samples><min_angle>-1</min_angle>"
+        "<max_angle>1</max_angle></horizontal></scan>";
     struct Case {
         std::string text;
         const char* expected;
@@ -156,7 +158,8 @@ TEST(RobotModel, RefusesFaultyModelsNamingFileAndFault) {
         {drive("<left_joint>lj</left_joint><right_joint>rj</right_joint>"
                "<wheel_separation>-1</wheel_separation>"),
          "<wheel_separation>: must be a number above 0"},
-        {laser("<scan><horizontal><samples>0</samples></horizontal></scan><range><max>1</max></range>"),
+        {laser("<scan><horizontal><samples>0</samples></horizontal></scan><range><max>1</max></"
+               "range>"),
          "<samples>: must be a whole number from 1 to 100000"},
         {laser(scan + "<range><min>2</min><max>1</max></range>"), "needs 0 <= min < max"},
         {laser(scan), "has no <range> element"},

@@ -31,8 +31,8 @@ std::vector<double> pose_of(const Finished& info) {
     return pose;
 }
 
-const std::vector<std::string> spawn = {"model", "-m", "ZLN_Robot", "-f", "", "-x", "-1.35",
-                                        "-y", "-1.35", "-Y", "1.5708"};
+const std::vector<std::string> spawn = {"model", "-m", "ZLN_Robot", "-f", "",      "-x",
+                                        "-1.35", "-y", "-1.35",     "-Y", "1.5708"};
 
 std::vector<std::string> spawn_at(const std::string& file, const std::string& x = "-1.35") {
     std::vector<std::string> args = spawn;
@@ -60,7 +60,8 @@ TEST(Programs, GzWithoutServerSaysSoAndFails) {
 }
 
 TEST(Programs, SpawnDeleteRespawnAndReset) {
-    Server server(maze_world(), {"--verbose -s libgazebo_ros_init.so -s libgazebo_ros_factory.so"}, 41);
+    Server server(maze_world(), {"--verbose -s libgazebo_ros_init.so -s libgazebo_ros_factory.so"},
+                  41);
     ASSERT_TRUE(server.ready()) << server.process().err();
     const auto env = server.env();
     const std::string model = robot_model_path();
@@ -111,7 +112,8 @@ TEST(Programs, SpawnRefusesBadModelFilesNamingThem) {
     for (const Case& c : cases) {
         const Finished r = run(bin("gz"), spawn_at(c.file), env);
         EXPECT_NE(r.exit_code, 0);
-        EXPECT_NE(r.err.find("gz: cannot spawn model \"ZLN_Robot\": " + c.expected), std::string::npos)
+        EXPECT_NE(r.err.find("gz: cannot spawn model \"ZLN_Robot\": " + c.expected),
+                  std::string::npos)
             << r.err;
     }
     EXPECT_TRUE(server.process().running());
@@ -160,8 +162,9 @@ TEST(Programs, ServerRefusesBadStarts) {
         {{"--frobnicate", broken}, "gzserver: unknown option \"--frobnicate\""},
     };
     for (const Case& c : cases) {
-        const Finished r = run(bin("gzserver"), c.args,
-                          {{"GAZEBO_MASTER_URI", "http://localhost:" + std::to_string(free_port())}});
+        const Finished r =
+            run(bin("gzserver"), c.args,
+                {{"GAZEBO_MASTER_URI", "http://localhost:" + std::to_string(free_port())}});
         EXPECT_NE(r.exit_code, 0);
         EXPECT_NE(r.err.find(c.expected), std::string::npos) << r.err;
     }

@@ -31,7 +31,8 @@ public:
     std::unique_ptr<sim::Outlet<sim::ImageData>> image(const std::string& topic) override {
         return std::make_unique<Out<sim::ImageData>>(slot(topic), &Topic::image);
     }
-    std::unique_ptr<sim::Inlet> twist(const std::string& topic, sim::TwistHandler handler) override {
+    std::unique_ptr<sim::Inlet> twist(const std::string& topic,
+                                      sim::TwistHandler handler) override {
         handlers[topic] = handler;
         return std::make_unique<sim::Inlet>();
     }

@@ -89,7 +89,8 @@ int main(int argc, char** argv) {
     cmd->publish(t);
     // Warm up until every stream flows, then measure.
     const auto warm_end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while ((tops == 0 || aheads == 0 || scans == 0) && std::chrono::steady_clock::now() < warm_end) {
+    while ((tops == 0 || aheads == 0 || scans == 0) &&
+           std::chrono::steady_clock::now() < warm_end) {
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
     const pid_t pid = server.process().pid();
@@ -98,12 +99,15 @@ int main(int argc, char** argv) {
     const int o0 = odoms, c0 = scans, t0 = tops, a0 = aheads;
     const auto begin = std::chrono::steady_clock::now();
     std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
-    const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
+    const double wall =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
     const double cpu = cpu_seconds(pid) - cpu_begin;
     auto s_end = stats(server.port());
     const double sim = s_end["sim_time"] - s_begin["sim_time"];
-    std::printf("simulator benchmark over %.1f s of wall clock (world/primary.world, robot driving,\n"
-                "laser and both cameras subscribed):\n", wall);
+    std::printf(
+        "simulator benchmark over %.1f s of wall clock (world/primary.world, robot driving,\n"
+        "laser and both cameras subscribed):\n",
+        wall);
     std::printf("  real-time factor      %.3f (simulated %.2f s)\n", sim / wall, sim);
     std::printf("  gzserver CPU          %.1f %% of one core\n", 100 * cpu / wall);
     std::printf("  /odom                 %.1f Hz\n", (odoms - o0) / wall);

@@ -5,20 +5,20 @@
 #include <httplib.h>
 
 #include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <spawn.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
-#include <fcntl.h>
 #include <fstream>
 #include <memory>
-#include <netinet/in.h>
-#include <spawn.h>
 #include <sstream>
 #include <stdexcept>
-#include <sys/socket.h>
-#include <sys/wait.h>
 #include <thread>
-#include <unistd.h>
 
 extern char** environ;
 
@@ -110,7 +110,7 @@ std::string Process::out() const { return slurp(out_path_); }
 std::string Process::err() const { return slurp(err_path_); }
 
 Finished run(const std::string& program, const std::vector<std::string>& args,
-        const std::map<std::string, std::string>& env, int timeout_s) {
+             const std::map<std::string, std::string>& env, int timeout_s) {
     Process p(program, args, env);
     Finished r;
     r.exit_code = p.wait(timeout_s);

@@ -3,10 +3,10 @@
 // Starting the simulator programs from tests: each on a free loopback port, ended by its
 // process id in every outcome.
 
+#include <sys/types.h>
 #include <map>
 #include <memory>
 #include <string>
-#include <sys/types.h>
 #include <vector>
 
 namespace simtest {
@@ -23,7 +23,7 @@ struct Finished {
 
 // Runs a program to its end (killed after `timeout_s`), with extra environment variables.
 Finished run(const std::string& program, const std::vector<std::string>& args,
-        const std::map<std::string, std::string>& env, int timeout_s = 60);
+             const std::map<std::string, std::string>& env, int timeout_s = 60);
 
 // A running program; the destructor ends it by its id (SIGTERM, then SIGKILL) and reaps it.
 class Process {

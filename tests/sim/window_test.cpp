@@ -9,8 +9,8 @@
 #include <QApplication>
 #include <QtTest>
 
-#include <csignal>
 #include <dirent.h>
+#include <csignal>
 #include <fstream>
 #include <set>
 
@@ -69,7 +69,8 @@ private slots:
         std::string error;
         QVERIFY2(server.bind("127.0.0.1", port, error), error.c_str());
         server.start();
-        sim::OverheadWindow window(sim::parse_master_uri("http://localhost:" + std::to_string(port)));
+        sim::OverheadWindow window(
+            sim::parse_master_uri("http://localhost:" + std::to_string(port)));
         window.resize(600, 600);
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
@@ -92,7 +93,8 @@ private slots:
     }
 
     void window_says_when_no_server_answers() {
-        sim::OverheadWindow window(sim::parse_master_uri("http://localhost:" + std::to_string(free_port())));
+        sim::OverheadWindow window(
+            sim::parse_master_uri("http://localhost:" + std::to_string(free_port())));
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
         QTest::qWait(300);
@@ -114,7 +116,8 @@ private slots:
             QVERIFY(kids.count("gzserver") && kids.count("gzclient"));
             // The server answers the station's commands while the window runs.
             Finished r;
-            QTRY_VERIFY_WITH_TIMEOUT((r = run(bin("gz"), {"world", "-r"}, env)).exit_code == 0, 20000);
+            QTRY_VERIFY_WITH_TIMEOUT((r = run(bin("gz"), {"world", "-r"}, env)).exit_code == 0,
+                                     20000);
             if (end_by_server_kill) {
                 // As the station's clean-up does: kill -9 every gzserver (here: ours by its id).
                 ::kill(kids["gzserver"], SIGKILL);

@@ -1,11 +1,11 @@
 #include "world_fixture.h"
 
+#include <unistd.h>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <stdexcept>
-#include <unistd.h>
 
 namespace simtest {
 
@@ -28,13 +28,15 @@ std::string wall(const std::string& key, double x, double y, const char* yaw) {
            "</pose><geometry><box><size>0.192 0.012 0.01</size></box></geometry><material><script>"
            "<name>Gazebo/Red</name><uri>file://media/materials/scripts/gazebo.material</uri>"
            "</script></material></visual>"
-           "<visual name=\"v_" + key + "\"><pose frame=\"\">" + xs + " " + ys + " 0.025" + pose_tail +
+           "<visual name=\"v_" +
+           key + "\"><pose frame=\"\">" + xs + " " + ys + " 0.025" + pose_tail +
            "</pose><geometry><box><size>0.192 0.012 0.04</size></box></geometry></visual>"
-           "<collision name=\"p_" + key + "\"><pose frame=\"\">" + xs + " " + ys + " 0.03" +
-           pose_tail +
+           "<collision name=\"p_" +
+           key + "\"><pose frame=\"\">" + xs + " " + ys + " 0.03" + pose_tail +
            "</pose><geometry><box><size>0.192 0.012 0.05</size></box></geometry>"
            "<max_contacts>10</max_contacts><surface><contact><ode></ode></contact><bounce></bounce>"
-           "<friction><torsional><ode></ode></torsional><ode></ode></friction></surface></collision>";
+           "<friction><torsional><ode></ode></torsional><ode></ode></friction></surface></"
+           "collision>";
 }
 
 }  // namespace
@@ -56,11 +58,24 @@ void add_wall(Grid& g, int x, int y, char side) {
         if (r >= 0 && r < 16 && c >= 0 && c < 16) g[r][c][place] = '0';
     };
     switch (side) {
-        case 'W': set(row, col, 0); set(row, col - 1, 2); break;
-        case 'S': set(row, col, 1); set(row + 1, col, 3); break;
-        case 'E': set(row, col, 2); set(row, col + 1, 0); break;
-        case 'N': set(row, col, 3); set(row - 1, col, 1); break;
-        default: throw std::invalid_argument("side must be W, S, E or N");
+        case 'W':
+            set(row, col, 0);
+            set(row, col - 1, 2);
+            break;
+        case 'S':
+            set(row, col, 1);
+            set(row + 1, col, 3);
+            break;
+        case 'E':
+            set(row, col, 2);
+            set(row, col + 1, 0);
+            break;
+        case 'N':
+            set(row, col, 3);
+            set(row - 1, col, 1);
+            break;
+        default:
+            throw std::invalid_argument("side must be W, S, E or N");
     }
 }
 
@@ -95,14 +110,16 @@ std::string world_text(const Grid& grid) {
            "<light name=\"sun\" type=\"directional\">\n<pose frame=\"\">0 0 10 0 -0 0</pose>\n"
            "</light>\n<!-- <gui fullscreen='0'></gui> -->\n"
            "<physics default=\"0\" name=\"default_physics\" type=\"ode\">\n"
-           "<real_time_update_rate>0</real_time_update_rate>\n<max_step_size>0.001</max_step_size>\n"
+           "<real_time_update_rate>0</real_time_update_rate>\n<max_step_size>0.001</"
+           "max_step_size>\n"
            "<real_time_factor>1</real_time_factor>\n</physics>\n<gravity>0 0 -9.8</gravity>\n"
            "<scene>\n<ambient>0.4 0.4 0.4 1</ambient>\n<background>0.7 0.7 0.7 1</background>\n"
            "<shadows>1</shadows>\n</scene>\n<wind/>\n"
            "<model name=\"my_maze\">\n<link name=\"base\">\n<pose frame=\"\">0 0 0 0 -0 0</pose>\n"
            "<inertial>\n<mass>1</mass>\n<pose frame=\"\">0 0 0.05 0 -0 0</pose>\n</inertial>\n"
            "<self_collide>0</self_collide>\n<kinematic>0</kinematic>\n"
-           "<visual name=\"visual\">\n<pose frame=\"\">0 0 0.0025 0 -0 0</pose>\n<geometry>\n<box>\n"
+           "<visual name=\"visual\">\n<pose frame=\"\">0 0 0.0025 0 -0 "
+           "0</pose>\n<geometry>\n<box>\n"
            "<size>2.892 2.892 0.005</size>\n</box>\n</geometry>\n<material>\n<script>\n"
            "<uri>file://media/materials/scripts/gazebo.material</uri>\n<name>Gazebo/White</name>\n"
            "</script>\n</material>\n</visual>\n<collision name=\"collision\">\n"
@@ -118,10 +135,12 @@ std::string world_text(const Grid& grid) {
            "<sensor name=\"camera_world\" type=\"camera\">\n<always_on>1</always_on>\n"
            "<update_rate>20</update_rate>\n<visualize>false</visualize>\n"
            "<enable_metrics>1</enable_metrics>\n<camera>\n<horizontal_fov>1.047</horizontal_fov>\n"
-           "<image>\n<width>1000</width>\n<height>1000</height>\n</image>\n<clip>\n<near>0.1</near>\n"
+           "<image>\n<width>1000</width>\n<height>1000</height>\n</image>\n<clip>\n<near>0.1</"
+           "near>\n"
            "<far>100</far>\n</clip>\n</camera>\n"
            "<plugin filename=\"libgazebo_ros_camera.so\" name=\"camera_controller_world\"/>\n"
-           "</sensor>\n</link>\n<joint name=\"camera_joint\" type=\"fixed\">\n<parent>base</parent>\n"
+           "</sensor>\n</link>\n<joint name=\"camera_joint\" "
+           "type=\"fixed\">\n<parent>base</parent>\n"
            "<child>camera_link</child>\n<pose>0 0 0 0 0 0</pose>\n</joint>\n"
            "<pose frame=\"\">0 0 0 0 -0 0</pose>\n</model>\n"
            "<state world_name=\"default\">\n<sim_time>0 0</sim_time>\n<model name=\"my_maze\">\n"

@@ -84,8 +84,10 @@ TEST(Motion, TurnsInPlaceAgainstAWallAndBacksOut) {
 TEST(Motion, StaysOnTheFloorWhereNoWallStands) {
     // A floor without walls: the robot stops at the floor's edge instead of leaving it.
     const WorldSpec world = parse_world(
-        "<sdf><world><model name='f'><link name='l'><collision name='c'><pose>0 0 0.0025 0 0 0</pose>"
-        "<geometry><box><size>1 1 0.005</size></box></geometry></collision></link></model></world></sdf>",
+        "<sdf><world><model name='f'><link name='l'><collision name='c'><pose>0 0 0.0025 0 0 "
+        "0</pose>"
+        "<geometry><box><size>1 1 "
+        "0.005</size></box></geometry></collision></link></model></world></sdf>",
         "floor.world");
     const ObstacleIndex floor(world.collisions);
     const MotionWorld mw{&floor, {}, true, floor.bounds()};
@@ -108,13 +110,12 @@ TEST(Laser, RangesAtTheFiveBeamsMatchTheWallsOfTheCell) {
     const WorldSpec world = start_corridor();
     const ObstacleIndex walls(world.collisions);
     const RobotModel m = robot();
-    const std::vector<float> r =
-        laser_ranges(m.lasers[0], {-1.35, -1.35, M_PI / 2}, 0, walls, {});
+    const std::vector<float> r = laser_ranges(m.lasers[0], {-1.35, -1.35, M_PI / 2}, 0, walls, {});
     ASSERT_EQ(r.size(), 360u);
-    const double side = 0.084;  // from the cell centre to the inner face of a side wall
-    EXPECT_NEAR(r[180], 0.444, 2e-4);                          // front: wall north of (0, 2)
-    EXPECT_NEAR(r[90], side / std::cos(M_PI / 4), 2e-4);       // right-front
-    EXPECT_NEAR(r[270], side / std::cos(M_PI / 4), 2e-4);      // left-front
+    const double side = 0.084;         // from the cell centre to the inner face of a side wall
+    EXPECT_NEAR(r[180], 0.444, 2e-4);  // front: wall north of (0, 2)
+    EXPECT_NEAR(r[90], side / std::cos(M_PI / 4), 2e-4);          // right-front
+    EXPECT_NEAR(r[270], side / std::cos(M_PI / 4), 2e-4);         // left-front
     EXPECT_NEAR(r[20], side / std::cos(10 * M_PI / 180), 2e-4);   // right
     EXPECT_NEAR(r[340], side / std::cos(10 * M_PI / 180), 2e-4);  // left
 
@@ -232,11 +233,11 @@ TEST(Simulation, OverheadPictureShowsTheMazeAndTheRobot) {
 TEST(Simulation, FirstPersonPictureShowsTheWallAhead) {
     simtest::RecordingTransport bus;
     Simulation world(start_corridor(), bus);
-    world.spawn("near", robot(), -1.35, -1.35, 0, 0);            // facing the east wall
+    world.spawn("near", robot(), -1.35, -1.35, 0, 0);  // facing the east wall
     world.step(1);
     const ImageData near = bus.topics.at("/camera_urdf/image_raw")->image;
     world.remove("near");
-    world.spawn("far", robot(), -1.35, -1.35, 0, M_PI / 2);      // facing up the corridor
+    world.spawn("far", robot(), -1.35, -1.35, 0, M_PI / 2);  // facing up the corridor
     world.step(100);
     const ImageData far = bus.topics.at("/camera_urdf/image_raw")->image;
     ASSERT_EQ(near.width, 320u);

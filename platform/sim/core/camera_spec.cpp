@@ -45,7 +45,8 @@ CameraSpec read_camera_sensor(const XmlReader& reader, const pugi::xml_node& sen
         if (file.find("gazebo_ros_camera") == std::string::npos) continue;
         const RosParams ros = read_ros_params(plugin);
         const std::string camera_name = reader.text(plugin, "camera_name", cam.name);
-        cam.topic = resolve_topic(ros, plugin.attribute("name").value(), camera_name + "/image_raw");
+        cam.topic =
+            resolve_topic(ros, plugin.attribute("name").value(), camera_name + "/image_raw");
         cam.frame_id = reader.text(plugin, "frame_name", link_name);
     }
     return cam;

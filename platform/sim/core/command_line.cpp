@@ -63,7 +63,8 @@ ServerOptions parse_server_options(const std::vector<std::string>& raw) {
         } else if (!a.empty() && a[0] == '-') {
             throw UsageError("unknown option \"" + a + "\"");
         } else if (!o.world.empty()) {
-            throw UsageError("more than one world file given (\"" + o.world + "\" and \"" + a + "\")");
+            throw UsageError("more than one world file given (\"" + o.world + "\" and \"" + a +
+                             "\")");
         } else {
             o.world = a;
         }
@@ -129,8 +130,9 @@ GzCommand parse_gz_command(const std::vector<std::string>& args) {
             throw UsageError("gz model: give exactly one of -f FILE, -d and -i");
         }
         if (c.name.empty()) throw UsageError("gz model: give the model's name with -m NAME");
-        c.kind = spawn ? GzCommand::model_spawn
-                       : remove ? GzCommand::model_delete : GzCommand::model_info;
+        c.kind = spawn    ? GzCommand::model_spawn
+                 : remove ? GzCommand::model_delete
+                          : GzCommand::model_info;
         return c;
     }
     if (tool == "world") {

@@ -67,7 +67,8 @@ ControlServer::ControlServer(Simulation& sim, bool verbose)
         });
     if (verbose_) {
         http_->set_logger([](const httplib::Request& req, const httplib::Response& res) {
-            std::cout << "[Msg] " << req.method << " " << req.path << " -> " << res.status << std::endl;
+            std::cout << "[Msg] " << req.method << " " << req.path << " -> " << res.status
+                      << std::endl;
         });
     }
     routes();
@@ -102,7 +103,8 @@ void ControlServer::routes() {
         const double z = number_param(req, "z", 0), yaw = number_param(req, "yaw", 0);
         RobotModel model = parse_robot_model(req.body, source);
         if (verbose_) {
-            for (const std::string& w : model.warnings) std::cout << "[Wrn] " << source << ": " << w << std::endl;
+            for (const std::string& w : model.warnings)
+                std::cout << "[Wrn] " << source << ": " << w << std::endl;
         }
         sim_.spawn(name, std::move(model), x, y, z, yaw);
         reply(res, 200, "spawned " + name);
@@ -119,7 +121,8 @@ void ControlServer::routes() {
     http_->Get("/model/info", [this](const httplib::Request& req, httplib::Response& res) {
         const std::string name = name_param(req);
         ModelInfo m;
-        if (!sim_.model(name, m)) return reply(res, 404, "no model named \"" + name + "\" is in the world");
+        if (!sim_.model(name, m))
+            return reply(res, 404, "no model named \"" + name + "\" is in the world");
         reply(res, 200,
               "name " + m.name + "\nsource " + m.source + "\npose " + fmt(m.x) + " " + fmt(m.y) +
                   " " + fmt(m.z) + " 0 0 " + fmt(m.yaw) + "\nlinear_x " + fmt(m.linear_x) +

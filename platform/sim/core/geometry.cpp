@@ -49,7 +49,8 @@ Pose Pose::then(const Pose& child) const {
     Pose out;
     for (int i = 0; i < 3; ++i) {
         for (int j = 0; j < 3; ++j) {
-            out.r[i][j] = r[i][0] * child.r[0][j] + r[i][1] * child.r[1][j] + r[i][2] * child.r[2][j];
+            out.r[i][j] =
+                r[i][0] * child.r[0][j] + r[i][1] * child.r[1][j] + r[i][2] * child.r[2][j];
         }
     }
     out.p = apply(child.p);

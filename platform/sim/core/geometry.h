@@ -23,11 +23,11 @@ struct Pose {
     static Pose from_xyz_rpy(double x, double y, double z, double roll, double pitch, double yaw);
     static Pose planar(double x, double y, double z, double yaw);
 
-    Vec3 apply(const Vec3& v) const;         // rotate, then translate
-    Vec3 rotate(const Vec3& v) const;        // rotate only
+    Vec3 apply(const Vec3& v) const;   // rotate, then translate
+    Vec3 rotate(const Vec3& v) const;  // rotate only
     Vec3 inverse_rotate(const Vec3& v) const;
-    Pose then(const Pose& child) const;      // this * child: child given in this frame
-    double yaw() const;                      // heading of the x axis in the xy plane
+    Pose then(const Pose& child) const;  // this * child: child given in this frame
+    double yaw() const;                  // heading of the x axis in the xy plane
 };
 
 // Convex polygon, counter-clockwise, no repeated vertex.

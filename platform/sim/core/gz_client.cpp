@@ -68,8 +68,8 @@ GzOutcome run_gz(const std::vector<std::string>& args, const MasterAddress& serv
     switch (c.kind) {
         case GzCommand::model_spawn:
             path = "/model/spawn";
-            params = {{"name", c.name}, {"source", c.file}, {"x", text_of(c.x)},
-                      {"y", text_of(c.y)},  {"z", text_of(c.z)},    {"yaw", text_of(c.yaw)}};
+            params = {{"name", c.name},    {"source", c.file},  {"x", text_of(c.x)},
+                      {"y", text_of(c.y)}, {"z", text_of(c.z)}, {"yaw", text_of(c.yaw)}};
             break;
         case GzCommand::model_delete:
             path = "/model/delete";
@@ -99,11 +99,12 @@ GzOutcome run_gz(const std::vector<std::string>& args, const MasterAddress& serv
             break;
     }
     const std::string target = httplib::append_query_params(path, params);
-    httplib::Result res = post ? http.Post(target, body, "application/octet-stream")
-                               : http.Get(target);
+    httplib::Result res =
+        post ? http.Post(target, body, "application/octet-stream") : http.Get(target);
     if (!res) {
         o.exit_code = 1;
-        o.err = "gz: no simulator answers at " + server.uri + " (" + httplib::to_string(res.error()) +
+        o.err = "gz: no simulator answers at " + server.uri + " (" +
+                httplib::to_string(res.error()) +
                 "): start gzserver or gazebo first, or set GAZEBO_MASTER_URI to its address\n";
         return o;
     }
@@ -111,10 +112,11 @@ GzOutcome run_gz(const std::vector<std::string>& args, const MasterAddress& serv
         o.exit_code = 1;
         std::string what = trimmed(res->body);
         if (what.empty()) what = "status " + std::to_string(res->status);
-        const std::string doing = c.kind == GzCommand::model_spawn    ? "cannot spawn model \"" + c.name + "\": "
-                                  : c.kind == GzCommand::model_delete ? "cannot delete model \"" + c.name + "\": "
-                                  : c.kind == GzCommand::model_info   ? "no information on model \"" + c.name + "\": "
-                                                                      : "the request failed: ";
+        const std::string doing =
+            c.kind == GzCommand::model_spawn    ? "cannot spawn model \"" + c.name + "\": "
+            : c.kind == GzCommand::model_delete ? "cannot delete model \"" + c.name + "\": "
+            : c.kind == GzCommand::model_info   ? "no information on model \"" + c.name + "\": "
+                                                : "the request failed: ";
         o.err = "gz: " + doing + what + "\n";
         return o;
     }

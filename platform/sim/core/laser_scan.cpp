@@ -6,8 +6,7 @@
 namespace sim {
 
 std::vector<float> laser_ranges(const LaserSpec& laser, const PlanarState& base, double base_z,
-                                const ObstacleIndex& obstacles,
-                                const std::vector<Prism>& others) {
+                                const ObstacleIndex& obstacles, const std::vector<Prism>& others) {
     const Pose body = Pose::planar(base.x, base.y, base_z, base.yaw);
     const Pose at = body.then(laser.pose);
     const double heading = at.yaw();
@@ -28,9 +27,8 @@ std::vector<float> laser_ranges(const LaserSpec& laser, const PlanarState& base,
             Vec2 n;
             if (z >= p.zmin && z <= p.zmax && ray_hit(p.foot, o, d, t, n) && t < best) best = t;
         }
-        out[static_cast<size_t>(i)] =
-            best <= span ? static_cast<float>(laser.range_min + best)
-                         : std::numeric_limits<float>::infinity();
+        out[static_cast<size_t>(i)] = best <= span ? static_cast<float>(laser.range_min + best)
+                                                   : std::numeric_limits<float>::infinity();
     }
     return out;
 }

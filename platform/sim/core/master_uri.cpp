@@ -24,7 +24,8 @@ MasterAddress parse_master_uri(const std::string& text) {
     if (colon != std::string::npos) {
         host = rest.substr(0, colon);
         const std::string port = rest.substr(colon + 1);
-        if (port.empty() || port.size() > 5 || port.find_first_not_of("0123456789") != std::string::npos) {
+        if (port.empty() || port.size() > 5 ||
+            port.find_first_not_of("0123456789") != std::string::npos) {
             throw bad("has no valid port");
         }
         out.port = std::stoi(port);

@@ -10,7 +10,7 @@ namespace sim {
 struct MasterAddress {
     std::string host;  // as connected to and bound: "localhost" becomes 127.0.0.1
     int port = 11345;
-    std::string uri;   // as given, for messages
+    std::string uri;  // as given, for messages
 };
 
 // Reads GAZEBO_MASTER_URI from the environment; throws std::invalid_argument with a message

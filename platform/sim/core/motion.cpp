@@ -10,7 +10,8 @@ namespace {
 double overlap(const Body& body, const MotionWorld& world, double x, double y) {
     double deepest = -1e300;
     if (world.obstacles) {
-        deepest = world.obstacles->penetration({x, y}, body.radius, body.zlo + step_height, body.zhi);
+        deepest =
+            world.obstacles->penetration({x, y}, body.radius, body.zlo + step_height, body.zhi);
     }
     for (const Neighbour& n : world.neighbours) {
         deepest = std::max(deepest, body.radius + n.radius - std::hypot(x - n.x, y - n.y));

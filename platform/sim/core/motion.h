@@ -13,7 +13,7 @@ struct PlanarState {
 };
 
 struct Body {
-    double radius = 0.05;   // footprint circle about the base origin
+    double radius = 0.05;        // footprint circle about the base origin
     double zlo = 0, zhi = 0.05;  // world height range that meets obstacles
 };
 

@@ -30,7 +30,8 @@ ObstacleIndex::ObstacleIndex(std::vector<Prism> prisms, double cell)
         const int iy0 = std::clamp(static_cast<int>((b.y0 - bounds_.y0) / cell_), 0, ny_ - 1);
         const int iy1 = std::clamp(static_cast<int>((b.y1 - bounds_.y0) / cell_), 0, ny_ - 1);
         for (int iy = iy0; iy <= iy1; ++iy) {
-            for (int ix = ix0; ix <= ix1; ++ix) cells_[iy * nx_ + ix].push_back(static_cast<int>(i));
+            for (int ix = ix0; ix <= ix1; ++ix)
+                cells_[iy * nx_ + ix].push_back(static_cast<int>(i));
         }
     }
 }
@@ -144,8 +145,8 @@ void ObstacleIndex::raycast_all(Vec2 o, Vec2 d, double max_t,
     });
     std::sort(hits.begin(), hits.end(), [](const Hit& a, const Hit& b) { return a.t < b.t; });
     // Nothing behind the first opaque body shows; bodies at the same distance all do.
-    const auto end = std::find_if(hits.begin(), hits.end(),
-                                  [&](const Hit& h) { return h.t > stop_at + 1e-9; });
+    const auto end =
+        std::find_if(hits.begin(), hits.end(), [&](const Hit& h) { return h.t > stop_at + 1e-9; });
     hits.erase(end, hits.end());
 }
 

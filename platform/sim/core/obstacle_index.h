@@ -33,8 +33,7 @@ public:
     // Every hit within max_t in order of distance, up to and including the first prism for
     // which `opaque` is true. `accept` filters the prisms looked at.
     void raycast_all(Vec2 o, Vec2 d, double max_t, const std::function<bool(const Prism&)>& accept,
-                     const std::function<bool(const Prism&)>& opaque,
-                     std::vector<Hit>& hits) const;
+                     const std::function<bool(const Prism&)>& opaque, std::vector<Hit>& hits) const;
 
 private:
     // Walks the grid cells along the ray; `visit(cell items, t where the ray leaves the cell)`

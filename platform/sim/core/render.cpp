@@ -48,7 +48,8 @@ void fill(cv::Mat& out, const std::vector<cv::Point2d>& pts, const cv::Scalar& c
     cv::fillConvexPoly(out, ipts, color, cv::LINE_AA, sub_bits);
 }
 
-void draw_projected(const CameraSpec& camera, const Prism& prism, ChannelOrder order, cv::Mat& out) {
+void draw_projected(const CameraSpec& camera, const Prism& prism, ChannelOrder order,
+                    cv::Mat& out) {
     const double f = focal(camera);
     std::vector<cv::Point2d> all, top;
     for (const Vec2& v : prism.foot) {
@@ -159,13 +160,17 @@ void render_ahead(const CameraSpec& camera, const SceneView& scene, size_t skip_
                 }
             }
         }
-        std::sort(spans.begin(), spans.end(), [](const Span& x, const Span& y) { return x.t > y.t; });
+        std::sort(spans.begin(), spans.end(),
+                  [](const Span& x, const Span& y) { return x.t > y.t; });
         const double cos_a = std::cos(a);
         for (const Span& s : spans) {
             const double depth = s.t * cos_a;
             if (depth < camera.near_clip) continue;
-            const int top = std::max(0, static_cast<int>(std::lround(horizon - f * (s.prism->zmax - c.z) / depth)));
-            const int bottom = std::min(camera.height, static_cast<int>(std::lround(horizon - f * (s.prism->zmin - c.z) / depth)));
+            const int top = std::max(
+                0, static_cast<int>(std::lround(horizon - f * (s.prism->zmax - c.z) / depth)));
+            const int bottom = std::min(
+                camera.height,
+                static_cast<int>(std::lround(horizon - f * (s.prism->zmin - c.z) / depth)));
             const double facing = std::abs(s.normal.x * dir.x + s.normal.y * dir.y);
             const double fade = 1.0 - 0.35 * std::min(1.0, s.t / 3.0);
             const cv::Vec3b col = pixel(s.prism->color, (0.5 + 0.5 * facing) * fade, order);

@@ -13,7 +13,7 @@
 namespace sim {
 
 struct SceneView {
-    const ObstacleIndex* statics = nullptr;  // the world's visuals
+    const ObstacleIndex* statics = nullptr;        // the world's visuals
     const std::vector<Prism>* dynamics = nullptr;  // robots, in the world frame
     Color background{0.7, 0.7, 0.7};
     bool ground_plane = false;

@@ -48,7 +48,8 @@ private:
     bool read_color(const pugi::xml_node& material, Color& c) {
         const pugi::xml_node color = material.child("color");
         if (!color || !color.attribute("rgba")) return false;
-        const std::vector<double> v = reader_.parse_numbers(color, color.attribute("rgba").value(), 4);
+        const std::vector<double> v =
+            reader_.parse_numbers(color, color.attribute("rgba").value(), 4);
         c = {v[0], v[1], v[2]};
         return true;
     }
@@ -113,7 +114,8 @@ private:
                 const std::string material = reader_.text(g, "material", "");
                 Color c;
                 if (!material.empty() && material_color(material, c)) gazebo_colors_[ref] = c;
-                for (pugi::xml_node sensor : g.children("sensor")) sensors_.emplace_back(ref, sensor);
+                for (pugi::xml_node sensor : g.children("sensor"))
+                    sensors_.emplace_back(ref, sensor);
             }
             for (pugi::xml_node plugin : g.children("plugin")) {
                 const std::string file = plugin.attribute("filename").value();
@@ -154,8 +156,9 @@ private:
         } else {
             s.kind = Shape::box;
             s.size = {0, 0, 0};
-            model_.warnings.push_back(element_path(geometry) + ": only box, cylinder and sphere "
-                                                              "are modelled");
+            model_.warnings.push_back(element_path(geometry) +
+                                      ": only box, cylinder and sphere "
+                                      "are modelled");
         }
         return s;
     }
@@ -178,7 +181,8 @@ private:
                 model_.visuals.push_back(make_prism(s, placed->second));
             }
             for (pugi::xml_node collision : link.children("collision")) {
-                model_.collisions.push_back(make_prism(read_shape(collision, name), placed->second));
+                model_.collisions.push_back(
+                    make_prism(read_shape(collision, name), placed->second));
             }
         }
         const std::vector<Prism>& bodies =
@@ -273,13 +277,15 @@ private:
         for (pugi::xml_node plugin : sensor.children("plugin")) {
             const std::string file = plugin.attribute("filename").value();
             if (file.find("gazebo_ros_ray_sensor") == std::string::npos) continue;
-            const std::string output = reader_.text(plugin, "output_type", "sensor_msgs/PointCloud2");
+            const std::string output =
+                reader_.text(plugin, "output_type", "sensor_msgs/PointCloud2");
             if (output != "sensor_msgs/LaserScan") {
                 model_.warnings.push_back(element_path(plugin) + ": output type " + output +
                                           " is not modelled; only sensor_msgs/LaserScan");
                 continue;
             }
-            l.topic = resolve_topic(read_ros_params(plugin), plugin.attribute("name").value(), "~/out");
+            l.topic =
+                resolve_topic(read_ros_params(plugin), plugin.attribute("name").value(), "~/out");
             l.frame_id = reader_.text(plugin, "frame_name", link);
             published = true;
         }

@@ -45,14 +45,14 @@ Prism make_prism(const Shape& shape, const Pose& frame) {
 
 bool material_color(const std::string& name, Color& out) {
     static const std::map<std::string, Color> table = {
-        {"Gazebo/White", {1.0, 1.0, 1.0}},      {"Gazebo/Grey", {0.7, 0.7, 0.7}},
-        {"Gazebo/Gray", {0.7, 0.7, 0.7}},       {"Gazebo/DarkGrey", {0.35, 0.35, 0.35}},
-        {"Gazebo/Black", {0.1, 0.1, 0.1}},      {"Gazebo/Red", {0.9, 0.05, 0.05}},
-        {"Gazebo/Green", {0.1, 0.8, 0.1}},      {"Gazebo/Blue", {0.1, 0.2, 0.9}},
-        {"Gazebo/Yellow", {0.95, 0.9, 0.1}},    {"Gazebo/Orange", {1.0, 0.55, 0.1}},
-        {"Gazebo/Purple", {0.6, 0.1, 0.7}},     {"Gazebo/Turquoise", {0.1, 0.8, 0.8}},
-        {"Gazebo/Wood", {0.6, 0.45, 0.25}},     {"Gazebo/FlatBlack", {0.05, 0.05, 0.05}},
-        {"Gazebo/SkyBlue", {0.5, 0.7, 0.95}},   {"Gazebo/Indigo", {0.3, 0.0, 0.5}},
+        {"Gazebo/White", {1.0, 1.0, 1.0}},    {"Gazebo/Grey", {0.7, 0.7, 0.7}},
+        {"Gazebo/Gray", {0.7, 0.7, 0.7}},     {"Gazebo/DarkGrey", {0.35, 0.35, 0.35}},
+        {"Gazebo/Black", {0.1, 0.1, 0.1}},    {"Gazebo/Red", {0.9, 0.05, 0.05}},
+        {"Gazebo/Green", {0.1, 0.8, 0.1}},    {"Gazebo/Blue", {0.1, 0.2, 0.9}},
+        {"Gazebo/Yellow", {0.95, 0.9, 0.1}},  {"Gazebo/Orange", {1.0, 0.55, 0.1}},
+        {"Gazebo/Purple", {0.6, 0.1, 0.7}},   {"Gazebo/Turquoise", {0.1, 0.8, 0.8}},
+        {"Gazebo/Wood", {0.6, 0.45, 0.25}},   {"Gazebo/FlatBlack", {0.05, 0.05, 0.05}},
+        {"Gazebo/SkyBlue", {0.5, 0.7, 0.95}}, {"Gazebo/Indigo", {0.3, 0.0, 0.5}},
     };
     const auto it = table.find(name);
     if (it == table.end()) return false;

@@ -299,7 +299,8 @@ void Simulation::step_locked() {
     for (auto& [name, robot] : robots_) {
         Robot& r = *robot;
         const RobotModel& m = r.model;
-        if (r.odom_out && due(r.next_odom, 1.0 / m.drive->rate, sim_time_) && r.odom_out->wanted()) {
+        if (r.odom_out && due(r.next_odom, 1.0 / m.drive->rate, sim_time_) &&
+            r.odom_out->wanted()) {
             OdomData odom;
             odom.stamp = Stamp::of(sim_time_);
             odom.frame_id = m.drive->odom_frame;
@@ -336,7 +337,8 @@ void Simulation::step_locked() {
             scan.angle_min = static_cast<float>(l.min_angle);
             scan.angle_max = static_cast<float>(l.max_angle);
             scan.angle_increment =
-                l.samples > 1 ? static_cast<float>((l.max_angle - l.min_angle) / (l.samples - 1)) : 0;
+                l.samples > 1 ? static_cast<float>((l.max_angle - l.min_angle) / (l.samples - 1))
+                              : 0;
             scan.scan_time = static_cast<float>(1.0 / l.rate);
             scan.range_min = static_cast<float>(l.range_min);
             scan.range_max = static_cast<float>(l.range_max);

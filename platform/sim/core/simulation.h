@@ -35,8 +35,8 @@ struct ModelInfo {
 };
 
 struct Stats {
-    double sim_time = 0;   // seconds simulated since the start or the last time reset
-    double real_time = 0;  // seconds of wall clock while running (not paused)
+    double sim_time = 0;                 // seconds simulated since the start or the last time reset
+    double real_time = 0;                // seconds of wall clock while running (not paused)
     double real_time_factor = 0;         // sim_time / real_time over the whole run
     double recent_real_time_factor = 0;  // over about the last second
     unsigned long long steps = 0;

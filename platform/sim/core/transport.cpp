@@ -8,7 +8,8 @@ Stamp Stamp::of(double seconds) {
     Stamp s;
     const double whole = std::floor(seconds);
     s.sec = static_cast<std::int32_t>(whole);
-    s.nanosec = static_cast<std::uint32_t>(std::min(999999999.0, std::round((seconds - whole) * 1e9)));
+    s.nanosec =
+        static_cast<std::uint32_t>(std::min(999999999.0, std::round((seconds - whole) * 1e9)));
     return s;
 }
 

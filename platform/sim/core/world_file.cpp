@@ -35,8 +35,7 @@ public:
                 add_model(child, at);
             } else if (kind == "include") {
                 world_.warnings.push_back(element_path(child) + ": included models (" +
-                                          reader_.text(child, "uri", "?") +
-                                          ") are not loaded");
+                                          reader_.text(child, "uri", "?") + ") are not loaded");
             }
         }
     }
@@ -63,7 +62,8 @@ private:
         const pugi::xml_node state = world.child("state");
         if (!state) return;
         for (pugi::xml_node model : state.children("model")) {
-            if (model.child("pose")) state_poses_[model.attribute("name").value()] = reader_.pose(model);
+            if (model.child("pose"))
+                state_poses_[model.attribute("name").value()] = reader_.pose(model);
         }
     }
 
@@ -78,7 +78,8 @@ private:
         }
         if (const pugi::xml_node cyl = geometry.child("cylinder")) {
             shape.kind = Shape::cylinder;
-            shape.size = {reader_.positive(cyl, "radius", 0.5), 0, reader_.positive(cyl, "length", 1)};
+            shape.size = {reader_.positive(cyl, "radius", 0.5), 0,
+                          reader_.positive(cyl, "length", 1)};
             return GeometryKind::solid;
         }
         if (const pugi::xml_node sphere = geometry.child("sphere")) {

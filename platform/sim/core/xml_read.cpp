@@ -14,7 +14,8 @@ void parse_xml(pugi::xml_document& doc, const std::string& text, const std::stri
     const pugi::xml_parse_result result = doc.load_string(text.c_str());
     if (!result) {
         const size_t offset = std::min<size_t>(static_cast<size_t>(result.offset), text.size());
-        const long line = 1 + static_cast<long>(std::count(text.begin(), text.begin() + offset, '\n'));
+        const long line =
+            1 + static_cast<long>(std::count(text.begin(), text.begin() + offset, '\n'));
         throw ModelFileError(source + ": not well-formed XML at line " + std::to_string(line) +
                              ": " + result.description());
     }
@@ -35,7 +36,8 @@ std::string element_path(const pugi::xml_node& node) {
     std::string out;
     for (pugi::xml_node n = node; n && n.type() == pugi::node_element; n = n.parent()) {
         std::string part = "<" + std::string(n.name());
-        if (n.attribute("name")) part += " name=\"" + std::string(n.attribute("name").value()) + "\"";
+        if (n.attribute("name"))
+            part += " name=\"" + std::string(n.attribute("name").value()) + "\"";
         part += ">";
         out = out.empty() ? part : part + "/" + out;
     }

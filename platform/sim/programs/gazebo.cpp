@@ -1,14 +1,14 @@
 // gazebo [options] [WORLD]: runs gzserver with the arguments and gzclient beside it, as two
 // processes of those names; when either ends, the other is ended too.
 
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <cerrno>
 #include <csignal>
 #include <cstring>
 #include <iostream>
-#include <spawn.h>
 #include <string>
-#include <sys/wait.h>
-#include <unistd.h>
 #include <vector>
 
 extern char** environ;

@@ -13,7 +13,8 @@ int main(int argc, char** argv) {
         std::cerr << "gz: " << e.what() << "\n";
         return 1;
     }
-    const sim::GzOutcome outcome = sim::run_gz(std::vector<std::string>(argv + 1, argv + argc), address);
+    const sim::GzOutcome outcome =
+        sim::run_gz(std::vector<std::string>(argv + 1, argv + argc), address);
     std::cout << outcome.out;
     std::cerr << outcome.err;
     return outcome.exit_code;

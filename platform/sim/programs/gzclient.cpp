@@ -11,8 +11,9 @@
 int main(int argc, char** argv) {
     for (int i = 1; i < argc; ++i) {
         if (!std::strcmp(argv[i], "-h") || !std::strcmp(argv[i], "--help")) {
-            std::cout << "Usage: gzclient [--verbose]\n"
-                         "Shows the world of the simulator server at GAZEBO_MASTER_URI from above.\n";
+            std::cout
+                << "Usage: gzclient [--verbose]\n"
+                   "Shows the world of the simulator server at GAZEBO_MASTER_URI from above.\n";
             return 0;
         }
         if (std::strcmp(argv[i], "--verbose") != 0) {

@@ -9,9 +9,9 @@
 
 #include <common/guard.h>
 
+#include <pthread.h>
 #include <csignal>
 #include <iostream>
-#include <pthread.h>
 
 int main(int argc, char** argv) {
     common::set_program_name("gzserver");
@@ -40,7 +40,8 @@ int main(int argc, char** argv) {
     }
     try {
         const sim::MasterAddress address = sim::master_address();
-        sim::WorldSpec world = options.world.empty() ? sim::empty_world() : sim::load_world(options.world);
+        sim::WorldSpec world =
+            options.world.empty() ? sim::empty_world() : sim::load_world(options.world);
         for (const std::string& plugin : options.plugins) {
             if (plugin != "libgazebo_ros_init.so" && plugin != "libgazebo_ros_factory.so") {
                 std::cerr << "[Wrn] gzserver: system plug-in " << plugin
@@ -48,7 +49,8 @@ int main(int argc, char** argv) {
             }
         }
         if (options.verbose) {
-            for (const std::string& w : world.warnings) std::cout << "[Wrn] " << world.source << ": " << w << "\n";
+            for (const std::string& w : world.warnings)
+                std::cout << "[Wrn] " << world.source << ": " << w << "\n";
             std::cout << "[Msg] world " << world.source << ": " << world.collisions.size()
                       << " collision bodies, " << world.visuals.size() << " visuals, "
                       << world.cameras.size() << " cameras" << std::endl;
