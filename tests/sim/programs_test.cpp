@@ -7,6 +7,10 @@
 
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 #include <sstream>
 
 using namespace simtest;
@@ -144,6 +148,20 @@ TEST(Programs, ServerSurvivesBadRequests) {
                                                   : http.Post(c.path, c.body, "text/plain");
         ASSERT_TRUE(res) << c.path;
         EXPECT_EQ(res->status, c.status) << c.path << ": " << res->body;
+    }
+    // Clients that leave before the answer (a window killed while a picture downloads).
+    for (int i = 0; i < 5; ++i) {
+        const int s = socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in addr{};
+        addr.sin_family = AF_INET;
+        addr.sin_port = htons(static_cast<uint16_t>(server.port()));
+        addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        ASSERT_EQ(connect(s, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+        const std::string req = "GET /view?width=2000&height=2000 HTTP/1.1\r\nHost: x\r\n\r\n";
+        ASSERT_EQ(send(s, req.data(), req.size(), 0), static_cast<ssize_t>(req.size()));
+        char first[16];
+        recv(s, first, sizeof first, 0);  // the answer has begun
+        close(s);
     }
     auto view = http.Get("/view?width=64&height=48");
     ASSERT_TRUE(view);

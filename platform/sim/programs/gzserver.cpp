@@ -22,6 +22,8 @@ int main(int argc, char** argv) {
     sigaddset(&stop_signals, SIGTERM);
     sigaddset(&stop_signals, SIGHUP);
     pthread_sigmask(SIG_BLOCK, &stop_signals, nullptr);
+    // A client that goes away in the middle of an answer must not end the server.
+    std::signal(SIGPIPE, SIG_IGN);
 
     sim::ServerOptions options;
     try {
