@@ -67,6 +67,7 @@ ControlServer::ControlServer(Simulation& sim, bool verbose)
         });
     if (verbose_) {
         http_->set_logger([](const httplib::Request& req, const httplib::Response& res) {
+            if (req.path == "/view" || req.path == "/stats" || req.path == "/status") return;
             std::cout << "[Msg] " << req.method << " " << req.path << " -> " << res.status
                       << std::endl;
         });
