@@ -14,8 +14,8 @@ QString source_dir() { return qEnvironmentVariable("ARENA_SOURCE_DIR"); }
 
 // A contestant program that writes its arguments and then waits to be stopped.
 const QByteArray sample_program =
-    "import sys, time\n"
-    "open(sys.argv[0] + '.args', 'w').write(' '.join(sys.argv))\n"
+    "import os, sys, time\n"
+    "open(sys.argv[0] + '.args', 'w').write(' '.join(sys.argv) + '\\n' + str(os.getpid()))\n"
     "time.sleep(120)\n";
 }  // namespace
 
