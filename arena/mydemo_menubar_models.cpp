@@ -1,9 +1,11 @@
 // The model-paths dialog and the maze-model dialog.
 #include "mydemo.h"
 
-#include <QDateTime>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
+
+#include <chrono>
 
 #include "common/guard.h"
 #include "maze/display.h"
@@ -92,13 +94,22 @@ void Mydemo::menubar_model_zln_generate() {
             generate::Generate world;
             world.generate_all(grid);
             const QString target = station::world_target_path(
-                name, QDateTime::currentMSecsSinceEpoch() / 1000.0,
+                name,
+                std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch())
+                    .count(),
                 [](const QString& path) { return QFileInfo::exists(path); });
             world.save(QFile::encodeName(target).toStdString());
-            widget_mazemake->label_path->setText(name + QStringLiteral("制作成功：") + target);
+            // The success text names the file written (on a second line: the label is small).
+            widget_mazemake->label_path->setText(name + QStringLiteral("制作成功\n") +
+                                                 QDir::cleanPath(target));
         } catch (const std::exception& e) {
-            widget_mazemake->label_path->setText(name + QStringLiteral("制作失败：") +
-                                                 QString::fromUtf8(e.what()));
+            widget_mazemake->label_path->setText(name + QStringLiteral("制作失败"));
+            station::show_information(
+                widget_mazemake.get(), QStringLiteral("迷宫模型搭建失败"),
+                QStringLiteral("No world file was made from %1:\n%2\n\nChoose a maze file "
+                               "(16 lines of wall characters) and check that the folder world/ "
+                               "of the project folder exists and can be written.")
+                    .arg(zln_filename_model, QString::fromUtf8(e.what())));
             throw;
         }
     });

@@ -352,7 +352,7 @@ void StationWindowTest::maze_model_dialog() {
     }
     QCOMPARE(written, QStringList{QFileInfo(world).fileName()});
     const QString name = QFileInfo(world).completeBaseName();
-    QCOMPARE(d.label_path->text(), name + "制作成功：" + world);
+    QCOMPARE(d.label_path->text(), name + "制作成功\n" + world.mid(2));
     QVERIFY(f.read(world).contains("<sdf"));
 }
 
@@ -372,14 +372,14 @@ void StationWindowTest::maze_model_second_generation_and_failures() {
     const QString second = written.at(written.at(0) == "maze5.world" ? 1 : 0);
     QVERIFY2(QRegularExpression("^maze5_.{4}\\.world$").match(second).hasMatch(),
              qPrintable(second));
-    QCOMPARE(d.label_path->text(), "maze5制作成功：./world/" + second);
+    QCOMPARE(d.label_path->text(), "maze5制作成功\nworld/" + second);
     QCOMPARE(f.read("world/maze5.world"), first);
 
     // Reopening forgets the file but keeps the label.
     w.model_action_mazemake->trigger();
     QVERIFY(!d.btn_generate->isEnabled());
     QVERIFY(w.zln_filename_model.isEmpty());
-    QCOMPARE(d.label_path->text(), "maze5制作成功：./world/" + second);
+    QCOMPARE(d.label_path->text(), "maze5制作成功\nworld/" + second);
 
     // A file that is no maze: reported as a failure, nothing written.
     QByteArray too_long;
@@ -388,7 +388,11 @@ void StationWindowTest::maze_model_second_generation_and_failures() {
     f.chosen_files.enqueue(f.path("mazes/bad.ZLN"));
     d.btn_open->click();
     d.btn_generate->click();
-    QVERIFY2(d.label_path->text().startsWith("bad制作失败："), qPrintable(d.label_path->text()));
+    QCOMPARE(d.label_path->text(), QString("bad制作失败"));
+    QCOMPARE(f.info_boxes.size(), size_t(1));
+    QCOMPARE(f.info_boxes[0].title, QString("迷宫模型搭建失败"));
+    QVERIFY2(f.info_boxes[0].text.contains(f.path("mazes/bad.ZLN")),
+             qPrintable(f.info_boxes[0].text));
     QVERIFY(!QFile::exists(f.path("world/bad.world")));
 
     // No world folder: a failure too.
@@ -396,7 +400,8 @@ void StationWindowTest::maze_model_second_generation_and_failures() {
     f.chosen_files.enqueue(f.path("mazes/maze5.ZLN"));
     d.btn_open->click();
     d.btn_generate->click();
-    QVERIFY2(d.label_path->text().startsWith("maze5制作失败："), qPrintable(d.label_path->text()));
+    QCOMPARE(d.label_path->text(), QString("maze5制作失败"));
+    QCOMPARE(f.info_boxes.size(), size_t(2));
 }
 
 void StationWindowTest::scoring_points_dialog() {
@@ -618,6 +623,13 @@ void StationWindowTest::screenshot() {
     const QString dir = qEnvironmentVariable("ARENA_ARTIFACTS_DIR", ".");
     QVERIFY(w.grab().save(dir + "/station_main_window.png"));
     QVERIFY(w.widget_common->grab().save(dir + "/station_general_text_dialog.png"));
+    f.chosen_files.enqueue(f.path("mazes/maze5.ZLN"));
+    w.model_action_mazemake->trigger();
+    w.widget_mazemake->btn_open->click();
+    w.widget_mazemake->btn_generate->click();
+    w.widget_mazemake->btn_generate->click();
+    QVERIFY(QTest::qWaitForWindowExposed(w.widget_mazemake.get()));
+    QVERIFY(w.widget_mazemake->grab().save(dir + "/station_maze_model_dialog.png"));
     QScreen* screen = w.screen();
     QVERIFY(screen->grabWindow(0).save(dir + "/station_screen.png"));
 }
