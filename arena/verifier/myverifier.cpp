@@ -11,6 +11,7 @@
 #include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include <iostream>
@@ -162,4 +163,9 @@ void Myverifier::closeEvent(QCloseEvent* event) {
     picture::destroyAllWindows();
     if (busy_) closed_during_run_ = true;
     event->accept();
+    // Qt sends no close event to a hidden window that still has its native window, so a
+    // later close() (the station's shutdown) would skip this handler: drop it once hidden.
+    QTimer::singleShot(0, this, [this] {
+        if (isHidden()) destroy();
+    });
 }

@@ -42,8 +42,8 @@ void ReMicromouse::coordinateupdate() {
     if (!verifier::inside_maze(x, y)) {
         throw SearchError("the mouse in cell " + cell_text(mouse_x, mouse_y) + " heading " +
                           verifier::heading_name(dir) +
-                          " would leave the 16 by 16 maze: its outer wall is open there; close "
-                          "the outer wall in the maze file");
+                          " would leave the 16 by 16 maze; check the maze file for an opening in "
+                          "the outer wall or a start cell open to the east");
     }
     mouse_x = x;
     mouse_y = y;

@@ -101,9 +101,9 @@ int follow_step_map(ReMicromouse& m, int dx, int dy, const PathOptions& options)
     int heading = 0;
     int moves = 0;
     while (m.mouse_x != dx || m.mouse_y != dy) {
-        if (moves >= kMaxPathMoves) {
+        if (moves >= options.max_moves) {
             throw SearchError("path following to " + cell_text(dx, dy) + " did not arrive within " +
-                              std::to_string(kMaxPathMoves) + " moves");
+                              std::to_string(options.max_moves) + " moves");
         }
         if (options.before_move) options.before_move();
         heading = downhill_heading(m, heading);
@@ -115,14 +115,15 @@ int follow_step_map(ReMicromouse& m, int dx, int dy, const PathOptions& options)
     return moves;
 }
 
-Exploration explore(ReMicromouse& m, const std::function<void()>& before_cycle) {
+Exploration explore(ReMicromouse& m, const std::function<void()>& before_cycle, int max_cycles) {
     Exploration run;
     // Back-tracking that passes through a goal cell ends the exploration there.
-    const PathOptions backtrack{true, {}};
+    PathOptions backtrack;
+    backtrack.stop_at_goal = true;
     for (;;) {
-        if (run.cycles >= kMaxExploreCycles) {
+        if (run.cycles >= max_cycles) {
             throw SearchError("the exploration did not reach a goal cell within " +
-                              std::to_string(kMaxExploreCycles) + " cycles");
+                              std::to_string(max_cycles) + " cycles");
         }
         ++run.cycles;
         if (before_cycle) before_cycle();

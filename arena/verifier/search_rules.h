@@ -52,6 +52,7 @@ void turn_to(ReMicromouse& m, int heading);
 struct PathOptions {
     bool stop_at_goal = false;          // end early on entering a goal cell
     std::function<void()> before_move;  // called before every move
+    int max_moves = kMaxPathMoves;      // more moves end the walk with SearchError
 };
 
 // Builds the step map for (dx, dy) and walks the mouse down it; returns the moves made.
@@ -66,7 +67,8 @@ struct Exploration {
 
 // The exploration loop: explores until a goal cell is entered, then returns to the start
 // cell. `before_cycle` runs at the start of every pass. Throws SearchError when no goal
-// cell can be reached or the loop runs past kMaxExploreCycles.
-Exploration explore(ReMicromouse& m, const std::function<void()>& before_cycle = {});
+// cell can be reached or the loop would run past `max_cycles`.
+Exploration explore(ReMicromouse& m, const std::function<void()>& before_cycle = {},
+                    int max_cycles = kMaxExploreCycles);
 
 }  // namespace verifier

@@ -435,6 +435,10 @@ private slots:
         QVERIFY(v_->close());
         QVERIFY(v_->isHidden());
         QVERIFY(picture::windowNames().empty());
+        QTest::qWait(20);
+        picture::imshow("scorers", cv::Mat::zeros(10, 10, CV_8UC3));
+        v_->close();  // closing the hidden verifier (at shutdown) closes them too
+        QVERIFY(picture::windowNames().empty());
         v_->show();
         QCOMPARE(v_->pathlabel->text(), QString("corridor.ZLN"));
         QVERIFY(v_->methoddrawbutton->isEnabled());

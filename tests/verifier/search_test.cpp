@@ -82,6 +82,22 @@ TEST(Exploration, DeadMazeEndsWithAClearError) {
     EXPECT_EQ(m.dir, 2);
 }
 
+TEST(Exploration, BoundsEndRunsThatGoOnTooLong) {
+    ReMicromouse m(MazeBuilder().open_field().grid(), 0);
+    try {
+        verifier::explore(m, {}, 10);  // the goal is 16 cycles away
+        ADD_FAILURE() << "no bound";
+    } catch (const verifier::SearchError& e) {
+        EXPECT_STREQ(e.what(), "the exploration did not reach a goal cell within 10 cycles");
+    }
+    EXPECT_EQ(m.mouse_y, 8);
+    verifier::PathOptions options;
+    options.max_moves = 3;
+    EXPECT_THROW(verifier::follow_step_map(m, 0, 0, options), verifier::SearchError);
+    options.max_moves = 7;  // the rest of the way home
+    EXPECT_EQ(verifier::follow_step_map(m, 0, 0, options), 7);
+}
+
 TEST(Exploration, OpeningInTheOuterWallIsNoWayOut) {
     // The corridor's end is open to the east, off the maze.
     MazeBuilder maze;
