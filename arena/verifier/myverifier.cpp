@@ -14,9 +14,9 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
-#include <iostream>
 #include <stdexcept>
 
+#include "common/guard.h"
 #include "maze_reader.h"
 #include "picture/picture.h"
 #include "picture_folder.h"
@@ -105,7 +105,7 @@ Myverifier::~Myverifier() = default;
 
 void Myverifier::run_handler(const char* name, const std::function<void()>& body) {
     if (busy_) {
-        std::cerr << "verifier: " << name << " ignored: another action is still running\n";
+        common::report_error(name, "ignored: another action of the verifier is still running");
         return;
     }
     busy_ = true;
@@ -114,7 +114,7 @@ void Myverifier::run_handler(const char* name, const std::function<void()>& body
     try {
         body();
     } catch (const ClosedDuringRun&) {
-        std::cerr << "verifier: " << name << " stopped: the window was closed\n";
+        common::report_error(name, "stopped: the verifier window was closed");
     } catch (const std::exception& e) {
         failure = QString::fromUtf8(e.what());
     } catch (...) {
@@ -122,8 +122,10 @@ void Myverifier::run_handler(const char* name, const std::function<void()>& body
     }
     busy_ = false;
     if (!failure.isEmpty()) {
-        std::cerr << "verifier: " << name << ": " << failure.toStdString() << "\n";
-        showmessage(QString(name) + " failed", failure + "\n\n" + advice_for(name));
+        common::report_error(name, failure.toStdString());
+        const QString advice = advice_for(name);
+        showmessage(QString(name) + " failed",
+                    advice.isEmpty() ? failure : failure + "\n\n" + advice);
     }
 }
 

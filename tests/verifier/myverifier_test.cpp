@@ -390,7 +390,10 @@ private slots:
         QTimer::singleShot(100, [&] {
             shown = picture::windowImage("contrast");
             QVERIFY(!picture::windowExists("Central"));
-            picture::destroyWindow("contrast");
+            for (QWidget* w : QApplication::topLevelWidgets()) {
+                if (w->isVisible() && w->windowTitle() == "contrast")
+                    w->close();  // as the user does
+            }
         });
         QTimer failsafe;
         failsafe.setSingleShot(true);
