@@ -1,0 +1,184 @@
+// Nodes, publishers and subscriptions: each owns its DDS entities.
+
+#include "context.h"
+#include "names.h"
+#include "node_core.h"
+#include "qos.h"
+#include "type_support.h"
+
+#include <chrono>
+#include <string>
+#include <thread>
+
+namespace rosdds {
+namespace detail {
+namespace {
+
+std::string dds_error(dds_return_t rc) { return dds_strretcode(rc); }
+
+dds_entity_t make_topic(NodeCore& node, const TypeSupport& type, const std::string& topic) {
+    std::string name = dds_topic_name(topic);
+    {
+        std::lock_guard<std::mutex> lock(node.mutex);
+        auto used = node.topic_types.emplace(name, type.ros_name).first->second;
+        if (used != type.ros_name)
+            throw Error("topic " + topic + " is already used with type " + used + " in node " +
+                        node.name + "; it cannot also carry " + type.ros_name);
+    }
+    dds_entity_t t =
+        dds_create_topic(node.participant, type.descriptor, name.c_str(), nullptr, nullptr);
+    if (t < 0)
+        throw Error("cannot make topic " + topic + " of type " + type.ros_name + " (" +
+                    dds_error(t) + "): is the topic already used with another type?");
+    return t;
+}
+
+void check_depth(const std::string& topic, std::size_t depth) {
+    if (depth < 1 || depth > 100000)
+        throw Error("queue depth " + std::to_string(depth) + " for topic " + topic +
+                    " is out of range 1 to 100000");
+}
+
+}  // namespace
+
+NodeCore::~NodeCore() {
+    if (participant > 0) dds_delete(participant);
+}
+
+std::shared_ptr<NodeCore> make_node_core(const std::string& name) {
+    check_node_name(name);
+    require_ok("cannot make node " + name);
+    auto node = std::make_shared<NodeCore>();
+    node->name = name;
+    node->participant = dds_create_participant(domain_id(), nullptr, nullptr);
+    if (node->participant < 0)
+        throw Error("cannot start DDS for node " + name + " on domain " +
+                    std::to_string(domain_id()) + " (" + dds_error(node->participant) +
+                    "): check CYCLONEDDS_URI and the network interfaces");
+    node->changed = dds_create_guardcondition(node->participant);
+    if (node->changed < 0)
+        throw Error("cannot make node " + name + ": " + dds_error(node->changed));
+    return node;
+}
+
+const std::string& node_name(const NodeCore& node) { return node.name; }
+
+void register_reader(NodeCore& node, const std::shared_ptr<ReaderCore>& reader) {
+    std::lock_guard<std::mutex> lock(node.mutex);
+    node.readers[reader->condition()] = reader;
+    ++node.generation;
+    dds_set_guardcondition(node.changed, true);
+}
+
+void NodeCore::forget_reader(dds_entity_t condition) {
+    std::lock_guard<std::mutex> lock(mutex);
+    auto it = readers.find(condition);
+    if (it != readers.end() && it->second.expired()) readers.erase(it);
+    ++generation;
+    dds_set_guardcondition(changed, true);
+}
+
+WriterCore::WriterCore(std::shared_ptr<NodeCore> node, const TypeSupport& type,
+                       const std::string& topic, std::size_t depth)
+    : node_(std::move(node)), type_(type), topic_(topic) {
+    check_depth(topic, depth);
+    topic_entity_ = make_topic(*node_, type_, topic_);
+    Qos qos(depth);
+    writer_ = dds_create_writer(node_->participant, topic_entity_, qos.get(), nullptr);
+    if (writer_ < 0) {
+        dds_delete(topic_entity_);
+        throw Error("cannot make publisher on " + topic_ + ": " + dds_error(writer_));
+    }
+}
+
+WriterCore::~WriterCore() {
+    dds_delete(writer_);
+    dds_delete(topic_entity_);
+}
+
+void WriterCore::write(const void* msg) const {
+    dds_return_t rc = type_.write(writer_, msg);
+    if (rc < 0) throw Error("cannot publish on " + topic_ + ": " + dds_error(rc));
+}
+
+std::size_t WriterCore::subscription_count() const {
+    dds_publication_matched_status_t status;
+    if (dds_get_publication_matched_status(writer_, &status) < 0) return 0;
+    return status.current_count;
+}
+
+bool WriterCore::wait_for_subscriptions(std::size_t count,
+                                        std::chrono::milliseconds timeout) const {
+    auto end = std::chrono::steady_clock::now() + timeout;
+    while (subscription_count() < count) {
+        if (std::chrono::steady_clock::now() >= end) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return true;
+}
+
+bool WriterCore::wait_for_all_acked(std::chrono::milliseconds timeout) const {
+    return dds_wait_for_acks(writer_, DDS_MSECS(timeout.count())) == DDS_RETCODE_OK;
+}
+
+ReaderCore::ReaderCore(std::shared_ptr<NodeCore> node, const TypeSupport& type,
+                       const std::string& topic, std::size_t depth, Deliver deliver)
+    : node_(std::move(node)), type_(type), topic_(topic), deliver_(std::move(deliver)) {
+    check_depth(topic, depth);
+    topic_entity_ = make_topic(*node_, type_, topic_);
+    Qos qos(depth);
+    reader_ = dds_create_reader(node_->participant, topic_entity_, qos.get(), nullptr);
+    if (reader_ < 0) {
+        dds_delete(topic_entity_);
+        throw Error("cannot make subscription on " + topic_ + ": " + dds_error(reader_));
+    }
+    condition_ = dds_create_readcondition(reader_, DDS_ANY_STATE);
+    if (condition_ < 0) {
+        dds_delete(reader_);
+        dds_delete(topic_entity_);
+        throw Error("cannot make subscription on " + topic_ + ": " + dds_error(condition_));
+    }
+}
+
+ReaderCore::~ReaderCore() {
+    close();
+    dds_delete(topic_entity_);
+    node_->forget_reader(condition_);
+}
+
+void ReaderCore::close() {
+    if (!closed_.exchange(true)) dds_delete(reader_);  // and its read condition
+}
+
+bool ReaderCore::deliver_waiting(const std::function<bool()>& keep_going) {
+    bool any = false;
+    while (!closed_ && keep_going()) {
+        std::shared_ptr<void> msg;
+        dds_return_t n = type_.take(reader_, &msg);
+        if (n < 0 && closed_) break;
+        if (n < 0) throw Error("cannot take a message from " + topic_ + ": " + dds_error(n));
+        if (n == 0) break;
+        any = true;
+        if (msg) deliver_(std::move(msg));
+    }
+    return any;
+}
+
+std::size_t ReaderCore::publisher_count() const {
+    dds_subscription_matched_status_t status;
+    if (dds_get_subscription_matched_status(reader_, &status) < 0) return 0;
+    return status.current_count;
+}
+
+}  // namespace detail
+
+builtin_interfaces::msg::Time Node::now() {
+    auto since = std::chrono::system_clock::now().time_since_epoch();
+    auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(since).count();
+    builtin_interfaces::msg::Time t;
+    t.sec = static_cast<std::int32_t>(ns / 1000000000);
+    t.nanosec = static_cast<std::uint32_t>(ns % 1000000000);
+    return t;
+}
+
+}  // namespace rosdds
