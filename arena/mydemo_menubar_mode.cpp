@@ -5,6 +5,19 @@
 #include "run_command.h"
 #include "station_rules.h"
 
+namespace {
+// Of two checkable entries, the chosen one ends checked and disabled, the other unchecked
+// and enabled, whatever state the toolkit gave the chosen entry on its trigger.
+void check_only(QAction* chosen, QAction* first, QAction* second) {
+    for (QAction* a : {first, second}) {
+        a->setEnabled(true);
+        a->setChecked(false);
+    }
+    chosen->setEnabled(false);
+    chosen->setChecked(true);
+}
+}  // namespace
+
 void Mydemo::stop_contestant_program(QProcess& process, const QString& file) {
     if (process.state() == QProcess::NotRunning) return;
     station::run_and_wait(station::contestant_kill(file));
@@ -19,12 +32,7 @@ void Mydemo::menubar_set_model_switch() {
     common::guard("menubar_set_model_switch", [&] {
         auto* chosen = qobject_cast<QAction*>(sender());
         if (!chosen) return;
-        set_action_model_contest->setEnabled(true);
-        set_action_model_contest->setChecked(false);
-        set_action_model_debug->setEnabled(true);
-        set_action_model_debug->setChecked(false);
-        chosen->setEnabled(false);
-        chosen->setChecked(true);
+        check_only(chosen, set_action_model_contest, set_action_model_debug);
         QPushButton* const contest_buttons[] = {timer_btn_start, timer_btn_touch, timer_btn_save,
                                                 timer_btn_stop, timer_btn_reset};
         if (chosen->objectName() == QLatin1String("set_action_model_contest")) {
@@ -48,10 +56,5 @@ void Mydemo::menubar_set_model_switch() {
 void Mydemo::menubar_set_lang_switch() {
     auto* chosen = qobject_cast<QAction*>(sender());
     if (!chosen) return;
-    set_action_lang_chinese->setEnabled(true);
-    set_action_lang_chinese->setChecked(false);
-    set_action_lang_english->setEnabled(true);
-    set_action_lang_english->setChecked(false);
-    chosen->setEnabled(false);
-    chosen->setChecked(true);
+    check_only(chosen, set_action_lang_chinese, set_action_lang_english);
 }
