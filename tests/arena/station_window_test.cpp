@@ -23,6 +23,7 @@ class StationWindowTest : public QObject {
 private slots:
     void startup_states();
     void startup_fails_without_settings();
+    void pictures_fill_labels();
     void reload_refills_levels();
     void failed_reload_keeps_file_safe();
     void base_server_read_afresh();
@@ -104,6 +105,22 @@ void StationWindowTest::startup_fails_without_settings() {
     QByteArray config = f.original_config;
     f.write("config.ini", config.replace("flag = 0", "flag = 519"));
     QVERIFY(!f.start().arena_rbtn->isHidden());
+}
+
+void StationWindowTest::pictures_fill_labels() {
+    StationFixture f;
+    QCOMPARE(f.start().label_maze->pixmap().isNull(), true);  // no statics/: empty labels
+    QCOMPARE(f.station->label_logo->pixmap().isNull(), true);
+    f.stop();
+    QDir(f.path("")).mkdir("statics");
+    QImage picture(40, 20, QImage::Format_RGB32);
+    picture.fill(Qt::blue);
+    QVERIFY(picture.save(f.path("statics/maze.png")));
+    QVERIFY(picture.save(f.path("statics/logo.png")));
+    Mydemo& w = f.start();
+    QCOMPARE(w.label_maze->pixmap().size(), QSize(40, 20));
+    QCOMPARE(w.label_logo->pixmap().size(), QSize(40, 20));
+    QVERIFY(w.label_maze->hasScaledContents());
 }
 
 void StationWindowTest::reload_refills_levels() {
