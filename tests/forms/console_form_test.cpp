@@ -113,7 +113,7 @@ void TestConsoleForm::widgets_data() {
          {"focusPolicy", NoFocus},
          {"checked", true},
          {"text", "嵌入启动"},
-         {"font.sets", QStringList{}}});
+         {"ownFont", false}});
     row("arena_btn", "QPushButton",
         {{"hpolicy", Pref},
          {"vpolicy", Pref},
@@ -362,7 +362,8 @@ void TestConsoleForm::widgets_data() {
     row("label_5", "QLabel", {{"text", "方向校准："}});
     row("label_6", "QLabel", {{"text", "转弯验证："}});
     row("control_senior_dial", "QDial",
-        {{"hpolicy", Pref},
+        {{"ownFont", false},
+         {"hpolicy", Pref},
          {"vpolicy", Pref},
          {"styleSheet", "background:rgb(255, 0, 0)"},
          {"minimum", 0},
@@ -376,9 +377,7 @@ void TestConsoleForm::widgets_data() {
          {"notchesVisible", true}});
     // Simulation control and scoring-point groups.
     row("groupBox", "QGroupBox",
-        {{"geometry", QRect(10, 570, 401, 131)},
-         {"title", "仿真控制"},
-         {"font.sets", QStringList{}}});
+        {{"geometry", QRect(10, 570, 401, 131)}, {"title", "仿真控制"}, {"ownFont", false}});
     row("groupBox_2", "QGroupBox", {{"geometry", QRect(420, 570, 211, 131)}, {"title", "得分点"}});
     for (const char* name : {"arena_sbox_x", "arena_sbox_y"})
         row(name, "QDoubleSpinBox",

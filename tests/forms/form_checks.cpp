@@ -48,6 +48,7 @@ QVariant pseudo_property(QObject* obj, const QString& key, bool* known) {
     if (widget && key == "font.pointSize") return widget->font().pointSize();
     if (widget && key == "font.families") return widget->font().families();
     if (widget && key == "font.sets") return font_sets(widget->font());
+    if (widget && key == "ownFont") return widget->testAttribute(Qt::WA_SetFont);
     if (widget && key == "hpolicy") return int(widget->sizePolicy().horizontalPolicy());
     if (widget && key == "vpolicy") return int(widget->sizePolicy().verticalPolicy());
     if (widget && key == "children") {

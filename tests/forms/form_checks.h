@@ -23,7 +23,9 @@ void use_project_fonts();
 // these keys:
 //   parent        object name of the parent object
 //   font.pointSize, font.families, font.sets (QStringList of the attributes the font sets:
-//                 "family", "pointSize", ...)
+//                 "families", "pointSize", ...; a child's font also carries what
+//                 it inherits)
+//   ownFont       whether the form set a font on the widget itself
 //   hpolicy, vpolicy  the size policy
 //   items         combo box item texts, tab titles (QStringList)
 //   children      object names of the named direct QWidget children, in order
