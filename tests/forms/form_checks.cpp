@@ -15,6 +15,7 @@
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTemporaryDir>
+#include <QTextLayout>
 
 #include <cmath>
 
@@ -274,6 +275,24 @@ QString TextRecorder::translate(const char* context, const char* source, const c
     lookups.push_back(
         {QString::fromUtf8(context), QString::fromUtf8(source), disambiguation != nullptr});
     return {};
+}
+
+QString missing_glyphs(const QString& text, const QFont& font) {
+    QString missing;
+    for (const QString& line : text.split('\n')) {
+        QTextLayout layout(line, font);
+        layout.beginLayout();
+        layout.createLine();
+        layout.endLayout();
+        int glyphs = 0;
+        for (const QGlyphRun& run : layout.glyphRuns()) {
+            for (quint32 index : run.glyphIndexes())
+                if (index == 0) missing += "?";
+            glyphs += run.glyphIndexes().size();
+        }
+        if (glyphs == 0 && !line.trimmed().isEmpty()) missing += line;
+    }
+    return missing;
 }
 
 QColor pixel(QWidget* widget, int x, int y) { return widget->grab().toImage().pixelColor(x, y); }

@@ -69,7 +69,10 @@ public:
     mutable std::vector<Lookup> lookups;
 };
 
-// Colour of the pixel (x, y) of the widget as drawn now.
+// Characters of `text` that `font` (with Qt's font fallback) has no glyph for.
+QString missing_glyphs(const QString& text, const QFont& font);
+
+// Colour of the pixel (x, y) of the widget as its window shows it now.
 QColor pixel(QWidget* widget, int x, int y);
 
 // Saves a picture of the widget as ARENA_ARTIFACTS_DIR/<file> and returns the path
