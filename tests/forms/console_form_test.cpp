@@ -10,6 +10,7 @@
 #include <QTabWidget>
 #include <QTest>
 #include <memory>
+#include <type_traits>
 
 #include "form_checks.h"
 #include "forms/console_window.h"
@@ -77,6 +78,7 @@ private slots:
     void connects_no_handler();
     void connects_slots_by_name_last();
     void cell_log_font_is_monospace();
+    void station_window_derives_from_form();
 };
 
 void TestConsoleForm::widgets_data() {
@@ -822,6 +824,25 @@ void TestConsoleForm::cell_log_font_is_monospace() {
     QCOMPARE(metrics.horizontalAdvance("( 0, 0), 0001"),
              metrics.horizontalAdvance("(15,15), 1111"));
     QCOMPARE(metrics.horizontalAdvance("i"), metrics.horizontalAdvance("W"));
+}
+
+namespace {
+// The station's main window derives from the window class and the form.
+class StationWindow : public QMainWindow, public Ui_ConsoleWindow {
+public:
+    StationWindow() { setupUi(this); }
+};
+static_assert(!std::is_polymorphic_v<Ui_ConsoleWindow>, "the form is a plain class");
+static_assert(!std::is_base_of_v<QObject, Ui_ConsoleWindow>, "the form has no toolkit base");
+}  // namespace
+
+void TestConsoleForm::station_window_derives_from_form() {
+    StationWindow w;
+    QCOMPARE(w.objectName(), "MainWindow");
+    // The member menuBar hides nothing: both names reach the same bar.
+    QCOMPARE(w.Ui_ConsoleWindow::menuBar, w.QMainWindow::menuBar());
+    QCOMPARE(w.centralWidget(), w.centralwidget);
+    QCOMPARE(w.timer_btn_start->window(), &w);
 }
 
 FORM_TEST_MAIN(TestConsoleForm)

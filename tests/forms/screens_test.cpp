@@ -277,6 +277,8 @@ void TestFormScreens::scoring_dialog() {
     QVERIFY_COLOUR(face(d.ui.btn_select), Blue);
     d.ui.btn_show->setEnabled(false);
     QVERIFY_COLOUR(face(d.ui.btn_show), Grey);
+    d.ui.btn_show->setEnabled(true);
+    QVERIFY_COLOUR(face(d.ui.btn_show), Red);
 }
 
 void TestFormScreens::paths_dialog() {
@@ -286,6 +288,7 @@ void TestFormScreens::paths_dialog() {
     QVERIFY_COLOUR(face(d.ui.btn_change), Blue);
     d.ui.btn_ok->setEnabled(false);
     QVERIFY_COLOUR(face(d.ui.btn_ok), Grey);
+    QVERIFY_COLOUR(face(d.ui.btn_change), Blue);
     // A long path stays on one line.
     d.ui.label_path->setText(QString(200, 'x'));
     QCOMPARE(d.ui.label_path->height(), d.ui.cbbox_kind->height());
