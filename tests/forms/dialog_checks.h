@@ -74,6 +74,16 @@ void check_no_connections() {
     QVERIFY2(found.isEmpty(), qPrintable(found.join("\n")));
 }
 
+// The window keeps its size whether made smaller or larger.
+template <class Ui>
+void check_fixed_size(const QSize& size) {
+    Built<Ui> b;
+    for (const QSize& attempt : {size / 2, size * 2}) {
+        b.window.resize(attempt);
+        QCOMPARE(b.window.size(), size);
+    }
+}
+
 // Resizing the window moves and resizes none of the named children.
 template <class Ui>
 void check_fixed_children(const QStringList& names) {

@@ -20,7 +20,7 @@ private slots:
                          "Clear", "OK"});
     }
     void connects_nothing() { check_no_connections<Ui>(); }
-    void cannot_be_resized();
+    void cannot_be_resized() { check_fixed_size<Ui>(QSize(400, 300)); }
     void limits_stay_in_their_ranges_data();
     void limits_stay_in_their_ranges();
     void typed_values();
@@ -73,12 +73,6 @@ void TestLimitsForm::widgets_data() {
          {"font.sets", QStringList{"pointSize"}},
          {"styleSheet", "background:rgb(255, 0, 0)"},
          {"text", "OK"}});
-}
-
-void TestLimitsForm::cannot_be_resized() {
-    Built<Ui> b;
-    b.window.resize(100, 100);
-    QCOMPARE(b.window.size(), QSize(400, 300));
 }
 
 void TestLimitsForm::limits_stay_in_their_ranges_data() {

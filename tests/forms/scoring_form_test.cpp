@@ -21,7 +21,7 @@ private slots:
                          "OK", "显示得分点", "选择.ZLN"});
     }
     void connects_nothing() { check_no_connections<Ui>(); }
-    void cannot_be_resized();
+    void cannot_be_resized() { check_fixed_size<Ui>(QSize(400, 300)); }
     void boxes_hold_cells_of_the_maze();
     void focus_follows_creation_order();
 };
@@ -105,12 +105,6 @@ void TestScoringForm::widgets_data() {
          {"enabled", true},
          {"styleSheet", blue},
          {"text", "选择.ZLN"}});
-}
-
-void TestScoringForm::cannot_be_resized() {
-    Built<Ui> b;
-    b.window.resize(600, 500);
-    QCOMPARE(b.window.size(), QSize(400, 300));
 }
 
 void TestScoringForm::boxes_hold_cells_of_the_maze() {
