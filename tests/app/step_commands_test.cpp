@@ -154,4 +154,15 @@ TEST(LauncherSettings, DefaultsValuesAndProblems) {
     EXPECT_FALSE(broken.problem.isEmpty());
 }
 
+// The example that the repository ships names the built station and usable addresses.
+TEST(LauncherSettings, ShippedExampleIsUsable) {
+    const LauncherSettings shipped =
+        read_launcher_settings(qEnvironmentVariable("ARENA_SOURCE_DIR") + "/app/launcher.ini");
+    EXPECT_TRUE(shipped.problem.isEmpty()) << shipped.problem.toStdString();
+    EXPECT_EQ(shipped.station, "build/bin/arena");
+    EXPECT_TRUE(valid_repository_address(shipped.ros2_mirror));
+    EXPECT_TRUE(valid_repository_address(shipped.ros_key));
+    EXPECT_TRUE(shipped.model_script.isEmpty());
+}
+
 }  // namespace
