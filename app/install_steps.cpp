@@ -141,11 +141,10 @@ int Install::install_huawei() {
     both({rule, QStringLiteral("1.更换国内源, 华为源")});
     QStringList output;
     const QString& mirror = launcher_settings.ros2_mirror;
-    if (!valid_repository_address(mirror)) {
-        output << (mirror.isEmpty()
-                       ? QStringLiteral(
-                             "launcher.ini中没有设置ROS2软件源地址([launcher]节的ros2_mirror)")
-                       : QStringLiteral("launcher.ini中的ROS2软件源地址无效: %1").arg(mirror));
+    const QString problem =
+        address_problem(mirror, QStringLiteral("ROS2软件源地址"), QStringLiteral("ros2_mirror"));
+    if (!problem.isEmpty()) {
+        output << problem;
     } else {
         // The tee below runs on the credentials that this refreshes with the password.
         run_sudo_with_password({QStringLiteral("-S"), QStringLiteral("-v")}, sudo,
@@ -170,9 +169,10 @@ void Install::install_key1() {
 void Install::install_key2() {
     id = 2.2;
     both({QStringLiteral("    2.2下载秘钥")});
-    if (launcher_settings.ros_key.isEmpty()) {
-        details({QStringLiteral(
-            "launcher.ini中没有设置秘钥下载地址([launcher]节的ros_key), 无法下载秘钥")});
+    const QString problem = address_problem(
+        launcher_settings.ros_key, QStringLiteral("秘钥下载地址"), QStringLiteral("ros_key"));
+    if (!problem.isEmpty()) {
+        details({problem + QStringLiteral(", 无法下载秘钥")});
         go_on();
         return;
     }
@@ -290,9 +290,11 @@ void Install::install_gazebo_model() {
     id = 111;
     topics({QStringLiteral("11.你选择了下载安装Gazebo模型! ")});
     details({QStringLiteral("11.你选择了下载安装Gazebo模型, 时间可能超过20分钟, 请悉知! ")});
-    if (launcher_settings.model_script.isEmpty()) {
-        details({QStringLiteral(
-            "launcher.ini中没有设置模型脚本下载地址([launcher]节的model_script), 无法下载")});
+    const QString problem =
+        address_problem(launcher_settings.model_script, QStringLiteral("模型脚本下载地址"),
+                        QStringLiteral("model_script"));
+    if (!problem.isEmpty()) {
+        details({problem + QStringLiteral(", 无法下载模型脚本")});
         go_on();
         return;
     }

@@ -4,12 +4,22 @@
 #include <QFile>
 #include <QRegularExpression>
 
-bool valid_repository_address(const QString& address) {
+bool valid_download_address(const QString& address) {
     static const QRegularExpression form(QStringLiteral("^[A-Za-z][A-Za-z0-9+.-]*://[^\\s]+$"));
     for (const QChar c : address) {
         if (c.category() == QChar::Other_Control) return false;
     }
     return form.match(address).hasMatch();
+}
+
+QString address_problem(const QString& address, const QString& what, const QString& key) {
+    if (address.isEmpty()) {
+        return QStringLiteral("launcher.ini中没有设置%1([launcher]节的%2)").arg(what, key);
+    }
+    if (!valid_download_address(address)) {
+        return QStringLiteral("launcher.ini中的%1无效: %2").arg(what, address);
+    }
+    return QString();
 }
 
 QString source_list_script() {

@@ -6,8 +6,13 @@
 #include <QStringList>
 
 // True for one word of the form scheme://rest, without blanks or control characters:
-// the only kind of address that may stand in an apt source line.
-bool valid_repository_address(const QString& address);
+// the only kind of address that may stand in an apt source line or go to curl and wget
+// (where it can never be taken for an option).
+bool valid_download_address(const QString& address);
+
+// Why a download address of launcher.ini cannot be used (empty when it can): `what`
+// names it for the user, `key` is its key in section [launcher].
+QString address_problem(const QString& address, const QString& what, const QString& key);
 
 // Shell script that replaces /etc/apt/sources.list.d/ros2.list with the line
 // "deb [arch=<dpkg --print-architecture>] $1 <lsb_release -cs> main" through "sudo -n tee".

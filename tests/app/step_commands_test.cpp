@@ -24,7 +24,7 @@ QByteArray read_file(const QString& path) {
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
 }
 
-TEST(RepositoryAddress, OnlyOneWordWithAScheme) {
+TEST(DownloadAddress, OnlyOneWordWithAScheme) {
     const std::pair<const char*, bool> cases[] = {
         {"https://repo.example.org/ros2/ubuntu", true},
         {"file:///srv/mirror/ros2", true},
@@ -35,9 +35,10 @@ TEST(RepositoryAddress, OnlyOneWordWithAScheme) {
         {"https://a.example/ros2\ndeb http://evil.example jammy main", false},
         {"https://a.example/\tx", false},
         {"://a.example", false},
+        {"-o/etc/passwd", false},
     };
     for (const auto& [address, valid] : cases) {
-        EXPECT_EQ(valid_repository_address(QString::fromUtf8(address)), valid) << address;
+        EXPECT_EQ(valid_download_address(QString::fromUtf8(address)), valid) << address;
     }
 }
 
@@ -160,8 +161,8 @@ TEST(LauncherSettings, ShippedExampleIsUsable) {
         read_launcher_settings(qEnvironmentVariable("ARENA_SOURCE_DIR") + "/app/launcher.ini");
     EXPECT_TRUE(shipped.problem.isEmpty()) << shipped.problem.toStdString();
     EXPECT_EQ(shipped.station, "build/bin/arena");
-    EXPECT_TRUE(valid_repository_address(shipped.ros2_mirror));
-    EXPECT_TRUE(valid_repository_address(shipped.ros_key));
+    EXPECT_TRUE(valid_download_address(shipped.ros2_mirror));
+    EXPECT_TRUE(valid_download_address(shipped.ros_key));
     EXPECT_TRUE(shipped.model_script.isEmpty());
 }
 

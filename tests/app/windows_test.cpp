@@ -246,6 +246,21 @@ private slots:
         QCOMPARE(install.pte_details->toPlainText(), QString("a\nb\n\n\n\n\nerr\n\n\n"));
     }
 
+    void a_running_step_program_ends_with_the_launcher() {
+        Sandbox sandbox("pw");
+        sandbox.write("config.ini", config_text);
+        qint64 pid = 0;
+        {
+            Install install;
+            install.id = 14;
+            install.process->start("sleep", {"120"});
+            QVERIFY(install.process->waitForStarted(10000));
+            pid = install.process->processId();
+            QVERIFY(QFileInfo::exists(QString("/proc/%1").arg(pid)));
+        }
+        QVERIFY(!QFileInfo::exists(QString("/proc/%1").arg(pid)));
+    }
+
     void unreadable_settings_file_is_reported_and_not_written() {
         Sandbox sandbox("pw");
         const QByteArray broken = "sudo = no section\n[system\n";
