@@ -1,5 +1,6 @@
 #include "scoring_text.h"
 
+#include <algorithm>
 #include <stdexcept>
 #include <vector>
 
@@ -29,7 +30,7 @@ bool read_whole_number(const std::string& field, long long& value) {
     long long v = 0;
     for (std::size_t i = b; i < e; ++i) {
         if (field[i] < '0' || field[i] > '9') return false;
-        if (v < kCap) v = v * 10 + (field[i] - '0');
+        v = std::min(kCap, v * 10 + (field[i] - '0'));
     }
     value = negative ? -v : v;
     return true;
