@@ -21,6 +21,7 @@ class StationWindowTest : public QObject {
     Q_OBJECT
 
 private slots:
+    void screenshot();  // first: the screen holds nothing of earlier tests
     void startup_states();
     void startup_fails_without_settings();
     void pictures_fill_labels();
@@ -39,7 +40,6 @@ private slots:
     void file_menu_starts_editor();
     void mode_switch();
     void close_closes_every_window();
-    void screenshot();
 };
 
 namespace {
