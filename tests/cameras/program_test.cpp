@@ -1,6 +1,7 @@
 // The two viewer programs under Xvfb: a test camera publishes frames, the window of the right
 // name shows them at its place on the screen; a frame that cannot be shown, or no display,
-// ends a viewer with a message.
+// ends a viewer with a message. The test reads the screen, so it runs on an X server of its
+// own (it starts itself again under xvfb-run), where no other test's windows lie on top.
 
 #include <rosdds/image.h>
 #include <rosdds/rosdds.h>
@@ -15,9 +16,13 @@
 #include <QScreen>
 
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <thread>
+#include <vector>
+
+#include <unistd.h>
 
 namespace {
 
@@ -170,3 +175,18 @@ TEST(ViewerPrograms, NoDisplayEndsWithAMessage) {
 }
 
 }  // namespace
+
+int main(int argc, char** argv) {
+    if (!std::getenv("CAMERA_TEST_OWN_DISPLAY")) {
+        setenv("CAMERA_TEST_OWN_DISPLAY", "1", 1);
+        std::vector<char*> args = {const_cast<char*>("xvfb-run"), const_cast<char*>("-a"),
+                                   const_cast<char*>("-s"),
+                                   const_cast<char*>("-screen 0 1920x1080x24")};
+        args.insert(args.end(), argv, argv + argc);
+        args.push_back(nullptr);
+        execvp("xvfb-run", args.data());
+        std::perror("test_cameras_programs: cannot run xvfb-run; using the display as it is");
+    }
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}
