@@ -3,6 +3,8 @@
 // ends a viewer with a message. The test reads the screen, so it runs on an X server of its
 // own (it starts itself again under xvfb-run), where no other test's windows lie on top.
 
+#include "test_support.h"
+
 #include <rosdds/image.h>
 #include <rosdds/rosdds.h>
 
@@ -11,7 +13,6 @@
 #include <QImage>
 #include <QPixmap>
 #include <QProcess>
-#include <QProcessEnvironment>
 #include <QRegularExpression>
 #include <QScreen>
 
@@ -37,36 +38,13 @@ QGuiApplication& app() {
     return *a;
 }
 
-// A viewer program run by this test, killed by its id in every outcome.
-class Viewer {
-public:
-    Viewer(const char* program, int domain, bool display = true) {
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert("ROS_DOMAIN_ID", QString::number(domain));
-        if (!display) {
-            env.remove("DISPLAY");
-            env.remove("WAYLAND_DISPLAY");
-            env.remove("QT_QPA_PLATFORM");
-        }
-        proc_.setProcessEnvironment(env);
-        proc_.start(QString(std::getenv("ARENA_BIN_DIR")) + "/" + program, QStringList());
-        started_ = proc_.waitForStarted(10000);
+struct Viewer : test_support::TestProcess {
+    Viewer(const char* program, int domain, bool display = true)
+        : TestProcess(
+              program, {}, domain,
+              display ? std::vector<const char*>{}
+                      : std::vector<const char*>{"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"}) {
     }
-    ~Viewer() {
-        if (proc_.state() != QProcess::NotRunning) {
-            proc_.kill();
-            proc_.waitForFinished(10000);
-        }
-    }
-    bool started() const { return started_; }
-    bool running() { return proc_.state() == QProcess::Running; }
-    bool finish() { return proc_.waitForFinished(20000); }
-    int exit_code() const { return proc_.exitCode(); }
-    std::string err() { return proc_.readAllStandardError().toStdString(); }
-
-private:
-    QProcess proc_;
-    bool started_ = false;
 };
 
 struct Geometry {

@@ -5,6 +5,7 @@
 #include "camera_urdf.h"
 #include "camera_viewer.h"
 #include "camera_world.h"
+#include "test_support.h"
 
 #include <picture/picture.h>
 #include <rosdds/image.h>
@@ -32,15 +33,7 @@ namespace {
 using namespace std::chrono_literals;
 using sensor_msgs::msg::Image;
 
-template <class Pred>
-bool wait_for(Pred pred) {
-    auto end = std::chrono::steady_clock::now() + 20s;
-    while (!pred()) {
-        if (std::chrono::steady_clock::now() >= end) return false;
-        std::this_thread::sleep_for(5ms);
-    }
-    return true;
-}
+using test_support::wait_for;
 
 cv::Mat solid(int w, int h, cv::Scalar bgr) { return cv::Mat(h, w, CV_8UC3, bgr); }
 

@@ -1,6 +1,8 @@
 // Publish and subscribe on loopback within one process: delivery, late joiners, queue depth,
 // the spin's end by shutdown() or by a callback's exception, threads.
 
+#include "test_support.h"
+
 #include <rosdds/rosdds.h>
 
 #include <gtest/gtest.h>
@@ -26,13 +28,10 @@ String text(const std::string& s) {
 // Spins until `done` holds or 20 s have passed.
 template <class Pred>
 bool spin_until(const rosdds::Node::SharedPtr& node, Pred done) {
-    auto end = std::chrono::steady_clock::now() + 20s;
-    while (!done()) {
-        if (std::chrono::steady_clock::now() >= end) return false;
+    return test_support::wait_for([&] {
         rosdds::spin_some(node);
-        std::this_thread::sleep_for(1ms);
-    }
-    return true;
+        return done();
+    });
 }
 
 class PubSub : public ::testing::Test {

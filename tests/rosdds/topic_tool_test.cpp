@@ -3,12 +3,7 @@
 #include <rosdds/rosdds.h>
 
 #include <gtest/gtest.h>
-#include <QProcess>
-#include <QProcessEnvironment>
-#include <QString>
-#include <QStringList>
-
-#include <signal.h>
+#include "test_support.h"
 
 #include <chrono>
 #include <cstdlib>
@@ -21,41 +16,8 @@ namespace {
 using namespace std::chrono_literals;
 constexpr int kDomain = 12;
 
-// One run of the tool; killed by its id when the test ends early.
-class Tool {
-public:
-    explicit Tool(const QStringList& args) {
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert("ROS_DOMAIN_ID", QString::number(kDomain));
-        proc_.setProcessEnvironment(env);
-        proc_.start(QString(std::getenv("ARENA_BIN_DIR")) + "/rosdds_topic", args);
-        started_ = proc_.waitForStarted(10000);
-    }
-    ~Tool() {
-        if (proc_.state() != QProcess::NotRunning) {
-            proc_.kill();
-            proc_.waitForFinished(10000);
-        }
-    }
-    bool started() const { return started_; }
-    bool finish(int ms = 20000) { return proc_.waitForFinished(ms); }
-    int exit_code() const { return proc_.exitCode(); }
-    std::string out() { return (out_ += proc_.readAllStandardOutput().toStdString()); }
-    std::string err() { return proc_.readAllStandardError().toStdString(); }
-    void interrupt() { ::kill(static_cast<pid_t>(proc_.processId()), SIGINT); }
-    bool wait_for_output(const std::string& text) {
-        auto end = std::chrono::steady_clock::now() + 20s;
-        while (out().find(text) == std::string::npos) {
-            if (std::chrono::steady_clock::now() >= end) return false;
-            proc_.waitForReadyRead(100);
-        }
-        return true;
-    }
-
-private:
-    QProcess proc_;
-    bool started_ = false;
-    std::string out_;
+struct Tool : test_support::TestProcess {
+    explicit Tool(const QStringList& args) : TestProcess("rosdds_topic", args, kDomain) {}
 };
 
 class TopicTool : public ::testing::Test {
@@ -83,11 +45,10 @@ TEST_F(TopicTool, PubIsHeardByANode) {
               "{header: {frame_id: laser}, range_max: 3.5, ranges: [0.15, .inf, 2.0]}"});
     ASSERT_TRUE(pub.finish());
     EXPECT_EQ(pub.exit_code(), 0) << pub.err();
-    auto end = std::chrono::steady_clock::now() + 20s;
-    while (got.size() < 3 && std::chrono::steady_clock::now() < end) {
+    test_support::wait_for([&] {
         rosdds::spin_some(node);
-        std::this_thread::sleep_for(5ms);
-    }
+        return got.size() >= 3;
+    });
     ASSERT_EQ(got.size(), 3u);
     EXPECT_EQ(got[0].header.frame_id, "laser");
     EXPECT_EQ(got[2].range_max, 3.5f);
