@@ -155,22 +155,21 @@ TEST_F(PubSub, ShutdownEndsSpinOnAnotherThread) {
 
 TEST_F(PubSub, SpinningTwiceAtOnceIsRefused) {
     auto node = std::make_shared<rosdds::Node>("twice");
-    std::thread spinner([&] { rosdds::spin(node); });
-    std::this_thread::sleep_for(50ms);
-    // Either the other thread spins already, or this one wins: one of the two must refuse.
-    bool refused = false;
-    std::thread second([&] {
+    std::atomic<int> refused{0};
+    auto spin = [&] {
         try {
             rosdds::spin(node);
-        } catch (const rosdds::Error&) {
-            refused = true;
+        } catch (const rosdds::Error& e) {
+            EXPECT_NE(std::string(e.what()).find("already spinning"), std::string::npos);
+            ++refused;
         }
-    });
-    std::this_thread::sleep_for(50ms);
+    };
+    std::thread first(spin), second(spin);
+    ASSERT_TRUE(test_support::wait_for([&] { return refused == 1; }));
     rosdds::shutdown();
-    spinner.join();
+    first.join();
     second.join();
-    EXPECT_TRUE(refused);
+    EXPECT_EQ(refused, 1);
 }
 
 // Publishing from one thread while another spins: every message passes, in order.

@@ -71,7 +71,9 @@ private:
 
 }  // namespace
 
-void spin(NodeCore& node, bool only_waiting) {
+void spin(const std::shared_ptr<NodeCore>& node_ptr, bool only_waiting) {
+    const std::shared_ptr<NodeCore> keep = node_ptr;  // the node may be dropped meanwhile
+    NodeCore& node = *keep;
     require_initialized("cannot spin node " + node.name);
     if (!ok()) return;
     bool idle = false;
