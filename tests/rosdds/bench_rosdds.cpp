@@ -11,6 +11,7 @@
 
 #include <signal.h>
 #include <spawn.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -56,7 +57,9 @@ void print_latency(const char* what, std::vector<double> us) {
 }
 
 // The second process: answers pings and acknowledges images until it is killed.
-int pong() {
+int pong(pid_t parent) {
+    prctl(PR_SET_PDEATHSIG, SIGKILL);  // never outlive the benchmark
+    if (getppid() != parent) return 1;
     rosdds::init(kDomain);
     auto node = std::make_shared<rosdds::Node>("bench_pong");
     auto pong_pub = node->create_publisher<std_msgs::msg::String>("/bench/pong", 10);
@@ -197,7 +200,7 @@ struct Child {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc > 1 && std::strcmp(argv[1], "--pong") == 0) return pong();
+    if (argc > 2 && std::strcmp(argv[1], "--pong") == 0) return pong(std::atoi(argv[2]));
     const bool brief = argc > 1 && std::strcmp(argv[1], "--brief") == 0;
     const int pings = brief ? 500 : 5000;
     const int images = brief ? 30 : 300;
@@ -208,7 +211,8 @@ int main(int argc, char** argv) {
 
         char self[] = "/proc/self/exe";
         char pong_arg[] = "--pong";
-        char* child_argv[] = {argv[0], pong_arg, nullptr};
+        std::string parent = std::to_string(getpid());
+        char* child_argv[] = {argv[0], pong_arg, parent.data(), nullptr};
         Child child;
         if (posix_spawn(&child.pid, self, nullptr, nullptr, child_argv, environ) != 0) {
             std::perror("bench_rosdds: cannot start the second process");

@@ -153,6 +153,21 @@ TEST_F(PubSub, ShutdownEndsSpinOnAnotherThread) {
     EXPECT_TRUE(rosdds::ok());
 }
 
+// A subscription made while another thread spins is served by that spin.
+TEST_F(PubSub, SubscriptionMadeDuringTheSpinIsServed) {
+    auto node = std::make_shared<rosdds::Node>("joiner");
+    std::thread spinner([&] { rosdds::spin(node); });
+    std::atomic<int> calls{0};
+    auto sub = node->create_subscription<geometry_msgs::msg::Twist>(
+        "/cmd_vel_late", 10, [&](const geometry_msgs::msg::Twist&) { ++calls; });
+    auto pub = node->create_publisher<geometry_msgs::msg::Twist>("/cmd_vel_late", 10);
+    ASSERT_TRUE(pub->wait_for_subscriptions(1, 20s));
+    pub->publish(geometry_msgs::msg::Twist{});
+    EXPECT_TRUE(test_support::wait_for([&] { return calls == 1; }));
+    rosdds::shutdown();
+    spinner.join();
+}
+
 TEST_F(PubSub, SpinningTwiceAtOnceIsRefused) {
     auto node = std::make_shared<rosdds::Node>("twice");
     std::atomic<int> refused{0};

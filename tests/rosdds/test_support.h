@@ -8,6 +8,7 @@
 #include <QStringList>
 
 #include <signal.h>
+#include <sys/prctl.h>
 
 #include <chrono>
 #include <cstdlib>
@@ -30,7 +31,8 @@ bool wait_for(Pred pred, std::chrono::milliseconds timeout = std::chrono::second
 }
 
 // A program of the build (in ARENA_BIN_DIR) run by a test with a domain id of its own;
-// killed by its id when the test ends before it does.
+// killed by its id when the test ends before it does, and by the system when the test
+// process dies.
 class TestProcess {
 public:
     TestProcess(const char* program, const QStringList& args, int domain,
@@ -39,6 +41,7 @@ public:
         env.insert("ROS_DOMAIN_ID", QString::number(domain));
         for (const char* name : unset) env.remove(name);
         proc_.setProcessEnvironment(env);
+        proc_.setChildProcessModifier([] { prctl(PR_SET_PDEATHSIG, SIGKILL); });
         proc_.start(QString(std::getenv("ARENA_BIN_DIR")) + "/" + program, args);
         started_ = proc_.waitForStarted(10000);
     }
