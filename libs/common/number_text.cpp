@@ -57,9 +57,13 @@ std::string shortest_text(double value) {
 
 std::string fixed_text(double value, int decimals) {
     if (decimals < 0) throw std::invalid_argument("fixed_text: negative number of decimals");
+    if (std::isnan(value)) return "nan";
+    if (std::isinf(value)) return value < 0 ? "-inf" : "inf";
+    // to_chars ignores the C locale, which a QApplication sets from the user's.
     char buf[512];
-    std::snprintf(buf, sizeof buf, "%.*f", decimals, value);
-    return buf;
+    auto res = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::fixed, decimals);
+    if (res.ec != std::errc()) throw std::runtime_error("fixed_text: cannot format number");
+    return std::string(buf, res.ptr);
 }
 
 std::string ctime_text(std::time_t when) {

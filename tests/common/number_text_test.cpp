@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <clocale>
 #include <cstdlib>
 #include <limits>
 #include <cmath>
@@ -58,7 +59,16 @@ TEST(FixedText, RoundsLikePrintf) {
     EXPECT_EQ(fixed_text(-0.0004, 3), "-0.000");
     EXPECT_EQ(fixed_text(2.0, 0), "2");
     EXPECT_EQ(fixed_text(12.5, 2), "12.50");
+    EXPECT_EQ(fixed_text(1e300, 1).size(), 303u);
     EXPECT_THROW(fixed_text(1.0, -1), std::invalid_argument);
+}
+
+TEST(NumberTexts, IgnoreTheUsersLocale) {
+    if (!std::setlocale(LC_NUMERIC, "de_DE.UTF-8") && !std::setlocale(LC_NUMERIC, "C.UTF-8"))
+        GTEST_SKIP() << "no locale to switch to";
+    EXPECT_EQ(fixed_text(1.35, 2), "1.35");
+    EXPECT_EQ(shortest_text(-1.35), "-1.35");
+    std::setlocale(LC_NUMERIC, "C");
 }
 
 TEST(CtimeText, UsesTheCForm) {

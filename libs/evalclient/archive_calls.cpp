@@ -1,0 +1,140 @@
+#include "evalclient/archive_calls.h"
+
+#include <curl/curl.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <mutex>
+#include <new>
+
+namespace evalclient {
+namespace {
+
+struct EasyDeleter {
+    void operator()(CURL* handle) const { curl_easy_cleanup(handle); }
+};
+struct ListDeleter {
+    void operator()(curl_slist* list) const { curl_slist_free_all(list); }
+};
+struct MimeDeleter {
+    void operator()(curl_mime* mime) const { curl_mime_free(mime); }
+};
+using Easy = std::unique_ptr<CURL, EasyDeleter>;
+using List = std::unique_ptr<curl_slist, ListDeleter>;
+using Mime = std::unique_ptr<curl_mime, MimeDeleter>;
+
+Easy new_handle() {
+    static std::once_flag once;
+    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+    return Easy(curl_easy_init());
+}
+
+std::size_t keep_body(char* data, std::size_t size, std::size_t count, void* body) {
+    static_cast<std::string*>(body)->append(data, size * count);
+    return size * count;
+}
+
+std::string escaped(CURL* handle, const std::string& text) {
+    char* out = curl_easy_escape(handle, text.data(), static_cast<int>(text.size()));
+    if (!out) throw std::bad_alloc();
+    std::string result(out);
+    curl_free(out);
+    return result;
+}
+
+Reply failure(const std::string& error) {
+    Reply reply;
+    reply.error = error;
+    return reply;
+}
+
+// One exchange on a prepared handle: TLS verified, HTTP(S) only, no redirects, no header
+// beyond what libcurl needs (the "Expect: 100-continue" of large posts is left out).
+Reply perform(CURL* handle, const std::string& url, const CallOptions& options) {
+    Reply reply;
+    char error[CURL_ERROR_SIZE] = "";
+    List headers(curl_slist_append(nullptr, "Expect:"));
+    curl_easy_setopt(handle, CURLOPT_URL, url.c_str());
+#if LIBCURL_VERSION_NUM >= 0x075500
+    curl_easy_setopt(handle, CURLOPT_PROTOCOLS_STR, "http,https");
+#else
+    curl_easy_setopt(handle, CURLOPT_PROTOCOLS, CURLPROTO_HTTP | CURLPROTO_HTTPS);
+#endif
+    curl_easy_setopt(handle, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(handle, CURLOPT_SSL_VERIFYPEER, 1L);
+    curl_easy_setopt(handle, CURLOPT_SSL_VERIFYHOST, 2L);
+    if (!options.ca_file.empty()) curl_easy_setopt(handle, CURLOPT_CAINFO, options.ca_file.c_str());
+    curl_easy_setopt(handle, CURLOPT_CONNECTTIMEOUT, options.connect_timeout_seconds);
+    curl_easy_setopt(handle, CURLOPT_LOW_SPEED_LIMIT, 1L);
+    curl_easy_setopt(handle, CURLOPT_LOW_SPEED_TIME, options.stall_timeout_seconds);
+    curl_easy_setopt(handle, CURLOPT_HTTPHEADER, headers.get());
+    curl_easy_setopt(handle, CURLOPT_ERRORBUFFER, error);
+    curl_easy_setopt(handle, CURLOPT_WRITEFUNCTION, keep_body);
+    curl_easy_setopt(handle, CURLOPT_WRITEDATA, &reply.body);
+
+    const CURLcode code = curl_easy_perform(handle);
+    if (code != CURLE_OK) {
+        const std::string why = error[0] ? error : curl_easy_strerror(code);
+        return failure(
+            "no reply from the evaluation server at " + url + ": " + why +
+            "; check the server address, that the server runs and that its certificate is trusted");
+    }
+    curl_easy_getinfo(handle, CURLINFO_RESPONSE_CODE, &reply.status);
+    reply.transferred = true;
+    return reply;
+}
+
+Reply query_call(const std::string& base_server, const char* path, const std::string& username,
+                 const CallOptions& options) {
+    Easy handle = new_handle();
+    if (!handle) return failure("cannot start an HTTP transfer (libcurl could not be set up)");
+    const std::string url = base_server + path + "?username=" + escaped(handle.get(), username);
+    return perform(handle.get(), url, options);
+}
+
+}  // namespace
+
+CallOptions call_options_from_environment() {
+    CallOptions options;
+    if (const char* bundle = std::getenv("CURL_CA_BUNDLE")) options.ca_file = bundle;
+    return options;
+}
+
+Reply archive_status(const std::string& base_server, const std::string& username,
+                     const CallOptions& options) {
+    return query_call(base_server, "/mzhub/upload/", username, options);
+}
+
+Reply archive_download(const std::string& base_server, const std::string& username,
+                       const CallOptions& options) {
+    return query_call(base_server, "/mzhub/download/", username, options);
+}
+
+Reply archive_upload(const std::string& base_server, const std::string& username,
+                     const std::string& file_path, const CallOptions& options) {
+    std::ifstream in(file_path, std::ios::binary);
+    if (!in) return failure("cannot open " + file_path + ": " + std::strerror(errno));
+    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (in.bad()) return failure("cannot read " + file_path + ": " + std::strerror(errno));
+    in.close();
+
+    Easy handle = new_handle();
+    if (!handle) return failure("cannot start an HTTP transfer (libcurl could not be set up)");
+    Mime form(curl_mime_init(handle.get()));
+    curl_mimepart* name_part = curl_mime_addpart(form.get());
+    curl_mime_name(name_part, "username");
+    curl_mime_data(name_part, username.data(), username.size());
+    curl_mimepart* file_part = curl_mime_addpart(form.get());
+    curl_mime_name(file_part, "file");
+    curl_mime_filename(file_part, std::filesystem::path(file_path).filename().c_str());
+    curl_mime_data(file_part, bytes.data(), bytes.size());
+    curl_easy_setopt(handle.get(), CURLOPT_MIMEPOST, form.get());
+    return perform(handle.get(), base_server + "/mzhub/upload/", options);
+}
+
+}  // namespace evalclient

@@ -1,0 +1,25 @@
+#pragma once
+
+// The maze grid: 16 by 16 wall codes, indexed [row from the north][column from the west].
+// A wall code is four characters for the west, south, east and north sides, "0" a wall and
+// "1" an opening. An entry holds at most five characters (UTF-8 text, counted by character);
+// a new grid has five blanks in every entry.
+
+#include <cstddef>
+#include <string>
+#include <vector>
+
+namespace maze {
+
+using MazeGrid = std::vector<std::vector<std::string>>;
+
+constexpr int kMazeSize = 16;
+constexpr std::size_t kEntryLimit = 5;
+inline const std::string kBlankEntry = "     ";
+
+// A grid of kMazeSize by kMazeSize five-blank entries.
+inline MazeGrid new_grid() {
+    return MazeGrid(kMazeSize, std::vector<std::string>(kMazeSize, kBlankEntry));
+}
+
+}  // namespace maze

@@ -1,0 +1,23 @@
+#pragma once
+
+// The three elements of one maze wall: red strip, white body, wall collision, for the cell in
+// grid row x (from the north) and column y (from the west); flag non-zero is the west wall,
+// zero the south wall.
+
+#include <string>
+
+#include "maze/element.h"
+
+namespace maze {
+
+// X or Y of a wall pose: rounded to two decimals, printed as the shortest round-trip text.
+std::string pose_coordinate(double value);
+
+// "X Y" of the wall's pose.
+std::string wall_position(int x, int y, int flag);
+
+Element wall_red_strip(int x, int y, int flag);
+Element wall_white_body(int x, int y, int flag);
+Element wall_collision(int x, int y, int flag);
+
+}  // namespace maze

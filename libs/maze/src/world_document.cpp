@@ -1,0 +1,127 @@
+#include "world_document.h"
+
+#include <algorithm>
+#include <cstring>
+#include <new>
+#include <stdexcept>
+
+#include "text_file.h"
+#include "utf8.h"
+#include "wall_elements.h"
+
+namespace maze {
+
+namespace {
+
+constexpr unsigned kParseOptions =
+    pugi::parse_default | pugi::parse_comments | pugi::parse_ws_pcdata;
+
+std::size_t line_of(const std::string& text, std::ptrdiff_t offset) {
+    std::size_t line = 1;
+    const std::size_t end =
+        std::min(text.size(), static_cast<std::size_t>(std::max<std::ptrdiff_t>(offset, 0)));
+    for (std::size_t i = 0; i < end; ++i)
+        if (text[i] == '\n') ++line;
+    return line;
+}
+
+pugi::xml_node checked(pugi::xml_node n) {
+    if (!n) throw std::bad_alloc();
+    return n;
+}
+
+void copy_into(pugi::xml_node n, const Element& e) {
+    if (!n.set_name(e.name.c_str())) throw std::bad_alloc();
+    for (const auto& [key, value] : e.attributes) {
+        pugi::xml_attribute a = n.append_attribute(key.c_str());
+        if (!a || !a.set_value(value.c_str())) throw std::bad_alloc();
+    }
+    if (e.children.empty()) {
+        if (!e.text.empty() &&
+            !checked(n.append_child(pugi::node_pcdata)).set_value(e.text.c_str()))
+            throw std::bad_alloc();
+        return;
+    }
+    for (const Element& child : e.children)
+        copy_into(checked(n.append_child(pugi::node_element)), child);
+}
+
+}  // namespace
+
+pugi::xml_node first_element(const pugi::xml_node& root, const char* name) {
+    return root.find_node([name](pugi::xml_node n) {
+        return n.type() == pugi::node_element && std::strcmp(n.name(), name) == 0;
+    });
+}
+
+pugi::xml_node load_world_template(pugi::xml_document& doc, const std::string& text,
+                                   const std::string& source) {
+    const pugi::xml_parse_result result =
+        doc.load_buffer(text.data(), text.size(), kParseOptions, pugi::encoding_utf8);
+    if (!result)
+        throw std::runtime_error(source + ", line " + std::to_string(line_of(text, result.offset)) +
+                                 ": " + result.description() +
+                                 " (a world template must be well-formed XML)");
+    if (!first_element(doc, "sdf"))
+        throw std::runtime_error(source + " holds no <sdf> element (it is not a world template)");
+    pugi::xml_node mark = first_element(doc, "mymark");
+    if (!mark)
+        throw std::runtime_error(source +
+                                 " holds no <mymark> element, the place where the maze walls go");
+    return mark;
+}
+
+pugi::xml_node load_world_template_file(pugi::xml_document& doc, const std::string& path) {
+    const std::string bytes = read_file(path, "world template");
+    std::u32string decoded;
+    std::size_t bad = 0;
+    const std::string source = "world template \"" + path + "\"";
+    if (!decode_utf8(bytes, decoded, bad))
+        throw std::runtime_error(source + ", line " +
+                                 std::to_string(line_of(bytes, static_cast<std::ptrdiff_t>(bad))) +
+                                 ": not valid UTF-8 text");
+    return load_world_template(doc, bytes, source);
+}
+
+void insert_generated(pugi::xml_node mark, GeneratedSet& generated, const Element& e) {
+    pugi::xml_node n = checked(mark.parent().insert_child_before(pugi::node_element, mark));
+    generated.insert(n.internal_object());
+    copy_into(n, e);
+}
+
+void add_cell_walls(pugi::xml_node mark, GeneratedSet& generated, int x, int y,
+                    const std::string& wall) {
+    const std::u32string code = decode_utf8_lenient(wall);
+    if (code.size() < 4)
+        throw std::out_of_range("maze cell row " + std::to_string(x) + ", column " +
+                                std::to_string(y) + ": wall code \"" + wall +
+                                "\" has fewer than four characters (check line " +
+                                std::to_string(x + 1) + " of the maze file)");
+    const char32_t west = code[code.size() - 4];
+    const char32_t south = code[code.size() - 3];
+    for (const int flag : {1, 0}) {
+        if ((flag != 0 ? west : south) != U'0') continue;
+        // Build all three before inserting any, so a failure leaves nothing half added.
+        const Element red = wall_red_strip(x, y, flag);
+        const Element white = wall_white_body(x, y, flag);
+        const Element collision = wall_collision(x, y, flag);
+        insert_generated(mark, generated, red);
+        insert_generated(mark, generated, white);
+        insert_generated(mark, generated, collision);
+    }
+}
+
+void add_grid_walls(pugi::xml_node mark, GeneratedSet& generated, const MazeGrid& walls) {
+    for (int i = 0; i < kMazeSize; ++i) {
+        for (int j = 0; j < kMazeSize; ++j) {
+            const auto r = static_cast<std::size_t>(i), c = static_cast<std::size_t>(j);
+            if (r >= walls.size() || c >= walls[r].size())
+                throw std::out_of_range("maze grid has no entry at row " + std::to_string(i) +
+                                        ", column " + std::to_string(j) +
+                                        " (a maze grid has 16 rows of 16 entries)");
+            add_cell_walls(mark, generated, i, j, walls[r][c]);
+        }
+    }
+}
+
+}  // namespace maze

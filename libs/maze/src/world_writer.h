@@ -1,0 +1,17 @@
+#pragma once
+
+#include <pugixml.hpp>
+
+#include <string>
+
+#include "world_document.h"
+
+namespace maze {
+
+// The world file form of the document's first <sdf> element: template content compact
+// (each whitespace run holding a line break becomes one line break, empty elements in the
+// short form, attributes sorted by name, double quotes), elements in `generated` back to back
+// with start and end tags even when empty. No declaration, no final line break.
+std::string world_text(const pugi::xml_document& doc, const GeneratedSet& generated);
+
+}  // namespace maze

@@ -1,0 +1,81 @@
+// worldbuild: the stand-alone world-building module's command line.
+
+#include <exception>
+#include <filesystem>
+#include <iostream>
+#include <string>
+#include <vector>
+
+#include "maze/worldbuild.h"
+
+namespace {
+
+const char* const kUsage =
+    "usage: worldbuild --self-test [MAZE [WORLD]]\n"
+    "       worldbuild --world MAZE WORLD\n"
+    "\n"
+    "  --self-test  read the maze file MAZE (default maze5.ZLN), show it in the picture\n"
+    "               window \"maze\", write its world file WORLD (default: the maze file's\n"
+    "               name with the ending .world, in the working directory), print success\n"
+    "  --world      write the world file of MAZE to WORLD without showing a window\n";
+
+int usage_error(const std::string& what) {
+    std::cerr << "worldbuild: " << what << "\n" << kUsage;
+    return 2;
+}
+
+// "mazes/88.ZLN" -> "88.world"; "maze5.ZLN" -> "maze5.world".
+std::string default_world_file(const std::string& maze_file) {
+    std::string name = std::filesystem::path(maze_file).filename().string();
+    if (name.size() >= 3 && name.compare(name.size() - 3, 3, "ZLN") == 0) {
+        name.erase(name.size() - 3);
+        if (!name.empty() && name.back() == '.') name.pop_back();
+    }
+    if (name.empty()) name = "maze";
+    return name + ".world";
+}
+
+int count_walls(const maze::MazeGrid& grid) {
+    int walls = 0;
+    for (const auto& row : grid)
+        for (const auto& entry : row)
+            if (entry.size() >= 4)
+                walls += (entry[entry.size() - 4] == '0') + (entry[entry.size() - 3] == '0');
+    return walls;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const std::vector<std::string> args(argv + 1, argv + argc);
+    if (args.empty()) return usage_error("no command given");
+    const std::string& command = args[0];
+    if (command == "--help" || command == "-h") {
+        std::cout << kUsage;
+        return 0;
+    }
+    try {
+        if (command == "--self-test") {
+            if (args.size() > 3) return usage_error("--self-test takes at most MAZE and WORLD");
+            const std::string maze_file = args.size() > 1 ? args[1] : "maze5.ZLN";
+            const std::string world_file =
+                args.size() > 2 ? args[2] : default_world_file(maze_file);
+            worldbuild::self_test(maze_file, world_file, std::cout);
+            return 0;
+        }
+        if (command == "--world") {
+            if (args.size() != 3) return usage_error("--world needs MAZE and WORLD");
+            const maze::MazeGrid grid = worldbuild::Display(args[1]).wallinfo();
+            worldbuild::Generate generator;
+            generator.generate_all(grid);
+            generator.save(args[2]);
+            std::cout << "wrote " << args[2] << " (" << count_walls(grid) << " maze walls from "
+                      << args[1] << ")" << std::endl;
+            return 0;
+        }
+    } catch (const std::exception& e) {
+        std::cerr << "worldbuild: " << e.what() << std::endl;
+        return 1;
+    }
+    return usage_error("unknown command \"" + command + "\"");
+}
