@@ -10,4 +10,4 @@ fi
 bash tools/setup.sh
 bash tools/build.sh
 export PATH="$PWD/build/bin:$PATH"
-exec build/bin/worldbuild --self-test mazes/88.ZLN build/88.world
+exec build/bin/arena "$1"
