@@ -94,16 +94,20 @@ public:
     void widget_common_func2();
     void widget_common_func3();
 
-    // Simulation link and contest side (the parts that start-up and the mode switch need).
+    // ---- Simulation link: simulator, ROS 2 node, plots (mydemo_gazebo/ros/plot.cpp) ----
     void gazebo_init();
     void ui_enable_init(int flag);
     void ros_init();
     void plot_init();
+    // ---- end of simulation link ----
+
+    // ---- Contest side: clock, scores, control panel (mydemo_timer/control.cpp) ----
     void timer_init();
     void timer_concurrent_init();
     void control_init();
     void control_concurrent_init();
     void control_signal_init();
+    // ---- end of contest side ----
 
     // Members shared by the features.
     QString username;
