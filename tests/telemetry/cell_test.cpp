@@ -5,6 +5,7 @@
 #include <stdexcept>
 
 #include "telemetry/cell.h"
+#include "telemetry/latest_cell.h"
 
 using telemetry::Cell;
 using telemetry::cell_index;
@@ -42,6 +43,22 @@ TEST(CellOfPosition, RefusesPositionsThatGiveNoCell) {
     // finite, but no int holds the cell number
     EXPECT_THROW(cell_index(1e300), std::out_of_range);
     EXPECT_THROW(cell_index(-1e12), std::out_of_range);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(LatestCell, ReportsOnlyChangesAndKeepsBothCoordinates) {
+    telemetry::LatestCell latest;
+    EXPECT_EQ(latest.load(), (Cell{0, 0}));
+    EXPECT_FALSE(latest.change_to(cell_of(-1.35, -1.35)));  // the spawn pose: no report
+    EXPECT_TRUE(latest.change_to({0, 1}));
+    EXPECT_FALSE(latest.change_to({0, 1}));  // more odometry within the cell
+    EXPECT_TRUE(latest.change_to({-1, 16}));
+    EXPECT_EQ(latest.load(), (Cell{-1, 16}));
+    latest.store({-2147483647 - 1, 2147483647});
+    EXPECT_EQ(latest.load(), (Cell{-2147483647 - 1, 2147483647}));
 }
 
 }  // namespace

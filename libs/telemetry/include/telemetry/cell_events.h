@@ -10,6 +10,9 @@ bool is_start_line(const CellReport& report);
 // Entry into a goal cell: the texts ("7", "7"), ("7", "8"), ("8", "7") or ("8", "8").
 bool is_goal(const CellReport& report);
 
+// Style sheet of a scoring-point label once its point is reached.
+inline constexpr const char* point_reached_style = "background-color:green";
+
 // The flag that start events carry: 1 on the first entry into the start-line cell after
 // start-up or a contest reset, then 0, 1, 0, ...
 class StartLineFlag {
