@@ -1,0 +1,210 @@
+// Installer window: construction, login, settings file, step-process handlers, helpers.
+#include "install.h"
+
+#include <QCloseEvent>
+#include <QMessageBox>
+#include <QTimer>
+
+#include "common/guard.h"
+#include "install_texts.h"
+
+namespace {
+const QString config_file = QStringLiteral("config.ini");
+const QString launcher_file = QStringLiteral("launcher.ini");
+}  // namespace
+
+Install::Install(QWidget* parent) : QWidget(parent) {
+    setupUi(this);
+    loadconfig();
+    login_init();
+    flag = false;
+    id = 0;
+    ros_domain_id = 0;
+    process = new QProcess(this);
+
+    connect(rbtn_show, &QCheckBox::toggled, pte_details, &QWidget::setVisible);
+    connect(btn_install, &QPushButton::clicked, this,
+            [this] { guarded("install", [this] { process_install(); }); });
+    connect(btn_config, &QPushButton::clicked, this,
+            [this] { guarded("configure", [this] { process_config(); }); });
+    connect(btn_launch, &QPushButton::clicked, this,
+            [this] { guarded("launch", [this] { process_launch(); }); });
+    connect(process, &QProcess::started, this,
+            [this] { guarded("step start", [this] { process_started(); }); });
+    connect(process, &QProcess::finished, this,
+            [this] { guarded("step end", [this] { process_finished(); }); });
+    connect(process, &QProcess::readyRead, this,
+            [this] { guarded("step output", [this] { process_readyRead(); }); });
+    connect(process, &QProcess::readyReadStandardError, this,
+            [this] { guarded("step error output", [this] { process_readyReadStandardError(); }); });
+    connect(process, &QProcess::errorOccurred, this, &Install::step_program_failed);
+
+    QStringList problems;
+    if (!config_read_) {
+        problems << QStringLiteral(
+                        "配置文件config.ini无法读取: %1。本次运行不会写回该文件; "
+                        "请检查项目文件夹中的config.ini, 或在密码框中输入Ubuntu用户密码。")
+                        .arg(config_problem_);
+    } else {
+        try {
+            sudo = config.get(QStringLiteral("system"), QStringLiteral("sudo"));
+        } catch (const settings::Error& e) {
+            problems << QStringLiteral(
+                            "配置文件config.ini中的密码项([system]节的sudo)不可用: %1。"
+                            "请在密码框中输入Ubuntu用户密码。")
+                            .arg(QString::fromStdString(e.what()));
+        }
+    }
+    lineedit->setToolTip(texts::password_tool_tip);
+    details(texts::intro());
+
+    if (!launcher_settings.problem.isEmpty()) {
+        problems << QStringLiteral(
+                        "启动工具设置文件launcher.ini无法读取: %1。请改正该文件后重新运行本工具。")
+                        .arg(launcher_settings.problem);
+    }
+    if (!problems.isEmpty()) {
+        details(problems);
+        for (const QString& problem : problems) {
+            common::report_error("start", problem.toStdString());
+        }
+    }
+}
+
+Install::~Install() {
+    // A step program still running when the launcher ends is asked to stop (it may
+    // be a package tool that cleans up on SIGTERM), then killed.
+    disconnect(process, nullptr, this, nullptr);
+    if (process->state() != QProcess::NotRunning) {
+        common::report_error(
+            "exit", "stopping the running step program " + process->program().toStdString());
+        process->terminate();
+        if (!process->waitForFinished(5000)) {
+            process->kill();
+            process->waitForFinished(1000);
+        }
+    }
+}
+
+void Install::loadconfig() {
+    config = settings::Settings();
+    config_read_ = false;
+    config_problem_.clear();
+    try {
+        config.read_file(config_file);
+        config_read_ = true;
+    } catch (const settings::Error& e) {
+        config_problem_ = QString::fromStdString(e.what());
+    }
+    launcher_settings = read_launcher_settings(launcher_file);
+}
+
+void Install::saveconfig() {
+    if (!config_read_) {
+        common::report_error("config.ini", "not written back: it could not be read at start");
+        return;
+    }
+    config.write_file(config_file);
+}
+
+void Install::login_init() {
+    login = std::make_unique<Login>();
+    login->move(800, 300);
+    connect(login->btn_login, &QPushButton::clicked, this,
+            [this] { guarded("login", [this] { login_confirm(); }); });
+    login->show();
+}
+
+void Install::login_confirm() {
+    const QString name = login->ledit_username->text();
+    if (name.trimmed().isEmpty()) {
+        QMessageBox::information(login.get(), QStringLiteral("登录"),
+                                 QStringLiteral("请输入用户名后再点击Login。"));
+        return;
+    }
+    username = name;
+    login->hide();
+    move(500, 200);
+    show();
+}
+
+void Install::closeEvent(QCloseEvent* event) {
+    common::guard("config.ini", [this] { saveconfig(); });
+    QWidget::closeEvent(event);
+}
+
+void Install::process_started() {
+    stdout_decoder_ = QStringDecoder(QStringDecoder::Utf8);
+    stderr_decoder_ = QStringDecoder(QStringDecoder::Utf8);
+    if (process->program() == QLatin1String("sudo")) {
+        process->write((sudo + QLatin1Char('\n')).toUtf8());
+    }
+}
+
+void Install::process_finished() { process_run(); }
+
+void Install::process_readyRead() {
+    const QString text = stdout_decoder_.decode(process->readAllStandardOutput());
+    if (text.isEmpty() || text == QLatin1String("\n")) return;
+    pte_details->appendPlainText(text);
+}
+
+void Install::process_readyReadStandardError() {
+    const QString text = stderr_decoder_.decode(process->readAllStandardError());
+    if (text.isEmpty()) return;
+    pte_details->appendPlainText(text);
+}
+
+void Install::step_program_failed(QProcess::ProcessError error) {
+    if (error != QProcess::FailedToStart) return;  // other errors end with finished
+    details({QStringLiteral("无法启动程序 %1: %2。请检查它是否已安装; 安装继续进行下一步。")
+                 .arg(process->program(), process->errorString())});
+    go_on();
+}
+
+void Install::topics(const QStringList& lines) {
+    for (const QString& line : lines) pte_topics->appendPlainText(line);
+}
+
+void Install::details(const QStringList& lines) {
+    for (const QString& line : lines) pte_details->appendPlainText(line);
+}
+
+void Install::both(const QStringList& lines) {
+    topics(lines);
+    details(lines);
+}
+
+void Install::set_action_buttons(bool install, bool config, bool launch) {
+    btn_install->setEnabled(install);
+    btn_config->setEnabled(config);
+    btn_launch->setEnabled(launch);
+}
+
+void Install::run_step(const QString& program, const QStringList& arguments) {
+    process->start(program, arguments);
+}
+
+void Install::run_sudo_step(const QStringList& arguments) {
+    run_step(QStringLiteral("sudo"), QStringList{QStringLiteral("-S")} + arguments);
+}
+
+void Install::start_detached(const QString& program, const QStringList& arguments) {
+    if (!QProcess::startDetached(program, arguments)) {
+        details({QStringLiteral("无法启动程序 %1, 请检查它是否已安装。").arg(program)});
+    }
+}
+
+void Install::later(int ms, Step step) {
+    QTimer::singleShot(ms, this,
+                       [this, step] { guarded("step", [this, step] { (this->*step)(); }); });
+}
+
+void Install::go_on() { later(0, &Install::process_run); }
+
+template <typename F>
+void Install::guarded(const char* where, F&& handler) {
+    if (common::guard(where, std::forward<F>(handler))) return;
+    details({QStringLiteral("内部错误(%1), 详见终端输出; 请重试。").arg(QLatin1String(where))});
+    set_action_buttons(true, true, true);
+}

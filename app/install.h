@@ -1,0 +1,126 @@
+// The installer window: the installer form, the login flow, the settings file, the step
+// process and its step machine (install, configure), the password check and the launch.
+#pragma once
+
+#include <QProcess>
+#include <QString>
+#include <QStringDecoder>
+#include <QStringList>
+#include <QWidget>
+
+#include <memory>
+
+#include "forms.h"
+#include "launcher_settings.h"
+#include "login.h"
+#include "settings/settings.h"
+
+class QCloseEvent;
+
+class Install : public QWidget, public ui_app::Ui_Form {
+public:
+    explicit Install(QWidget* parent = nullptr);
+    ~Install() override;
+
+    // State of the launcher (the step machine is driven by its handlers and timers).
+    settings::Settings config;           // the parsed "config.ini"
+    std::unique_ptr<Login> login;        // the login window
+    QString username;                    // the station's only argument
+    QString sudo;                        // password for every sudo call; memory only
+    double id = 0;                       // current step of the step machine
+    bool flag = false;                   // the model download choice, read when step 11 begins
+    int ros_domain_id = 0;               // written into the shell start file by step 6
+    QProcess* process = nullptr;         // the step process
+    QProcess* process_detach = nullptr;  // starts the station, made anew by every launch
+    LauncherSettings launcher_settings;  // "launcher.ini": station path, download addresses
+
+    void loadconfig();
+    void saveconfig();
+    void login_init();
+    void login_confirm();
+
+    // Password check: 1 passed, 0 failed.
+    int sudo_verify();
+
+    // Actions of the three buttons.
+    void process_install();
+    void process_config();
+    void process_launch();
+
+    // Step machine: picks the step after the current `id`.
+    void process_run();
+
+    // Handlers of the step process.
+    void process_started();
+    void process_finished();
+    void process_readyRead();
+    void process_readyReadStandardError();
+
+    // Steps, in the order of the install sequence.
+    void install_prepare_update();
+    void install_prepare_upgrade();
+    void install_prepare_curl_before();
+    void install_prepare_curl();
+    void install_prepare_end();
+    void install_begin();
+    int install_huawei();
+    void install_key1();
+    void install_key2();
+    void install_key3();
+    void install_update();
+    void install_upgrade();
+    void install_ros2();
+    void install_depency();
+    void install_env();
+    void install_colcon();
+    void install_ros2_test();
+    void install_gazebo();
+    void install_gazebo_test();
+    void gazebo_close();
+    void gazebo_model_wait();
+    void install_gazebo_model();
+    void install_gazebo_model_download();
+    void install_gazebo_ros2();
+    void install_gazebo_ros2_test();
+    void install_gazebo_ros2_success();
+    // Steps of the configure sequence.
+    void install_tf();
+    void install_pip();
+    void install_modules();
+    void install_config_success();
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    using Step = void (Install::*)();
+
+    void topics(const QStringList& lines);
+    void details(const QStringList& lines);
+    void both(const QStringList& lines);
+    void set_action_buttons(bool install, bool config, bool launch);
+    // Opening shared by the three actions; false when the password check failed.
+    bool open_action();
+    // Runs a program in the step process; its end goes on with process_run.
+    void run_step(const QString& program, const QStringList& arguments);
+    void run_sudo_step(const QStringList& arguments);
+    // Starts a command without waiting; its output goes to the launcher's terminal.
+    void start_detached(const QString& program, const QStringList& arguments);
+    // Calls `step` `ms` milliseconds later.
+    void later(int ms, Step step);
+    // Goes on with the next step from the event loop (not from inside the caller).
+    void go_on();
+    // Runs a handler; an exception ends it with a message and enables the buttons again.
+    template <typename F>
+    void guarded(const char* where, F&& handler);
+    void step_program_failed(QProcess::ProcessError error);
+
+    bool config_read_ = false;  // false: "config.ini" is not written back on close
+    QString config_problem_;    // why "config.ini" could not be read
+    QStringDecoder stdout_decoder_{QStringDecoder::Utf8};
+    QStringDecoder stderr_decoder_{QStringDecoder::Utf8};
+};
+
+// Runs "sudo" with `arguments`, writes `password` and a line end to its standard input,
+// closes it and waits (at most `timeout_ms`); output is discarded. True on exit status 0.
+bool run_sudo_with_password(const QStringList& arguments, const QString& password, int timeout_ms);

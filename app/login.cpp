@@ -1,0 +1,3 @@
+#include "login.h"
+
+Login::Login(QWidget* parent) : QWidget(parent) { setupUi(this); }

@@ -1,0 +1,295 @@
+// The launcher's two windows: their forms, the login flow, the detail pane's switch,
+// the step process's output handling and the settings file at start and close.
+#include <QApplication>
+#include <QFileInfo>
+#include <QGridLayout>
+#include <QImage>
+#include <QMessageBox>
+#include <QPainter>
+#include <QTest>
+#include <QTimer>
+
+#include "install.h"
+#include "install_texts.h"
+#include "sandbox.h"
+
+namespace {
+
+const QByteArray config_text =
+    "[maze]\nprimary = world/primary.world\n\n[system]\nflag = 0\nsudo = stored-pw\n\n";
+
+void make_statics(Sandbox& sandbox) {
+    for (const char* name : {"maze.png", "logo.png"}) {
+        const QString shipped = qEnvironmentVariable("ARENA_SOURCE_DIR") + "/statics/" + name;
+        if (QFileInfo::exists(shipped)) {
+            sandbox.write(sandbox.path(QString("statics/") + name),
+                          Sandbox(QString()).read(shipped));
+            continue;
+        }
+        QImage picture(426, 120, QImage::Format_RGB32);
+        picture.fill(QColor(30, 60, 120));
+        QPainter painter(&picture);
+        painter.setPen(QPen(Qt::white, 6));
+        for (int x = 10; x < 420; x += 40) painter.drawLine(x, 10, x + 20, 110);
+        painter.end();
+        QDir().mkpath(sandbox.path("statics"));
+        QVERIFY(picture.save(sandbox.path(QString("statics/") + name)));
+    }
+}
+
+QPoint cell_of(QGridLayout* grid, QWidget* widget, int* row_span, int* column_span) {
+    int row = -1, column = -1;
+    grid->getItemPosition(grid->indexOf(widget), &row, &column, row_span, column_span);
+    return QPoint(column, row);
+}
+
+// Presses OK on the message box that the next modal call opens; returns its text.
+void accept_next_message_box(QString* text) {
+    QTimer::singleShot(200, [text] {
+        if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+            *text = box->windowTitle() + "|" + box->text();
+            box->accept();
+        }
+    });
+}
+
+}  // namespace
+
+class WindowsTest : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase() { QApplication::setQuitOnLastWindowClosed(false); }
+
+    void installer_form() {
+        Sandbox sandbox("pw");
+        make_statics(sandbox);
+        sandbox.write("config.ini", config_text);
+        Install install;
+        QVERIFY(!install.isVisible());
+        QCOMPARE(install.windowTitle(), QString("ZLN-LX 迷宫机器人虚拟仿真评测系统启动工具"));
+        QCOMPARE(install.size(), QSize(960, 539));
+        QCOMPARE(install.minimumSize(), QSize(960, 500));
+        QCOMPARE(install.maximumSize(), QSize(960, 1000));
+        QCOMPARE(install.font().family(), QString("宋体"));
+        QCOMPARE(install.font().pointSize(), 16);
+        QCOMPARE(install.styleSheet(),
+                 QString("QWidget {color:black;}\n"
+                         "QPushButton:enabled {background-color:rgb(53, 132, 228);}\n"
+                         "QPushButton:disabled {background-color:rgb(200, 200, 200);color:rgb(150, "
+                         "150, 150);}\nQPlainTextEdit {background-color:rgb(200, 200, 200);}"));
+
+        struct Cell {
+            QWidget* widget;
+            QPoint at;  // column, row
+            int rows, columns;
+        };
+        const Cell cells[] = {
+            {install.pte_details, {1, 3}, 1, 6}, {install.rbtn_download, {2, 2}, 1, 1},
+            {install.label_title, {0, 0}, 1, 7}, {install.pte_topics, {0, 3}, 1, 1},
+            {install.label_maze, {0, 1}, 2, 1},  {install.rbtn_show, {1, 2}, 1, 1},
+            {install.label_logo, {4, 1}, 2, 1},  {install.btn_launch, {5, 1}, 2, 1},
+            {install.btn_config, {3, 2}, 1, 1},  {install.btn_install, {3, 1}, 1, 1},
+            {install.lineedit, {1, 1}, 1, 2},
+        };
+        for (const Cell& cell : cells) {
+            int rows = 0, columns = 0;
+            QCOMPARE(cell_of(install.gridLayout_2, cell.widget, &rows, &columns), cell.at);
+            QCOMPARE(rows, cell.rows);
+            QCOMPARE(columns, cell.columns);
+        }
+        QCOMPARE(install.gridLayout_2->rowStretch(3), 20);
+        QCOMPARE(install.gridLayout_2->rowStretch(0), 1);
+        QCOMPARE(install.label_title->text(),
+                 QString("ZLN-LX 迷宫机器人虚拟仿真评测系统启动工具——v2.0"));
+        QCOMPARE(install.btn_install->text(), QString("一键安装"));
+        QCOMPARE(install.btn_config->text(), QString("一键配置"));
+        QCOMPARE(install.btn_launch->text(), QString("一键启动"));
+        QCOMPARE(install.rbtn_show->text(), QString("显示详细信息"));
+        QCOMPARE(install.rbtn_download->text(), QString("下载Gazebo模型"));
+        QVERIFY(install.rbtn_show->isChecked());
+        QVERIFY(!install.rbtn_download->isChecked());
+        QVERIFY(install.pte_details->isReadOnly() && install.pte_topics->isReadOnly());
+        QCOMPARE(install.pte_details->font().family(), QString("Consolas"));
+        QCOMPARE(install.lineedit->echoMode(), QLineEdit::Password);
+        QCOMPARE(install.lineedit->placeholderText(), QString("请输入Ubuntu用户密码"));
+        QVERIFY(!install.lineedit->toolTip().isEmpty());
+        QVERIFY(!install.lineedit->toolTip().contains("stored-pw"));
+        QVERIFY(!install.label_maze->pixmap().isNull());
+        QVERIFY(!install.label_logo->pixmap().isNull());
+        for (QPushButton* button : {install.btn_install, install.btn_config, install.btn_launch}) {
+            QVERIFY(button->isEnabled());
+        }
+        QCOMPARE(install.pte_details->toPlainText(), texts::intro().join('\n'));
+        QCOMPARE(install.pte_topics->toPlainText(), QString());
+        QCOMPARE(install.sudo, QString("stored-pw"));
+        QCOMPARE(install.id, 0.0);
+
+        login_as(install, "alice");
+        QVERIFY(QTest::qWaitForWindowExposed(&install));
+        QTest::keyClicks(install.lineedit, "typed secret");
+        QVERIFY(!install.lineedit->displayText().contains("typed"));
+        QTest::qWait(200);
+        save_screenshot(&install, "app_installer_window.png");
+    }
+
+    void login_form() {
+        Sandbox sandbox("pw");
+        make_statics(sandbox);
+        sandbox.write("config.ini", config_text);
+        Install install;
+        Login* login = install.login.get();
+        QVERIFY(QTest::qWaitForWindowExposed(login));
+        QCOMPARE(login->pos(), QPoint(800, 300));
+        QCOMPARE(login->windowTitle(), QString("登录"));
+        QCOMPARE(login->minimumSize(), QSize(400, 300));
+        QCOMPARE(login->maximumSize(), QSize(400, 300));
+        QCOMPARE(login->sizePolicy().horizontalPolicy(), QSizePolicy::Fixed);
+        QCOMPARE(login->font().pointSize(), 16);
+        QCOMPARE(login->label->text(), QString("Username"));
+        QCOMPARE(login->label_2->text(), QString("Password"));
+        QCOMPARE(login->btn_login->text(), QString("Login"));
+        QCOMPARE(login->btn_login->geometry(), QRect(220, 240, 111, 41));
+        QCOMPARE(login->btn_login->styleSheet(), QString("background:rgb(252, 175, 62)"));
+        QCOMPARE(login->gridLayoutWidget->geometry(), QRect(60, 80, 271, 141));
+        QCOMPARE(login->label_maze->geometry(), QRect(80, 30, 230, 50));
+        QCOMPARE(login->label_logo->geometry(), QRect(60, 230, 150, 60));
+        QCOMPARE(login->ledit_password->echoMode(), QLineEdit::Password);
+        QCOMPARE(login->ledit_password->toolTip(), QString("请输入Ubuntu系统用户密码"));
+        QCOMPARE(login->ledit_username->focusPolicy(), Qt::StrongFocus);
+        QVERIFY(!login->label_maze->pixmap().isNull());
+        QTest::keyClicks(login->ledit_username, "alice");
+        QTest::keyClicks(login->ledit_password, "secret");
+        QVERIFY(!login->ledit_password->displayText().contains("secret"));
+        QTest::qWait(200);
+        save_screenshot(login, "app_login_window.png");
+    }
+
+    void without_pictures_both_windows_work() {
+        Sandbox sandbox("pw");
+        sandbox.write("config.ini", config_text);
+        Install install;
+        QVERIFY(install.login->label_maze->pixmap().isNull());
+        QVERIFY(install.label_logo->pixmap().isNull());
+        login_as(install, "bob");
+        QVERIFY(install.isVisible());
+        QCOMPARE(install.username, QString("bob"));
+    }
+
+    void login_passes_the_name_unchanged() {
+        Sandbox sandbox("pw");
+        sandbox.write("config.ini", config_text);
+        Install install;
+        login_as(install, "  Li Lei ");
+        QCOMPARE(install.username, QString("  Li Lei "));
+        QVERIFY(!install.login->isVisible());
+        QVERIFY(QTest::qWaitForWindowExposed(&install));
+        QCOMPARE(install.pos(), QPoint(500, 200));
+    }
+
+    void login_refuses_an_empty_name() {
+        Sandbox sandbox("pw");
+        sandbox.write("config.ini", config_text);
+        Install install;
+        QString message;
+        accept_next_message_box(&message);
+        login_as(install, "   ");
+        QCOMPARE(message, QString("登录|请输入用户名后再点击Login。"));
+        QVERIFY(install.login->isVisible());
+        QVERIFY(!install.isVisible());
+        QVERIFY(install.username.isEmpty());
+    }
+
+    void closing_the_login_window_leaves_the_settings_file_alone() {
+        Sandbox sandbox("pw");
+        sandbox.write("config.ini", config_text);
+        const QDateTime written = QFileInfo("config.ini").lastModified();
+        {
+            Install install;
+            QVERIFY(QTest::qWaitForWindowExposed(install.login.get()));
+            QTest::qWait(50);
+            install.login->close();
+            for (QWidget* window : QApplication::topLevelWidgets()) QVERIFY(!window->isVisible());
+        }
+        QCOMPARE(sandbox.read("config.ini"), config_text);
+        QCOMPARE(QFileInfo("config.ini").lastModified(), written);
+    }
+
+    void detail_pane_switch_hides_without_clearing() {
+        Sandbox sandbox("pw");
+        sandbox.write("config.ini", config_text);
+        Install install;
+        login_as(install, "alice");
+        QVERIFY(install.pte_details->isVisible());
+        install.rbtn_show->click();
+        QVERIFY(!install.pte_details->isVisible());
+        install.pte_details->appendPlainText("while hidden");
+        install.rbtn_show->click();
+        QVERIFY(install.pte_details->isVisible());
+        QVERIFY(install.pte_details->toPlainText().startsWith(texts::intro().first()));
+        QVERIFY(install.pte_details->toPlainText().endsWith("\nwhile hidden"));
+    }
+
+    // A chunk of exactly one line end is dropped, any other is shown as one paragraph;
+    // error output is shown whole. The sleeps keep the chunks apart.
+    void step_output_goes_to_the_detail_pane() {
+        Sandbox sandbox("pw");
+        sandbox.write("config.ini", config_text);
+        Install install;
+        install.id = 14;  // the machine does nothing more at the end
+        install.pte_details->clear();
+        install.process->start(
+            "sh", {"-c",
+                   "printf '\\n'; sleep 0.5; printf 'a\\nb\\n'; sleep 0.5; printf '\\n\\n'; "
+                   "sleep 0.5; printf 'err\\n' >&2; sleep 0.5; printf '\\n' >&2"});
+        QTRY_VERIFY_WITH_TIMEOUT(install.process->state() == QProcess::NotRunning, 20000);
+        // Paragraphs "a\nb\n", "\n\n", "err\n", "\n"; the first lone "\n" is gone.
+        QCOMPARE(install.pte_details->toPlainText(), QString("a\nb\n\n\n\n\nerr\n\n\n"));
+    }
+
+    void a_running_step_program_ends_with_the_launcher() {
+        Sandbox sandbox("pw");
+        sandbox.write("config.ini", config_text);
+        qint64 pid = 0;
+        {
+            Install install;
+            install.id = 14;
+            install.process->start("sleep", {"120"});
+            QVERIFY(install.process->waitForStarted(10000));
+            pid = install.process->processId();
+            QVERIFY(QFileInfo::exists(QString("/proc/%1").arg(pid)));
+        }
+        QVERIFY(!QFileInfo::exists(QString("/proc/%1").arg(pid)));
+    }
+
+    void unreadable_settings_file_is_reported_and_not_written() {
+        Sandbox sandbox("pw");
+        const QByteArray broken = "sudo = no section\n[system\n";
+        sandbox.write("config.ini", broken);
+        {
+            Install install;
+            QCOMPARE(install.sudo, QString());
+            const QString details = install.pte_details->toPlainText();
+            QVERIFY(details.startsWith(texts::intro().join('\n')));
+            QVERIFY2(details.contains("配置文件config.ini无法读取"), qPrintable(details));
+            login_as(install, "alice");
+            install.close();
+        }
+        QCOMPARE(sandbox.read("config.ini"), broken);
+    }
+
+    void missing_password_entry_is_reported() {
+        Sandbox sandbox("pw");
+        sandbox.write("config.ini", "[system]\nflag = 0\n\n");
+        {
+            Install install;
+            QCOMPARE(install.sudo, QString());
+            QVERIFY(install.pte_details->toPlainText().contains("[system]节的sudo"));
+            login_as(install, "alice");
+            install.close();
+        }
+        QCOMPARE(sandbox.read("config.ini"), QByteArray("[system]\nflag = 0\n\n"));
+    }
+};
+
+QTEST_MAIN(WindowsTest)
+#include "windows_test.moc"
