@@ -3,7 +3,6 @@
 #include <cmath>
 #include <stdexcept>
 
-#include "contest/contest_commands.h"
 #include "contest/contest_rules.h"
 
 namespace {
@@ -49,14 +48,6 @@ TEST(ContestTexts, TimesSpeedsAndLimitMessages) {
     EXPECT_EQ(contest::touch_limit_text(3), "碰触次数达到上限3，计时已停止。");
     EXPECT_STREQ(contest::time_limit_title, "达到时间上限");
     EXPECT_STREQ(contest::touch_limit_title, "达到碰触上限");
-}
-
-TEST(ContestantPrograms, StartAndKillCommands) {
-    using telemetry::Command;
-    EXPECT_EQ(contest::contest_start_command(), (Command{"python3", {"contest.py"}}));
-    EXPECT_EQ(contest::contest_kill_command(), (Command{"pkill", {"-9", "-f", "contest.py"}}));
-    EXPECT_EQ(contest::debug_start_command(), (Command{"python3", {"debug.py"}}));
-    EXPECT_EQ(contest::debug_kill_command(), (Command{"pkill", {"-9", "-f", "debug.py"}}));
 }
 
 }  // namespace

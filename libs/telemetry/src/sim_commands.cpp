@@ -31,12 +31,9 @@ Command overhead_camera_command() { return {"overheadcam_node", {}}; }
 
 std::vector<Command> kill_list() {
     return {
-        {"killall", {"-9", "gzserver"}},
-        {"killall", {"-9", "gzclient"}},
-        kill_by_command_line(contest_program_file),
-        kill_by_command_line(debug_program_file),
-        kill_by_command_line("robotcam_node"),
-        kill_by_command_line("overheadcam_node"),
+        {"killall", {"-9", "gzserver"}},       {"killall", {"-9", "gzclient"}},
+        contestant_kill(contest_program_file), contestant_kill(debug_program_file),
+        kill_by_command_line("robotcam_node"), kill_by_command_line("overheadcam_node"),
     };
 }
 
