@@ -2,6 +2,9 @@
 
 #include <QAbstractTextDocumentLayout>
 
+#include <algorithm>
+#include <cmath>
+
 namespace {
 const QColor label_text_colour(200, 200, 200);
 }
@@ -52,8 +55,29 @@ void CustomViewbox::follow_items() {
     if (following) fit_to_shown_curves();
 }
 
+// Over the finite points of the shown curves (a beam without echo reads infinity).
 void CustomViewbox::fit_to_shown_curves() {
-    for (QCPAxis* a : {axis(QCPAxis::atBottom), axis(QCPAxis::atLeft)}) a->rescale(true);
+    double low[2] = {qInf(), qInf()}, high[2] = {-qInf(), -qInf()};
+    for (QCPGraph* curve : graphs()) {
+        if (!curve->visible()) continue;
+        for (const QCPGraphData& point : *curve->data()) {
+            if (!std::isfinite(point.key) || !std::isfinite(point.value)) continue;
+            const double xy[2] = {point.key, point.value};
+            for (int i = 0; i < 2; ++i) {
+                low[i] = std::min(low[i], xy[i]);
+                high[i] = std::max(high[i], xy[i]);
+            }
+        }
+    }
+    QCPAxis* const axes[2] = {axis(QCPAxis::atBottom), axis(QCPAxis::atLeft)};
+    for (int i = 0; i < 2; ++i) {
+        if (low[i] > high[i]) continue;  // nothing shown
+        if (low[i] == high[i]) {
+            low[i] -= 0.5;
+            high[i] += 0.5;
+        }
+        axes[i]->setRange(low[i], high[i]);
+    }
 }
 
 void CustomViewbox::mousePressEvent(QMouseEvent* event, const QVariant& details) {
