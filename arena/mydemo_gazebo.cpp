@@ -15,6 +15,7 @@ std::unique_ptr<QProcess> quiet_process() {
     auto process = std::make_unique<QProcess>();
     process->setStandardOutputFile(QProcess::nullDevice());
     process->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    report_start_failure(*process);
     return process;
 }
 }  // namespace
@@ -46,8 +47,8 @@ void Mydemo::gazebo_start() {
     common::guard("gazebo_start", [&] {
         ui_enable_init(0);
         const QString level = arena_cbbox->currentText();
-        const QString world = config->get(QStringLiteral("maze"), level);
-        config->get(QStringLiteral("robot"), level);
+        const QString world = level_entry(*config, QStringLiteral("maze"), level);
+        level_entry(*config, QStringLiteral("robot"), level);
         const bool headless = arena_rbtn->isChecked();
         if (headless) QTimer::singleShot(4000, this, &Mydemo::gazebo_camera_start);
         start_command(*process_gazebo_world,
@@ -66,7 +67,8 @@ void Mydemo::gazebo_camera_urdf_start() {
 
 void Mydemo::gazebo_urdf_start() {
     common::guard("gazebo_urdf_start", [&] {
-        const QString model = config->get(QStringLiteral("robot"), arena_cbbox->currentText());
+        const QString model =
+            level_entry(*config, QStringLiteral("robot"), arena_cbbox->currentText());
         thread_gazebo_temp->setcmd(command_list(telemetry::spawn_command(model.toStdString())));
         connect(thread_gazebo_temp.get(), &QThread::finished, this, &Mydemo::gazebo_ros_start,
                 Qt::UniqueConnection);

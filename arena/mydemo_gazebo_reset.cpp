@@ -18,7 +18,8 @@ void Mydemo::gazebo_position_reset_1() {
 
 void Mydemo::gazebo_position_reset_2() {
     common::guard("gazebo_position_reset_2", [&] {
-        const QString model = config->get(QStringLiteral("robot"), arena_cbbox->currentText());
+        const QString model =
+            level_entry(*config, QStringLiteral("robot"), arena_cbbox->currentText());
         const double x = arena_sbox_x->value();
         const double y = arena_sbox_y->value();
         const double yaw = arena_sbox_Y->value();

@@ -25,7 +25,7 @@ int free_port() {
 SimLinkSetup::SimLinkSetup(StationFixture& f, int domain) : port(free_port()) {
     QDir project(f.path(""));
     project.mkpath("models");
-    QFile::copy(source_dir() + "/models/zln_robot.urdf", f.path("models/zln_robot.urdf"));
+    QFile::copy(source_dir() + "/models/micromouse.urdf", f.path("models/micromouse.urdf"));
     project.mkpath("statics");
     for (const QString& name : QDir(source_dir() + "/statics").entryList({"*.png"}))
         QFile::copy(source_dir() + "/statics/" + name, f.path("statics/" + name));

@@ -453,7 +453,7 @@ void SimLinkWindowTest::respawn_and_clean_up() {
     // The spawn command runs (and sleeps) on the command thread.
     QTRY_COMPARE_WITH_TIMEOUT(lines_of(f, "gz.log").size(), 1, 20000);
     QCOMPARE(lines_of(f, "gz.log")[0],
-             QString("model -m ZLN_Robot -f models/zln_robot.urdf -x -1.35 -y -1.35 -Y 1.5708"));
+             QString("model -m ZLN_Robot -f models/micromouse.urdf -x -1.35 -y -1.35 -Y 1.5708"));
     QVERIFY(w.thread_gazebo_temp->isRunning());
     QVERIFY(!w.thread_ros->isRunning());
 
@@ -470,7 +470,7 @@ void SimLinkWindowTest::respawn_and_clean_up() {
     w.arena_sbox_x->setValue(1);  // step two reads the boxes when it runs
     QTRY_COMPARE_WITH_TIMEOUT(lines_of(f, "gz.log").size(), 3, 20000);
     QCOMPARE(lines_of(f, "gz.log")[2],
-             QString("model -m ZLN_Robot -f models/zln_robot.urdf -x 1.0 -y 1.0 -Y -0.5"));
+             QString("model -m ZLN_Robot -f models/micromouse.urdf -x 1.0 -y 1.0 -Y -0.5"));
     QVERIFY(!w.arena_btn_reset_position->isEnabled());
     QTRY_VERIFY_WITH_TIMEOUT(w.arena_btn_reset_position->isEnabled(), 20000);
 
@@ -525,7 +525,7 @@ void SimLinkWindowTest::start_without_models() {
 
     // A level without a robot model: the same.
     QByteArray config = f.original_config;
-    f.write("config.ini", config.replace("junior = models/zln_robot.urdf\n", ""));
+    f.write("config.ini", config.replace("junior = models/micromouse.urdf\n", ""));
     w.file_action_reloadconfig->trigger();
     w.arena_cbbox->setCurrentText("junior");
     w.arena_btn->click();
@@ -537,7 +537,7 @@ void SimLinkWindowTest::start_without_models() {
     w.arena_cbbox->setCurrentText("primary");
     w.arena_btn->click();
     QCOMPARE(w.process_gazebo_world->program(), QString("gzserver"));
-    f.write("config.ini", f.original_config.replace("primary = models/zln_robot.urdf\n", ""));
+    f.write("config.ini", f.original_config.replace("primary = models/micromouse.urdf\n", ""));
     w.file_action_reloadconfig->trigger();
     QTest::qWait(2600);
     QVERIFY(lines_of(f, "gz.log").isEmpty());
