@@ -155,6 +155,15 @@ TEST(LauncherSettings, DefaultsValuesAndProblems) {
     EXPECT_FALSE(broken.problem.isEmpty());
 }
 
+TEST(QuotedText, IsCutFromMessages) {
+    EXPECT_EQ(without_quoted_text("config.ini, line 1: 'sudo = s3cret' stands before the first "
+                                  "section header\nconfig.ini, line 4: 'x' is neither"),
+              "config.ini, line 1: '...' stands before the first section header\n"
+              "config.ini, line 4: '...' is neither");
+    EXPECT_EQ(without_quoted_text("cannot read the settings file config.ini: No such file"),
+              "cannot read the settings file config.ini: No such file");
+}
+
 // The example that the repository ships names the built station and usable addresses.
 TEST(LauncherSettings, ShippedExampleIsUsable) {
     const LauncherSettings shipped =
