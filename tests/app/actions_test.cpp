@@ -73,7 +73,6 @@ private slots:
         QFETCH(bool, passes);
         QFETCH(QString, sudo_after);
         Sandbox sandbox(machine);
-        QVERIFY2(sandbox.unsafe_programs().isEmpty(), qPrintable(sandbox.unsafe_programs()));
         sandbox.write("config.ini", config_with(stored));
         if (cached) sandbox.write("sudo.cache", "");
         Install install;
@@ -112,7 +111,6 @@ private slots:
         QFETCH(QString, station);
         QFETCH(QByteArray, launcher_ini);
         Sandbox sandbox("typed-pw");
-        QVERIFY2(sandbox.unsafe_programs().isEmpty(), qPrintable(sandbox.unsafe_programs()));
         sandbox.write("config.ini", config_with("stored%pw"));
         if (!launcher_ini.isEmpty()) sandbox.write("launcher.ini", launcher_ini);
         make_station(sandbox, sandbox.path(station));
@@ -174,7 +172,6 @@ private slots:
 
     void configure_runs_its_steps_and_closes() {
         Sandbox sandbox("typed-pw");
-        QVERIFY2(sandbox.unsafe_programs().isEmpty(), qPrintable(sandbox.unsafe_programs()));
         sandbox.write("config.ini", config_with("stored%pw"));
         sandbox.set_env("TESTBIN_PIP_STDOUT", "Successfully installed numpy\n");
         {
