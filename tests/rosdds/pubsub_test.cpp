@@ -1,6 +1,8 @@
 // Publish and subscribe on loopback within one process: delivery, late joiners, queue depth,
 // the spin's end by shutdown() or by a callback's exception, threads.
 
+#include "test_support.h"
+
 #include <rosdds/rosdds.h>
 
 #include <gtest/gtest.h>
@@ -26,13 +28,10 @@ String text(const std::string& s) {
 // Spins until `done` holds or 20 s have passed.
 template <class Pred>
 bool spin_until(const rosdds::Node::SharedPtr& node, Pred done) {
-    auto end = std::chrono::steady_clock::now() + 20s;
-    while (!done()) {
-        if (std::chrono::steady_clock::now() >= end) return false;
+    return test_support::wait_for([&] {
         rosdds::spin_some(node);
-        std::this_thread::sleep_for(1ms);
-    }
-    return true;
+        return done();
+    });
 }
 
 class PubSub : public ::testing::Test {
@@ -154,24 +153,38 @@ TEST_F(PubSub, ShutdownEndsSpinOnAnotherThread) {
     EXPECT_TRUE(rosdds::ok());
 }
 
-TEST_F(PubSub, SpinningTwiceAtOnceIsRefused) {
-    auto node = std::make_shared<rosdds::Node>("twice");
+// A subscription made while another thread spins is served by that spin.
+TEST_F(PubSub, SubscriptionMadeDuringTheSpinIsServed) {
+    auto node = std::make_shared<rosdds::Node>("joiner");
     std::thread spinner([&] { rosdds::spin(node); });
-    std::this_thread::sleep_for(50ms);
-    // Either the other thread spins already, or this one wins: one of the two must refuse.
-    bool refused = false;
-    std::thread second([&] {
-        try {
-            rosdds::spin(node);
-        } catch (const rosdds::Error&) {
-            refused = true;
-        }
-    });
-    std::this_thread::sleep_for(50ms);
+    std::atomic<int> calls{0};
+    auto sub = node->create_subscription<geometry_msgs::msg::Twist>(
+        "/cmd_vel_late", 10, [&](const geometry_msgs::msg::Twist&) { ++calls; });
+    auto pub = node->create_publisher<geometry_msgs::msg::Twist>("/cmd_vel_late", 10);
+    ASSERT_TRUE(pub->wait_for_subscriptions(1, 20s));
+    pub->publish(geometry_msgs::msg::Twist{});
+    EXPECT_TRUE(test_support::wait_for([&] { return calls == 1; }));
     rosdds::shutdown();
     spinner.join();
+}
+
+TEST_F(PubSub, SpinningTwiceAtOnceIsRefused) {
+    auto node = std::make_shared<rosdds::Node>("twice");
+    std::atomic<int> refused{0};
+    auto spin = [&] {
+        try {
+            rosdds::spin(node);
+        } catch (const rosdds::Error& e) {
+            EXPECT_NE(std::string(e.what()).find("already spinning"), std::string::npos);
+            ++refused;
+        }
+    };
+    std::thread first(spin), second(spin);
+    ASSERT_TRUE(test_support::wait_for([&] { return refused == 1; }));
+    rosdds::shutdown();
+    first.join();
     second.join();
-    EXPECT_TRUE(refused);
+    EXPECT_EQ(refused, 1);
 }
 
 // Publishing from one thread while another spins: every message passes, in order.

@@ -4,6 +4,8 @@
 // written by a raw DDS writer, with the options field that ROS 2 writes (00 00) and the sensor
 // QoS made reliable, arrive in a subscription as the same message.
 
+#include "test_support.h"
+
 #include <rosdds/rosdds.h>
 
 #include <builtin_interfaces.h>
@@ -94,16 +96,6 @@ void expect_wire(const Bytes& got, const Bytes& body) {
     for (std::size_t i = 4 + body.size(); i < got.size(); ++i) EXPECT_EQ(got[i], 0);
 }
 
-template <class Pred>
-bool wait_until(Pred pred) {
-    auto end = std::chrono::steady_clock::now() + 20s;
-    while (!pred()) {
-        if (std::chrono::steady_clock::now() >= end) return false;
-        std::this_thread::sleep_for(2ms);
-    }
-    return true;
-}
-
 // Both directions for one message type on its own topic:
 // 1. `msg` published by rosdds reaches a raw reader as `body`;
 // 2. `body` with the options that ROS 2 writes (00 00), written by a raw writer of the sensor
@@ -127,7 +119,7 @@ M check_wire(const M& msg, const dds_topic_descriptor_t& desc, const char* ros_t
     auto sub = node->create_subscription<M>(topic, 10, [&](const M& m) { got.push_back(m); });
     auto pub = node->create_publisher<M>(topic, 10);
     EXPECT_TRUE(pub->wait_for_subscriptions(2, 20s)) << "raw reader never matched " << topic;
-    EXPECT_TRUE(wait_until([&] {
+    EXPECT_TRUE(test_support::wait_for([&] {
         dds_publication_matched_status_t st{};
         dds_get_publication_matched_status(writer, &st);
         return st.current_count >= 2;
@@ -136,7 +128,7 @@ M check_wire(const M& msg, const dds_topic_descriptor_t& desc, const char* ros_t
 
     pub->publish(msg);
     ddsi_serdata* sd = nullptr;
-    EXPECT_TRUE(wait_until([&] {
+    EXPECT_TRUE(test_support::wait_for([&] {
         dds_sample_info_t info;
         return dds_takecdr(reader, &sd, 1, &info, DDS_ANY_STATE) == 1;
     }));
@@ -144,7 +136,7 @@ M check_wire(const M& msg, const dds_topic_descriptor_t& desc, const char* ros_t
     Bytes wire(ddsi_serdata_size(sd));
     ddsi_serdata_to_ser(sd, 0, wire.size(), wire.data());
     expect_wire(wire, body);
-    EXPECT_TRUE(wait_until([&] {
+    EXPECT_TRUE(test_support::wait_for([&] {
         rosdds::spin_some(node);
         return !got.empty();
     }));
@@ -159,7 +151,7 @@ M check_wire(const M& msg, const dds_topic_descriptor_t& desc, const char* ros_t
     EXPECT_NE(mine, nullptr) << "hand-written bytes were not accepted as a sample";
     if (mine == nullptr) return M{};
     EXPECT_EQ(dds_writecdr(writer, mine), DDS_RETCODE_OK);
-    EXPECT_TRUE(wait_until([&] {
+    EXPECT_TRUE(test_support::wait_for([&] {
         rosdds::spin_some(node);
         return !got.empty();
     })) << "hand-written sample never arrived on "

@@ -62,13 +62,6 @@ public:
         return it == attached_.end() ? nullptr : it->second.lock();
     }
 
-    std::vector<std::shared_ptr<ReaderCore>> all() const {
-        std::vector<std::shared_ptr<ReaderCore>> readers;
-        for (const auto& entry : attached_)
-            if (auto r = entry.second.lock()) readers.push_back(std::move(r));
-        return readers;
-    }
-
 private:
     NodeCore& node_;
     dds_entity_t waitset_;
@@ -78,13 +71,27 @@ private:
 
 }  // namespace
 
-void spin(NodeCore& node, bool only_waiting) {
+void spin(const std::shared_ptr<NodeCore>& node_ptr, bool only_waiting) {
+    const std::shared_ptr<NodeCore> keep = node_ptr;  // the node may be dropped meanwhile
+    NodeCore& node = *keep;
     require_initialized("cannot spin node " + node.name);
     if (!ok()) return;
     bool idle = false;
     if (!node.spinning.compare_exchange_strong(idle, true))
         throw Error("node " + node.name + " is already spinning on another thread");
     SpinningFlag spinning{node.spinning};
+    const std::function<bool()> keep_going = [] { return ok(); };
+
+    if (only_waiting) {
+        std::vector<std::shared_ptr<ReaderCore>> readers;
+        {
+            std::lock_guard<std::mutex> lock(node.mutex);
+            for (const auto& entry : node.readers)
+                if (auto r = entry.second.lock()) readers.push_back(std::move(r));
+        }
+        for (const auto& reader : readers) reader->deliver_waiting(keep_going);
+        return;
+    }
 
     Owned waitset(dds_create_waitset(node.participant));
     if (waitset.entity < 0)
@@ -97,13 +104,6 @@ void spin(NodeCore& node, bool only_waiting) {
     dds_waitset_attach(waitset.entity, node.changed, node.changed);
 
     Attachments attachments(node, waitset.entity);
-    const std::function<bool()> keep_going = [] { return ok(); };
-
-    if (only_waiting) {
-        attachments.update();
-        for (const auto& reader : attachments.all()) reader->deliver_waiting(keep_going);
-        return;
-    }
 
     std::vector<dds_attach_t> triggered(64);
     while (ok()) {

@@ -141,7 +141,7 @@ private:
 std::shared_ptr<NodeCore> make_node_core(const std::string& name);
 void register_reader(NodeCore& node, const std::shared_ptr<ReaderCore>& reader);
 const std::string& node_name(const NodeCore& node);
-void spin(NodeCore& node, bool only_waiting);
+void spin(const std::shared_ptr<NodeCore>& node, bool only_waiting);
 
 }  // namespace detail
 
@@ -233,7 +233,7 @@ public:
     // Current time of the system clock as a message stamp.
     static builtin_interfaces::msg::Time now();
 
-    detail::NodeCore& core() const { return *core_; }
+    const std::shared_ptr<detail::NodeCore>& core() const { return core_; }
 
 private:
     std::shared_ptr<detail::NodeCore> core_;

@@ -1,0 +1,42 @@
+#pragma once
+
+// The six dialog windows: each a top-level window of its own that carries its form.
+
+#include <QWidget>
+
+#include "forms/limits_form.h"
+#include "forms/mazemaker_form.h"
+#include "forms/paths_form.h"
+#include "forms/scoring_form.h"
+#include "forms/shared_form.h"
+#include "forms/submit_form.h"
+
+class Modelpath : public QWidget, public form_paths::Ui_Form {
+public:
+    Modelpath();
+};
+
+class Rules : public QWidget, public form_limits::Ui_Form {
+public:
+    Rules();
+};
+
+class Scores : public QWidget, public form_scoring::Ui_Form {
+public:
+    Scores();
+};
+
+class Common : public QWidget, public form_shared::Ui_Form {
+public:
+    Common();
+};
+
+class MazeMake : public QWidget, public form_mazemaker::Ui_Form {
+public:
+    MazeMake();
+};
+
+class Upload : public QWidget, public form_submit::Ui_Form {
+public:
+    Upload();
+};

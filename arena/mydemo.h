@@ -1,0 +1,148 @@
+#pragma once
+
+// The station's main window: one class, defined in one file per feature
+// (mydemo.cpp: start-up and shutdown; mydemo_config.cpp: the settings file;
+// mydemo_menubar*.cpp: menus and menu dialogs; mydemo_gazebo.cpp, mydemo_ros.cpp,
+// mydemo_plot.cpp, mydemo_timer.cpp, mydemo_control.cpp: the simulation link and the
+// contest side).
+
+#include <QMainWindow>
+#include <QProcess>
+#include <QString>
+
+#include <memory>
+#include <utility>
+
+#include "dialogs.h"
+#include "forms/console_window.h"
+#include "settings/settings.h"
+
+class Myverifier;
+class QCloseEvent;
+
+class Mydemo : public QMainWindow, public Ui_ConsoleWindow {
+    Q_OBJECT
+
+public:
+    // Builds the window from the settings file "./config.ini" of the working directory
+    // and shows it. Throws (std::exception) when a step of the start-up fails; the window
+    // is then not shown.
+    explicit Mydemo(const QString& username);
+    ~Mydemo() override;
+
+    // The evaluation server's base address: key `base_server` of section `system`, read
+    // afresh at every call, without a trailing "/". Throws when it is missing or empty.
+    QString base_server() const;
+
+signals:
+    void startsignal(int flag);
+    void endsignal();
+    void updatesignal();
+
+public:
+    // Settings file.
+    void loadconfig();
+    void saveconfig();
+
+    // Start-up and shutdown.
+    void logo_init();
+    void menubar_init();
+    void menubar_ui_init();
+    void menubar_value_init();
+    void menubar_concurrent_init();
+    void menubar_signal_init();
+
+    // File and tool menus.
+    void menubar_file_open_file();
+    void menubar_file_open_dir();
+    void menubar_file_reload();
+    void menubar_verify_av();
+
+    // Mode and language switch.
+    void menubar_set_model_switch();
+    void menubar_set_lang_switch();
+
+    // Model-paths dialog.
+    void menubar_model_path();
+    void menubar_model_path_switch(int index);
+    void menubar_model_path_change();
+    void menubar_model_path_save();
+
+    // Contest-limits dialog.
+    void menubar_set_rules_ok();
+    void menubar_set_rules_clear();
+
+    // Maze-model dialog.
+    void menubar_model_zln_widget();
+    void menubar_model_zln_open();
+    void menubar_model_zln_generate();
+
+    // Scoring-points dialog.
+    void menubar_set_scores_widget();
+    void menubar_set_scores_select();
+    void menubar_set_scores_show();
+    void menubar_set_scores_ok();
+    void menubar_set_scores_clear();
+
+    // General text dialog and the information menus.
+    void menubar_download_model();
+    void menubar_download_doc();
+    void menubar_help_online();
+    void menubar_about_ZLN();
+    void menubar_about_version();
+    void widget_common_func1();
+    void widget_common_func2();
+    void widget_common_func3();
+
+    // ---- Simulation link: simulator, ROS 2 node, plots (mydemo_gazebo/ros/plot.cpp) ----
+    void gazebo_init();
+    void ui_enable_init(int flag);
+    void ros_init();
+    void plot_init();
+    // ---- end of simulation link ----
+
+    // ---- Contest side: clock, scores, control panel (mydemo_timer/control.cpp) ----
+    void timer_init();
+    void timer_concurrent_init();
+    void control_init();
+    void control_concurrent_init();
+    void control_signal_init();
+    // ---- end of contest side ----
+
+    // Members shared by the features.
+    QString username;
+    std::unique_ptr<settings::Settings> config;
+    // False from the start of a load until it has succeeded: the settings in memory may
+    // then lack entries of the file, and saveconfig refuses to write them.
+    bool config_complete = false;
+
+    std::unique_ptr<Modelpath> widget_modelpath;
+    std::unique_ptr<Rules> widget_timer_rules;
+    std::unique_ptr<Scores> widget_scores;
+    std::unique_ptr<Common> widget_common;
+    std::unique_ptr<MazeMake> widget_mazemake;
+    std::unique_ptr<Myverifier> widget_verify;
+    std::unique_ptr<Upload> widget_upload;
+
+    QString model_section;
+    QString model_filename;
+    QString zln_filename_model;
+    QString zln_filename_score;
+
+    int timer_totaltime_limit = 600;
+    int timer_touch_limit = 3;
+    int timer_reward = 5;
+    std::pair<int, int> score1{0, 1}, score2{0, 1}, score3{0, 1}, score4{0, 1};
+    int score1_flag = 0, score2_flag = 0, score3_flag = 0, score4_flag = 0;
+
+    std::unique_ptr<QProcess> process_code;
+    std::unique_ptr<QProcess> process_script;
+    std::unique_ptr<QProcess> process_debug;
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    void show_common(const QString& title, const QString& text);
+    void stop_contestant_program(QProcess& process, const QString& file);
+};

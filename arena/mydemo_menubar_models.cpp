@@ -1,0 +1,116 @@
+// The model-paths dialog and the maze-model dialog.
+#include "mydemo.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <chrono>
+
+#include "common/guard.h"
+#include "maze/display.h"
+#include "maze/generate.h"
+#include "station_rules.h"
+#include "user_dialogs.h"
+
+void Mydemo::menubar_model_path() {
+    common::guard("menubar_model_path", [&] {
+        const QObject* entry = sender();
+        model_section =
+            station::model_section_for(entry ? entry->objectName() : QString(), model_section);
+        if (model_section.isEmpty()) return;
+        widget_modelpath->setWindowTitle(station::model_dialog_title(model_section));
+        // The path of the level that the level box shows.
+        widget_modelpath->label_path->setText(
+            config->get(model_section, widget_modelpath->cbbox_kind->currentText()));
+        widget_modelpath->btn_ok->setEnabled(false);
+        widget_modelpath->show();
+    });
+}
+
+void Mydemo::menubar_model_path_switch(int) {
+    common::guard("menubar_model_path_switch", [&] {
+        widget_modelpath->label_path->setText(
+            config->get(model_section, widget_modelpath->cbbox_kind->currentText()));
+    });
+}
+
+void Mydemo::menubar_model_path_change() {
+    common::guard("menubar_model_path_change", [&] {
+        model_filename = station::choose_open_file();
+        if (station::model_file_accepted(model_section, model_filename)) {
+            widget_modelpath->label_path->setText(model_filename);
+            widget_modelpath->btn_ok->setEnabled(true);
+        } else {
+            widget_modelpath->label_path->setText(station::model_file_hint(model_section));
+            widget_modelpath->btn_ok->setEnabled(false);
+        }
+    });
+}
+
+void Mydemo::menubar_model_path_save() {
+    common::guard("menubar_model_path_save", [&] {
+        if (!station::model_file_accepted(model_section, model_filename)) return;
+        const QString level = widget_modelpath->cbbox_kind->currentText();
+        try {
+            // "%" is doubled so that the path reads back as chosen.
+            config->set(model_section, level, settings::escape_percent(model_filename));
+        } catch (const std::exception& e) {
+            station::show_information(this, QStringLiteral("保存配置失败"),
+                                      QString::fromUtf8(e.what()));
+            throw;
+        }
+        saveconfig();
+    });
+}
+
+void Mydemo::menubar_model_zln_widget() {
+    widget_mazemake->btn_generate->setEnabled(false);
+    zln_filename_model.clear();
+    widget_mazemake->show();
+}
+
+void Mydemo::menubar_model_zln_open() {
+    common::guard("menubar_model_zln_open", [&] {
+        zln_filename_model = station::choose_open_file();
+        if (station::is_maze_file(zln_filename_model)) {
+            widget_mazemake->label_path->setText(station::maze_file_base_name(zln_filename_model));
+            widget_mazemake->btn_generate->setEnabled(true);
+        } else {
+            // A rejected file is never generated.
+            widget_mazemake->label_path->setText(QStringLiteral("请选择一个ZLN文件"));
+            widget_mazemake->btn_generate->setEnabled(false);
+        }
+    });
+}
+
+void Mydemo::menubar_model_zln_generate() {
+    common::guard("menubar_model_zln_generate", [&] {
+        if (!station::is_maze_file(zln_filename_model)) return;
+        const QString name = station::maze_name(zln_filename_model);
+        try {
+            display::Display maze(QFile::encodeName(zln_filename_model).toStdString());
+            const maze::MazeGrid grid = maze.wallinfo();
+            generate::Generate world;
+            world.generate_all(grid);
+            const QString target = station::world_target_path(
+                name,
+                std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch())
+                    .count(),
+                [](const QString& path) { return QFileInfo::exists(path); });
+            world.save(QFile::encodeName(target).toStdString());
+            // The success text names the file written (on a second line: the label is small).
+            widget_mazemake->label_path->setText(name + QStringLiteral("制作成功\n") +
+                                                 QDir::cleanPath(target));
+        } catch (const std::exception& e) {
+            widget_mazemake->label_path->setText(name + QStringLiteral("制作失败"));
+            station::show_information(
+                widget_mazemake.get(), QStringLiteral("迷宫模型搭建失败"),
+                QStringLiteral("No world file was made from %1:\n%2\n\nChoose a maze file "
+                               "(16 lines of wall characters) and check that the folder world/ "
+                               "of the project folder exists and can be written.")
+                    .arg(zln_filename_model, QString::fromUtf8(e.what())));
+            throw;
+        }
+    });
+}

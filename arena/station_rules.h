@@ -1,0 +1,51 @@
+#pragma once
+
+// Rules of the station's menus that need no window: the program's argument, the
+// model-paths dialog's file test, the maze-model dialog's names and paths, and the
+// command lines of the contestant's programs and the code editor.
+
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <optional>
+
+namespace station {
+
+// The user name: the one argument, which must not be empty. Read before the Qt
+// application object is made (it takes its own options out of the arguments).
+std::optional<QString> user_name_from(int argc, char** argv);
+QString usage_text(const QString& program);
+
+// Model-paths dialog. The section that a model menu entry edits: "robot" when its object
+// name holds "robot", then "maze" when it holds "maze"; otherwise `current` stays.
+QString model_section_for(const QString& action_name, const QString& current);
+QString model_dialog_title(const QString& section);  // "robot model", "maze model"
+// A chosen file is accepted when it ends in "urdf" (robot) or "world" (maze), case counting.
+bool model_file_accepted(const QString& section, const QString& path);
+QString model_file_hint(const QString& section);  // what the label asks for instead
+
+// Maze-model and scoring-points dialogs. A maze file's path ends in "ZLN", case counting.
+bool is_maze_file(const QString& path);
+QString maze_file_base_name(const QString& path);  // after the last "/"
+QString maze_name(const QString& path);            // the base name up to its first "."
+// The last four characters of the clock (seconds since the epoch) in its shortest text.
+QString clock_suffix(double seconds);
+// Where a maze's world file goes: "./world/NAME.world", or, when that is taken,
+// "./world/NAME_SUFFIX.world", then "./world/NAME_SUFFIX_2.world", ... (never a taken path).
+QString world_target_path(const QString& name, double clock_seconds,
+                          const std::function<bool(const QString&)>& taken);
+
+// Command lines (program and arguments; run without a shell).
+struct Command {
+    QString program;
+    QStringList arguments;
+};
+Command editor_command(const QString& path);    // "code" PATH
+Command contestant_start(const QString& file);  // "python3" FILE
+// Kills the contestant's program FILE as the station starts it: a command line of just
+// "python3" (by any folder, with or without its minor version) and FILE, so that an editor
+// open on the file or a program that only mentions it stays.
+Command contestant_kill(const QString& file);
+
+}  // namespace station

@@ -1,0 +1,51 @@
+#include "user_dialogs.h"
+
+#include <QFileDialog>
+#include <QMessageBox>
+
+namespace station {
+
+namespace {
+std::function<QString()>& open_file_hook() {
+    static std::function<QString()> hook;
+    return hook;
+}
+std::function<QString()>& directory_hook() {
+    static std::function<QString()> hook;
+    return hook;
+}
+std::function<void(QWidget*, const QString&, const QString&)>& information_hook() {
+    static std::function<void(QWidget*, const QString&, const QString&)> hook;
+    return hook;
+}
+}  // namespace
+
+QString choose_open_file() {
+    if (open_file_hook()) return open_file_hook()();
+    return QFileDialog::getOpenFileName(nullptr);
+}
+
+QString choose_directory() {
+    if (directory_hook()) return directory_hook()();
+    return QFileDialog::getExistingDirectory(nullptr);
+}
+
+void show_information(QWidget* parent, const QString& title, const QString& text) {
+    if (information_hook()) {
+        information_hook()(parent, title, text);
+        return;
+    }
+    QMessageBox::information(parent, title, text);
+}
+
+void set_open_file_chooser(std::function<QString()> chooser) {
+    open_file_hook() = std::move(chooser);
+}
+void set_directory_chooser(std::function<QString()> chooser) {
+    directory_hook() = std::move(chooser);
+}
+void set_information_box(std::function<void(QWidget*, const QString&, const QString&)> box) {
+    information_hook() = std::move(box);
+}
+
+}  // namespace station

@@ -1,0 +1,23 @@
+#pragma once
+
+// The standard modal dialogs that the menus open: file and folder choosers (no parent,
+// caption, start folder or filter) and information boxes. Tests replace them.
+
+#include <QString>
+
+#include <functional>
+
+class QWidget;
+
+namespace station {
+
+QString choose_open_file();  // the chosen file's absolute path, or "" when cancelled
+QString choose_directory();  // the chosen folder, or "" when cancelled
+void show_information(QWidget* parent, const QString& title, const QString& text);
+
+// Test hooks: an empty function restores the standard dialog.
+void set_open_file_chooser(std::function<QString()> chooser);
+void set_directory_chooser(std::function<QString()> chooser);
+void set_information_box(std::function<void(QWidget*, const QString&, const QString&)> box);
+
+}  // namespace station

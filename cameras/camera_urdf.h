@@ -1,0 +1,28 @@
+#pragma once
+
+// The robot camera viewer: shows "/camera_urdf/image_raw" in the window "camera_urdf".
+// Once the user has closed the window, the next frame ends the subscription for good.
+
+#include <rosdds/rosdds.h>
+
+namespace cameras {
+
+class Camera_urdf {
+public:
+    static constexpr const char* window_name = "camera_urdf";
+    static constexpr int window_x = 850;
+    static constexpr int window_y = 0;
+
+    Camera_urdf();
+
+    void get_range(const sensor_msgs::msg::Image& msg);
+    void ros_spin();
+    bool spin_failed() const { return spin_failed_; }
+
+private:
+    rosdds::Node::SharedPtr node;
+    rosdds::Subscription<sensor_msgs::msg::Image>::SharedPtr sub;
+    bool spin_failed_ = false;
+};
+
+}  // namespace cameras

@@ -1,0 +1,28 @@
+#pragma once
+
+// The overhead camera viewer: shows "/camera_world/image_raw" in the window "camera_world".
+// A closed window comes back with the next frame.
+
+#include <rosdds/rosdds.h>
+
+namespace cameras {
+
+class Camera_world {
+public:
+    static constexpr const char* window_name = "camera_world";
+    static constexpr int window_x = 0;
+    static constexpr int window_y = 0;
+
+    Camera_world();
+
+    void get_range(const sensor_msgs::msg::Image& msg);
+    void ros_spin();
+    bool spin_failed() const { return spin_failed_; }
+
+private:
+    rosdds::Node::SharedPtr node;
+    rosdds::Subscription<sensor_msgs::msg::Image>::SharedPtr sub;
+    bool spin_failed_ = false;
+};
+
+}  // namespace cameras

@@ -1,0 +1,36 @@
+#pragma once
+
+// The small part of YAML that the command line takes for message values, as the ROS 2
+// command line does: flow mappings and sequences ("{linear: {x: 0.1}, angular: {z: 0.5}}"),
+// block mappings ("data: 0,0.085"), plain, 'single' and "double" quoted scalars.
+
+#include <stdexcept>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace rosdds_topic {
+
+struct YamlValue {
+    enum class Kind { Null, Scalar, Map, List };
+    Kind kind = Kind::Null;
+    std::string text;     // Scalar
+    bool quoted = false;  // Scalar written in quotes
+    std::vector<std::pair<std::string, YamlValue>> map;
+    std::vector<YamlValue> list;
+};
+
+class YamlError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// Throws YamlError naming the place that could not be read.
+YamlValue parse_yaml(const std::string& text);
+
+// The scalar as YAML writes it: plain where that reads back as the same string, else quoted.
+std::string yaml_string(const std::string& s);
+// A double as YAML writes it: shortest round-trip text, .inf, -.inf, .nan.
+std::string yaml_float(double d);
+
+}  // namespace rosdds_topic

@@ -1,0 +1,81 @@
+#pragma once
+
+// What the simulator sends and receives on topics, independent of the middleware that
+// carries it. The ROS 2 adapter maps these onto messages; tests record them.
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace sim {
+
+struct Stamp {
+    std::int32_t sec = 0;
+    std::uint32_t nanosec = 0;
+    static Stamp of(double seconds);
+};
+
+struct OdomData {
+    Stamp stamp;
+    std::string frame_id, child_frame_id;
+    double x = 0, y = 0, z = 0;
+    double qx = 0, qy = 0, qz = 0, qw = 1;
+    double linear_x = 0, angular_z = 0;  // in the robot frame
+};
+
+struct ScanData {
+    Stamp stamp;
+    std::string frame_id;
+    float angle_min = 0, angle_max = 0, angle_increment = 0;
+    float time_increment = 0, scan_time = 0;
+    float range_min = 0, range_max = 0;
+    std::vector<float> ranges, intensities;
+};
+
+struct ImageData {
+    Stamp stamp;
+    std::string frame_id;
+    std::uint32_t height = 0, width = 0;
+    std::string encoding;  // "rgb8"
+    std::uint32_t step = 0;
+    std::vector<std::uint8_t> data;
+};
+
+template <class T>
+class Outlet {
+public:
+    virtual ~Outlet() = default;
+    // False when nobody listens, so that costly data need not be made.
+    virtual bool wanted() const = 0;
+    virtual void send(T&& data) = 0;
+};
+
+// A subscription; destroying it ends the deliveries.
+class Inlet {
+public:
+    virtual ~Inlet() = default;
+};
+
+using TwistHandler = std::function<void(double linear_x, double angular_z)>;
+
+class Transport {
+public:
+    virtual ~Transport() = default;
+    virtual std::unique_ptr<Outlet<OdomData>> odom(const std::string& topic) = 0;
+    virtual std::unique_ptr<Outlet<ScanData>> scan(const std::string& topic) = 0;
+    virtual std::unique_ptr<Outlet<ImageData>> image(const std::string& topic) = 0;
+    virtual std::unique_ptr<Inlet> twist(const std::string& topic, TwistHandler handler) = 0;
+};
+
+// Publishes nowhere and hears nothing.
+class NullTransport : public Transport {
+public:
+    std::unique_ptr<Outlet<OdomData>> odom(const std::string& topic) override;
+    std::unique_ptr<Outlet<ScanData>> scan(const std::string& topic) override;
+    std::unique_ptr<Outlet<ImageData>> image(const std::string& topic) override;
+    std::unique_ptr<Inlet> twist(const std::string& topic, TwistHandler handler) override;
+};
+
+}  // namespace sim

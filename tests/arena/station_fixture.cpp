@@ -1,0 +1,119 @@
+#include "station_fixture.h"
+
+#include <QElapsedTimer>
+#include <QTest>
+#include <QThread>
+
+#include <csignal>
+
+#include "mydemo.h"
+#include "user_dialogs.h"
+
+namespace {
+QString source_dir() { return qEnvironmentVariable("ARENA_SOURCE_DIR"); }
+
+// A contestant program that writes its arguments and then waits to be stopped.
+const QByteArray sample_program =
+    "import os, sys, time\n"
+    "open(sys.argv[0] + '.args', 'w').write(' '.join(sys.argv) + '\\n' + str(os.getpid()))\n"
+    "time.sleep(120)\n";
+}  // namespace
+
+StationFixture::StationFixture() {
+    old_cwd = QDir::currentPath();
+    QFile config(source_dir() + "/config.ini");
+    if (config.open(QIODevice::ReadOnly)) original_config = config.readAll();
+    write("config.ini", original_config);
+    QDir(dir.path()).mkdir("world");
+    QDir(dir.path()).mkdir("mazes");
+    QFile::copy(qEnvironmentVariable("ARENA_MAZES_DIR") + "/88.ZLN", path("mazes/maze5.ZLN"));
+    write("debug.py", sample_program);
+    write("contest.py", sample_program);
+    QDir::setCurrent(dir.path());
+
+    const QString path_var = source_dir() + "/platform/testbin:" + qEnvironmentVariable("PATH");
+    qputenv("PATH", path_var.toLocal8Bit());
+    qputenv("TESTBIN_ROOT", QByteArray::number(QCoreApplication::applicationPid()));
+    qputenv("TESTBIN_LOG", path("testbin.log").toLocal8Bit());
+
+    station::set_open_file_chooser(
+        [this] { return chosen_files.isEmpty() ? QString() : chosen_files.dequeue(); });
+    station::set_directory_chooser(
+        [this] { return chosen_directories.isEmpty() ? QString() : chosen_directories.dequeue(); });
+    station::set_information_box([this](QWidget*, const QString& title, const QString& text) {
+        info_boxes.push_back({title, text});
+    });
+}
+
+StationFixture::~StationFixture() {
+    stop();
+    for (auto& p : helpers) {
+        if (p->state() != QProcess::NotRunning) {
+            p->kill();
+            p->waitForFinished(5000);
+        }
+    }
+    station::set_open_file_chooser(nullptr);
+    station::set_directory_chooser(nullptr);
+    station::set_information_box(nullptr);
+    QDir::setCurrent(old_cwd);
+}
+
+Mydemo& StationFixture::start() {
+    station = std::make_unique<Mydemo>("alice");
+    return *station;
+}
+
+void StationFixture::stop() {
+    if (!station) return;
+    // An editor stand-in that still runs is ended by its id.
+    if (station->process_code && station->process_code->state() != QProcess::NotRunning) {
+        station->process_code->kill();
+        station->process_code->waitForFinished(5000);
+    }
+    station.reset();
+}
+
+QByteArray StationFixture::read(const QString& name) const {
+    QFile f(path(name));
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
+}
+
+void StationFixture::write(const QString& name, const QByteArray& content) const {
+    QFile f(path(name));
+    if (f.open(QIODevice::WriteOnly)) f.write(content);
+}
+
+QStringList StationFixture::log_lines() const {
+    QString text = QString::fromUtf8(read("testbin.log"));
+    if (text == "<missing>") return {};
+    QStringList lines = text.split('\n');
+    if (!lines.isEmpty() && lines.last().isEmpty()) lines.removeLast();
+    return lines;
+}
+
+QProcess* StationFixture::start_process(const QString& program, const QStringList& args) {
+    auto p = std::make_unique<QProcess>();
+    p->setWorkingDirectory(dir.path());
+    p->start(program, args);
+    p->waitForStarted();
+    helpers.push_back(std::move(p));
+    return helpers.back().get();
+}
+
+bool StationFixture::wait_started(const QString& file) {
+    const QString marker = path(file + ".args");
+    QElapsedTimer clock;
+    clock.start();
+    while (!QFile::exists(marker) && clock.elapsed() < 30000) QTest::qWait(20);
+    const bool ok = QFile::exists(marker);
+    QFile::remove(marker);
+    return ok;
+}
+
+bool process_alive(qint64 pid) {
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (pid <= 0 || !stat.open(QIODevice::ReadOnly)) return false;
+    const QString text = QString::fromUtf8(stat.readAll());
+    return !text.mid(text.lastIndexOf(')') + 2).startsWith('Z');
+}

@@ -1,0 +1,58 @@
+#pragma once
+
+// A fresh project folder for one station test: config.ini, world/, maze files and sample
+// contestant programs, the stand-ins of platform/testbin first on PATH, the file
+// choosers and information boxes replaced by scripted answers.
+
+#include <QByteArray>
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QQueue>
+#include <QStringList>
+#include <QTemporaryDir>
+
+#include <memory>
+#include <vector>
+
+class Mydemo;
+
+struct InfoBox {
+    QString title;
+    QString text;
+};
+
+class StationFixture {
+public:
+    StationFixture();
+    ~StationFixture();
+
+    // Builds the station in the project folder (the working directory while it lives).
+    Mydemo& start();
+    void stop();  // destroys the station (as after the event loop)
+
+    QString path(const QString& name) const { return dir.filePath(name); }
+    QByteArray read(const QString& name) const;
+    void write(const QString& name, const QByteArray& content) const;
+    QStringList log_lines() const;  // what the stand-ins logged
+
+    // Starts a helper process in the project folder; ended by id in the destructor.
+    QProcess* start_process(const QString& program, const QStringList& args);
+    // Waits until the sample program `file` writes that it runs (its argv in FILE.args).
+    bool wait_started(const QString& file);
+
+    QQueue<QString> chosen_files;        // answers of the open-file chooser ("" = cancel)
+    QQueue<QString> chosen_directories;  // answers of the folder chooser
+    std::vector<InfoBox> info_boxes;     // information boxes shown
+
+    QTemporaryDir dir;
+    std::unique_ptr<Mydemo> station;
+    QByteArray original_config;
+
+private:
+    QString old_cwd;
+    std::vector<std::unique_ptr<QProcess>> helpers;
+};
+
+// True when the process still lives (and is no zombie).
+bool process_alive(qint64 pid);

@@ -1,0 +1,107 @@
+// The station program as a whole: its argument, a failed start-up, and shutdown.
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+
+namespace {
+
+struct Outcome {
+    int status = -1;
+    QString out, err;
+};
+
+class Program : public testing::Test {
+protected:
+    Outcome run(const QString& program, const QStringList& args,
+                const QProcessEnvironment& env = QProcessEnvironment::systemEnvironment()) {
+        QProcess p;
+        p.setWorkingDirectory(dir.path());
+        p.setProcessEnvironment(env);
+        p.start(program, args);
+        EXPECT_TRUE(p.waitForStarted());
+        if (!p.waitForFinished(60000)) {
+            p.kill();
+            p.waitForFinished();
+            ADD_FAILURE() << "the program did not end";
+        }
+        return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1,
+                QString::fromUtf8(p.readAllStandardOutput()),
+                QString::fromUtf8(p.readAllStandardError())};
+    }
+    static QString bin(const char* name) {
+        return qEnvironmentVariable("ARENA_BIN_DIR") + "/" + name;
+    }
+    void copy_config() {
+        QFile::copy(qEnvironmentVariable("ARENA_SOURCE_DIR") + "/config.ini",
+                    dir.filePath("config.ini"));
+    }
+    QTemporaryDir dir;
+};
+
+TEST_F(Program, WrongArgumentsGiveUsageAndNoWindow) {
+    copy_config();
+    const QList<QStringList> wrong = {{}, {""}, {"alice", "bob"}, {"-style", "fusion"}};
+    for (const QStringList& args : wrong) {
+        const Outcome r = run(bin("arena"), args);
+        EXPECT_EQ(r.status, 2) << args.join(' ').toStdString();
+        EXPECT_TRUE(r.err.contains("usage: ") && r.err.contains(" USERNAME"))
+            << r.err.toStdString();
+        EXPECT_TRUE(r.out.isEmpty());
+    }
+}
+
+TEST_F(Program, FailedStartUpIsShownAndEndsWithError) {
+    const Outcome r = run(bin("station_probe"), {"alice"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_TRUE(
+        r.err.contains("arena: start-up failed: cannot read the settings file ./config.ini"))
+        << r.err.toStdString();
+    EXPECT_TRUE(
+        r.out.startsWith("INFO 启动失败|The station could not start:\ncannot read the "
+                         "settings file ./config.ini"))
+        << r.out.toStdString();
+}
+
+TEST_F(Program, ShutdownEndsCleanlyAndLeavesTheEditor) {
+    copy_config();
+    QFile script(dir.filePath("debug.py"));
+    ASSERT_TRUE(script.open(QIODevice::WriteOnly));
+    script.write(
+        "import os, sys, time\n"
+        "open('debug.py.args', 'w').write(str(os.getpid()))\n"
+        "time.sleep(120)\n");
+    script.close();
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("PATH",
+               qEnvironmentVariable("ARENA_SOURCE_DIR") + "/platform/testbin:" + env.value("PATH"));
+    env.insert("TESTBIN_LOG", dir.filePath("testbin.log"));
+    env.insert("TESTBIN_CODE_SECONDS", "120");
+    env.insert("TESTBIN_CODE_PIDFILE", dir.filePath("code.pid"));
+    env.insert("PROBE_OPEN_FILE", dir.filePath("debug.py"));
+    env.insert("PROBE_SCRIPT", "shutdown");
+    const Outcome r = run(bin("station_probe"), {"alice"}, env);
+
+    auto pid_in = [&](const char* name) {
+        QFile f(dir.filePath(name));
+        return f.open(QIODevice::ReadOnly) ? f.readAll().trimmed().toLongLong() : 0;
+    };
+    const qint64 editor = pid_in("code.pid");
+    const qint64 debug = pid_in("debug.py.args");
+    const bool editor_alive = editor > 0 && ::kill(editor, 0) == 0;
+    if (editor > 0) ::kill(editor, SIGKILL);
+    if (debug > 0) ::kill(debug, SIGKILL);
+
+    EXPECT_EQ(r.status, 0) << r.err.toStdString();
+    EXPECT_FALSE(r.err.contains("QThread")) << r.err.toStdString();
+    EXPECT_FALSE(r.err.contains("Destroyed while")) << r.err.toStdString();
+    EXPECT_TRUE(editor_alive);
+    EXPECT_GT(debug, 0);
+    EXPECT_NE(::kill(debug, 0), 0);  // the debugging program ended with the station
+}
+
+}  // namespace

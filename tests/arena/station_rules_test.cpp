@@ -1,0 +1,140 @@
+// Rules of the station that need no window.
+#include "station_rules.h"
+
+#include <QRegularExpression>
+
+#include <gtest/gtest.h>
+
+#include <set>
+#include <string>
+#include <vector>
+
+using namespace station;
+
+namespace {
+
+TEST(Arguments, ExactlyOneNonEmptyName) {
+    char prog[] = "arena", alice[] = "alice", empty[] = "", other[] = "bob", style[] = "-style";
+    char* one[] = {prog, alice, nullptr};
+    EXPECT_EQ(user_name_from(2, one).value_or("?"), "alice");
+    char* qt_option[] = {prog, style, nullptr};
+    EXPECT_EQ(user_name_from(2, qt_option).value_or("?"), "-style");
+    char* none[] = {prog, nullptr};
+    EXPECT_FALSE(user_name_from(1, none));
+    char* blank[] = {prog, empty, nullptr};
+    EXPECT_FALSE(user_name_from(2, blank));
+    char* two[] = {prog, alice, other, nullptr};
+    EXPECT_FALSE(user_name_from(3, two));
+    EXPECT_TRUE(usage_text("arena").startsWith("usage: arena USERNAME"));
+}
+
+TEST(ModelPaths, SectionOfTheMenuEntry) {
+    EXPECT_EQ(model_section_for("model_action_robotchange", ""), "robot");
+    EXPECT_EQ(model_section_for("model_action_mazechange", "robot"), "maze");
+    EXPECT_EQ(model_section_for("robot_maze", ""), "maze");
+    EXPECT_EQ(model_section_for("other", "robot"), "robot");
+    EXPECT_EQ(model_dialog_title("robot"), "robot model");
+}
+
+struct FileCase {
+    const char* section;
+    const char* path;
+    bool accepted;
+};
+
+TEST(ModelPaths, FileTest) {
+    const FileCase cases[] = {
+        {"robot", "/m/micromouse.urdf", true},
+        {"robot", "/m/micromouseurdf", true},
+        {"robot", "/m/micromouse.URDF", false},
+        {"robot", "/m/a.world", false},
+        {"robot", "", false},
+        {"maze", "/w/a.world", true},
+        {"maze", "/w/aworld", true},
+        {"maze", "/m/a.urdf", false},
+        {"maze", "/w/a.world ", false},
+        {"", "/m/a.urdf", false},
+    };
+    for (const FileCase& c : cases) {
+        EXPECT_EQ(model_file_accepted(c.section, c.path), c.accepted) << c.section << " " << c.path;
+    }
+    EXPECT_EQ(model_file_hint("robot"), "请选择一个urdf文件");
+    EXPECT_EQ(model_file_hint("maze"), "请选择一个world文件");
+}
+
+struct MazeCase {
+    const char* path;
+    bool accepted;
+    const char* base;
+    const char* name;
+};
+
+TEST(MazeFiles, NamesAndTest) {
+    const MazeCase cases[] = {
+        {"/home/user/mazes/maze5.ZLN", true, "maze5.ZLN", "maze5"},
+        {"/home/user/maze.sets/maze5.ZLN", true, "maze5.ZLN", "maze5"},
+        {"a.b.ZLN", true, "a.b.ZLN", "a"},
+        {"/m/mazeZLN", true, "mazeZLN", "mazeZLN"},
+        {"/m/maze5.zln", false, "maze5.zln", "maze5"},
+        {"/m/maze5.Zln", false, "maze5.Zln", "maze5"},
+        {"/m/notes.txt", false, "notes.txt", "notes"},
+        {"", false, "", ""},
+    };
+    for (const MazeCase& c : cases) {
+        EXPECT_EQ(is_maze_file(c.path), c.accepted) << c.path;
+        EXPECT_EQ(maze_file_base_name(c.path), c.base) << c.path;
+        EXPECT_EQ(maze_name(c.path), c.name) << c.path;
+    }
+}
+
+TEST(MazeFiles, ClockSuffix) {
+    EXPECT_EQ(clock_suffix(1734330000.123456), "3456");
+    EXPECT_EQ(clock_suffix(1734330000.25), "0.25");
+    EXPECT_EQ(clock_suffix(1734330000.0), "00.0");
+}
+
+TEST(MazeFiles, WorldTargetNeverTaken) {
+    std::set<QString> taken;
+    const auto is_taken = [&](const QString& p) { return taken.count(p) > 0; };
+    EXPECT_EQ(world_target_path("maze5", 1734330000.25, is_taken), "./world/maze5.world");
+    taken.insert("./world/maze5.world");
+    EXPECT_EQ(world_target_path("maze5", 1734330000.25, is_taken), "./world/maze5_0.25.world");
+    taken.insert("./world/maze5_0.25.world");
+    taken.insert("./world/maze5_0.25_2.world");
+    EXPECT_EQ(world_target_path("maze5", 1734330000.25, is_taken), "./world/maze5_0.25_3.world");
+}
+
+TEST(Commands, EditorAndContestantPrograms) {
+    EXPECT_EQ(editor_command("/a b/c.py").program, "code");
+    EXPECT_EQ(editor_command("/a b/c.py").arguments, QStringList{"/a b/c.py"});
+    EXPECT_EQ(editor_command("").arguments, QStringList{""});
+    EXPECT_EQ(contestant_start("debug.py").program, "python3");
+    EXPECT_EQ(contestant_start("debug.py").arguments, QStringList{"debug.py"});
+}
+
+TEST(Commands, KillMatchesOnlyTheProgramAsStarted) {
+    const Command kill = contestant_kill("debug.py");
+    ASSERT_EQ(kill.program, "pkill");
+    ASSERT_EQ(kill.arguments.mid(0, 2), (QStringList{"-9", "-f"}));
+    // The pattern is an extended regular expression over the command line joined by blanks;
+    // these cases hold the same in Qt's syntax.
+    const QRegularExpression pattern(kill.arguments.at(2));
+    const std::vector<std::pair<const char*, bool>> lines = {
+        {"python3 debug.py", true},
+        {"/usr/bin/python3 debug.py", true},
+        {"/root/.pyenv/versions/3.11.7/bin/python3.11 debug.py", true},
+        {"code debug.py", false},
+        {"python3 debug.py --flag", false},
+        {"python3 /home/u/debug.py", false},
+        {"python3 mydebug.py", false},
+        {"python3 debugXpy", false},
+        {"build/bin/arena debug.py", false},
+        {"vim /home/u/debug.py", false},
+        {"python3 contest.py", false},
+    };
+    for (const auto& [line, match] : lines) {
+        EXPECT_EQ(pattern.match(line).hasMatch(), match) << line;
+    }
+}
+
+}  // namespace
