@@ -13,20 +13,15 @@
 
 namespace {
 // A reply that did not arrive whole ends the handler; the message goes to standard error.
-const evalclient::Reply& arrived(const evalclient::Reply& reply, const char* call) {
-    if (!reply.transferred) {
-        throw std::runtime_error(std::string(call) +
-                                 " call to the evaluation server failed: " + reply.error +
-                                 " (check base_server in section [system] of config.ini and "
-                                 "that the server runs)");
-    }
+evalclient::Reply arrived(evalclient::Reply reply, const char* call) {
+    if (!reply.transferred) throw std::runtime_error(std::string(call) + ": " + reply.error);
     return reply;
 }
 }  // namespace
 
 void Mydemo::control_widget() {
     common::guard("control_widget", [&] {
-        const evalclient::Reply& reply =
+        const evalclient::Reply reply =
             arrived(evalclient::archive_status(base_server().toStdString(), username.toStdString(),
                                                evalclient::call_options_from_environment()),
                     "archive status");
@@ -46,7 +41,7 @@ void Mydemo::control_widget_upload() {
                                       QString::fromUtf8(evalclient::wrong_name_text));
             return;
         }
-        const evalclient::Reply& reply =
+        const evalclient::Reply reply =
             arrived(evalclient::archive_upload(base_server().toStdString(), username.toStdString(),
                                                QFile::encodeName(path).toStdString(),
                                                evalclient::call_options_from_environment()),
@@ -58,7 +53,7 @@ void Mydemo::control_widget_upload() {
 
 void Mydemo::control_widget_download() {
     common::guard("control_widget_download", [&] {
-        const evalclient::Reply& reply = arrived(
+        const evalclient::Reply reply = arrived(
             evalclient::archive_download(base_server().toStdString(), username.toStdString(),
                                          evalclient::call_options_from_environment()),
             "archive download");
