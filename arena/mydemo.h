@@ -149,7 +149,7 @@ public:
     // timer_runtime, timer_runtime_flag, timer_runtime_record, timer_currentscore,
     // timer_bestscore, timer_touch, timer_scores, timer_score_identify) and their rules.
     contest::ContestClock timer_clock;
-    int timer_startsignal_flag = 1;  // the flag of the next start event
+    int timer_startsignal_flag = 1;                 // the flag of the next start event
     std::unique_ptr<QTimer> timer_timer;            // contest clock, 10 ms
     std::unique_ptr<QTimer> ros_mouse_speed_timer;  // speed display, 100 ms
     std::unique_ptr<QProcess> process_score;        // posts the score records
