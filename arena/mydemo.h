@@ -9,22 +9,26 @@
 #include <QMainWindow>
 #include <QProcess>
 #include <QString>
-#include <QTimer>
 
-#include <atomic>
 #include <memory>
-#include <string>
 #include <utility>
 
-#include "contest/contest_clock.h"
-#include "contest/control_values.h"
 #include "dialogs.h"
 #include "forms/console_window.h"
-#include "rosdds/rosdds.h"
 #include "settings/settings.h"
 
 class Myverifier;
 class QCloseEvent;
+
+// Contest side.
+#include <QTimer>
+
+#include <atomic>
+#include <string>
+
+#include "contest/contest_clock.h"
+#include "contest/control_values.h"
+#include "rosdds/rosdds.h"
 
 class Mydemo : public QMainWindow, public Ui_ConsoleWindow {
     Q_OBJECT
