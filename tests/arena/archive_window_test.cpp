@@ -26,7 +26,8 @@ struct ArchiveStation {
     QQueue<QString> saves;
     int save_questions = 0;
 
-    ArchiveStation() : server(std::make_unique<evaltest::ServerProcess>(data.path())) {
+    explicit ArchiveStation(const std::vector<std::string>& server_args = {})
+        : server(std::make_unique<evaltest::ServerProcess>(data.path() / "data", server_args)) {
         QByteArray config = f.original_config;
         config.replace("base_server = http://127.0.0.1:8000",
                        "base_server = " + QByteArray::fromStdString(server->base()));
@@ -40,6 +41,7 @@ struct ArchiveStation {
         w = &f.start();
     }
     ~ArchiveStation() {
+        w->process_score->waitForFinished(30000);
         station::set_archive_upload_chooser(nullptr);
         station::set_archive_save_chooser(nullptr);
     }
@@ -56,6 +58,7 @@ private slots:
     void status_upload_download();
     void wrong_names_send_nothing();
     void server_gone();
+    void https_with_trusted_certificate();
 };
 
 void ArchiveWindowTest::status_upload_download() {
@@ -79,9 +82,9 @@ void ArchiveWindowTest::status_upload_download() {
     s.uploads.enqueue(s.f.path("my contest.zip"));
     s.press(w.widget_upload->btn_upload);
     QCOMPARE(s.text(), QString("上传成功"));
-    QCOMPARE(
-        QByteArray::fromStdString(evaltest::read_file(s.data.path() / "archives" / "alice.zip")),
-        archive);
+    QCOMPARE(QByteArray::fromStdString(
+                 evaltest::read_file(s.data.path() / "data" / "archives" / "alice.zip")),
+             archive);
 
     // The status is asked afresh at every press of the panel's button.
     w.widget_upload->plainTextEdit->setPlainText("old");
@@ -121,7 +124,7 @@ void ArchiveWindowTest::wrong_names_send_nothing() {
         s.f.info_boxes.clear();
         QCOMPARE(s.text(), none_text);
     }
-    QVERIFY(!std::filesystem::exists(s.data.path() / "archives" / "alice.zip"));
+    QVERIFY(!std::filesystem::exists(s.data.path() / "data" / "archives" / "alice.zip"));
 
     // A name that merely ends in contest.zip passes; an unreadable one sends nothing.
     s.uploads.enqueue(s.f.path("missing-contest.zip"));
@@ -149,6 +152,32 @@ void ArchiveWindowTest::server_gone() {
     QCOMPARE(s.text(), QString("kept"));
     QCOMPARE(s.save_questions, 0);
     QVERIFY(s.f.info_boxes.empty());
+}
+
+void ArchiveWindowTest::https_with_trusted_certificate() {
+    evaltest::TempDir keys;
+    const evaltest::TlsPair tls = evaltest::make_self_signed(keys.path());
+    ArchiveStation s({"--cert", tls.cert, "--key", tls.key});
+    Mydemo& w = *s.w;
+    QVERIFY(QString::fromStdString(s.server->base()).startsWith("https://"));
+
+    // Not trusted: the status call fails, the dialog stays hidden.
+    qunsetenv("CURL_CA_BUNDLE");
+    s.press(w.control_btn_upload);
+    QVERIFY(!w.widget_upload->isVisible());
+
+    // Trusted through CURL_CA_BUNDLE, which the score upload's curl reads as well.
+    qputenv("CURL_CA_BUNDLE", QByteArray::fromStdString(tls.cert));
+    s.press(w.control_btn_upload);
+    QVERIFY(w.widget_upload->isVisible());
+    QCOMPARE(s.text(), none_text);
+    w.ui_enable_init(0);  // a simulation runs: the contest buttons are usable
+    QTest::mouseClick(w.timer_btn_save, Qt::LeftButton);
+    QVERIFY(w.process_score->waitForFinished(30000));
+    qunsetenv("CURL_CA_BUNDLE");
+    QCOMPARE(QByteArray::fromStdString(
+                 evaltest::read_file(s.data.path() / "data" / "scores" / "alice.txt")),
+             s.f.read("score.txt"));
 }
 
 QTEST_MAIN(ArchiveWindowTest)

@@ -1,6 +1,11 @@
 // The contest side of the station window driven through its real widgets: Start, start and
 // goal events, clock ticks on a scripted clock, the limits, touches, Reset, the speed
 // display, and the score record in score.txt and on the evaluation server.
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <QAction>
 #include <QLabel>
 #include <QPlainTextEdit>
@@ -69,6 +74,7 @@ private slots:
     void speed_display();
     void score_record_in_file_and_on_server();
     void score_file_unwritable();
+    void second_record_while_upload_runs();
     void screenshot();
 };
 
@@ -236,9 +242,9 @@ void ContestWindowTest::reset_restores_everything() {
     w.score_label_2->setStyleSheet("background-color:green");
     w.score_label_2->setText("(3, 4)");
     w.mouse_plaintext_walls->appendPlainText("( 0, 1), 1101");
-    w.mouse_label_lv->setText("0.42");
     QTest::mouseClick(w.timer_btn_start, Qt::LeftButton);  // contest.py runs again
     QVERIFY(s.f.wait_started("contest.py"));
+    w.mouse_label_lv->setText("0.42");  // no speed tick runs before the reset
 
     QTest::mouseClick(w.timer_btn_reset, Qt::LeftButton);
     QCOMPARE(s.labels(), QStringList({"0.000", "0.000", "0.000", "0.000", "0.000", "0"}));
@@ -363,6 +369,31 @@ void ContestWindowTest::score_file_unwritable() {
     QVERIFY(s.f.info_boxes[0].text.contains("score.txt"));
     QCOMPARE(w.process_score->state(), QProcess::NotRunning);  // nothing sent
     QVERIFY(!std::filesystem::exists(data.path() / "scores" / "alice.txt"));
+}
+
+void ContestWindowTest::second_record_while_upload_runs() {
+    // A server that takes the connection and never answers.
+    const int listener = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    QVERIFY(bind(listener, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0);
+    QVERIFY(listen(listener, 4) == 0);
+    socklen_t len = sizeof addr;
+    getsockname(listener, reinterpret_cast<sockaddr*>(&addr), &len);
+    {
+        ContestStation s("http://127.0.0.1:" + QByteArray::number(ntohs(addr.sin_port)));
+        Mydemo& w = *s.w;
+        QTest::mouseClick(w.timer_btn_save, Qt::LeftButton);
+        QVERIFY(w.process_score->waitForStarted(10000));
+        const qint64 first = w.process_score->processId();
+        emit w.endsignal();
+        QCOMPARE(w.process_score->processId(), first);             // the first upload still runs
+        QCOMPARE(record_lines(s.f.read("score.txt")).size(), 28);  // both records are kept
+        w.process_score->kill();
+        w.process_score->waitForFinished(10000);
+    }
+    close(listener);
 }
 
 void ContestWindowTest::screenshot() {
