@@ -18,8 +18,6 @@ using namespace std::chrono_literals;
 
 namespace {
 
-constexpr int domain = 91;
-
 // A station with its debug tabs usable and a listener on the control topic.
 struct PanelStation {
     StationFixture f;
@@ -30,10 +28,9 @@ struct PanelStation {
     QStringList heard;
 
     explicit PanelStation(const QByteArray& config = QByteArray()) {
-        qputenv("ROS_DOMAIN_ID", QByteArray::number(domain));
         if (!config.isEmpty()) f.write("config.ini", config);
         w = &f.start();
-        if (!rosdds::ok()) rosdds::init(domain);
+        if (!rosdds::ok()) rosdds::init();  // ROS_DOMAIN_ID, as the station's node
         probe = std::make_shared<rosdds::Node>("panel_probe");
         listener = probe->create_subscription<std_msgs::msg::String>(
             "/mycontrol", 10, [this](const std_msgs::msg::String& m) {
