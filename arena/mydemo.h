@@ -242,7 +242,6 @@ public:
     // timer_runtime, timer_runtime_flag, timer_runtime_record, timer_currentscore,
     // timer_bestscore, timer_touch, timer_scores, timer_score_identify) and their rules.
     contest::ContestClock timer_clock;
-    int timer_startsignal_flag = 1;                 // the flag of the next start event
     std::unique_ptr<QTimer> timer_timer;            // contest clock, 10 ms
     std::unique_ptr<QTimer> ros_mouse_speed_timer;  // speed display, 100 ms
     std::unique_ptr<QProcess> process_score;        // posts the score records
@@ -251,11 +250,7 @@ public:
     int dialvalue = 0;  // dial position of the last calibration
     QString yaw_c;      // heading text of the last calibration
 
-    // Owned by the simulation link, declared here until it brings them: the robot's speeds
-    // (written on the spin thread) and the publisher on "/mycontrol".
-    std::atomic<double> current_speed_x{0.0};
-    std::atomic<double> current_speed_z{0.0};
-    rosdds::Publisher<std_msgs::msg::String>::SharedPtr publisher;
+    // The robot's speeds, `publisher` and `timer_startsignal_flag` belong to the simulation link.
     // ---- end of contest side ----
 
     // Members shared by the features.

@@ -178,7 +178,7 @@ TEST(QuotedText, IsCutFromMessages) {
 // The example that the repository ships names the built station and usable addresses.
 TEST(LauncherSettings, ShippedExampleIsUsable) {
     const LauncherSettings shipped =
-        read_launcher_settings(qEnvironmentVariable("ARENA_SOURCE_DIR") + "/app/launcher.ini");
+        read_launcher_settings(qEnvironmentVariable("ARENA_SOURCE_DIR") + "/launcher.ini");
     EXPECT_TRUE(shipped.problem.isEmpty()) << shipped.problem.toStdString();
     EXPECT_EQ(shipped.station, "build/bin/arena");
     EXPECT_TRUE(valid_download_address(shipped.ros2_mirror));
