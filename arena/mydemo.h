@@ -31,6 +31,16 @@
 class Myverifier;
 class QCloseEvent;
 
+// Contest side.
+#include <QTimer>
+
+#include <atomic>
+#include <string>
+
+#include "contest/contest_clock.h"
+#include "contest/control_values.h"
+#include "rosdds/rosdds.h"
+
 class Mydemo : public QMainWindow, public Ui_ConsoleWindow {
     Q_OBJECT
 
@@ -192,11 +202,56 @@ public:
     // ---- end of simulation link ----
 
     // ---- Contest side: clock, scores, control panel (mydemo_timer/control.cpp) ----
+    // Contest clock and run control (mydemo_timer.cpp).
     void timer_init();
+    void timer_timer_init();
+    void timer_value_init();
     void timer_concurrent_init();
+    void timer_signal_init();
+    void timer_contest_run();
+    void timer_startsignal_handle(int flag);
+    void timer_update();
+    void timer_stop();
+    void timer_reset();
+    void timer_score_reset();
+    void ros_mouse_speed_update();
+    // Touches, goal events and the score record (mydemo_timer_scores.cpp).
+    void timer_touch_update();
+    void timer_endsignal_handle();
+    void timer_save();
+
+    // Control panel values and persistence (mydemo_control.cpp).
     void control_init();
+    void control_value_init();
     void control_concurrent_init();
     void control_signal_init();
+    void control_ui_init();
+    void control_junior_reset();
+    void control_save();
+    // Control commands (mydemo_control_commands.cpp).
+    void control_junior_run();
+    void control_senior_adjust();
+    double dial_convert(int value) const;
+    void control_senior_run();
+    void control_publish(const std::string& command);  // one message on "/mycontrol"
+    // Program archive on the evaluation server (mydemo_archive.cpp).
+    void control_widget();
+    void control_widget_upload();
+    void control_widget_download();
+
+    // The contest values (timer_flag, timer_record, timer_totaltime, timer_mazetime,
+    // timer_runtime, timer_runtime_flag, timer_runtime_record, timer_currentscore,
+    // timer_bestscore, timer_touch, timer_scores, timer_score_identify) and their rules.
+    contest::ContestClock timer_clock;
+    std::unique_ptr<QTimer> timer_timer;            // contest clock, 10 ms
+    std::unique_ptr<QTimer> ros_mouse_speed_timer;  // speed display, 100 ms
+    std::unique_ptr<QProcess> process_score;        // posts the score records
+    // The fourteen saved values and working copies (threshold_l / threshold_l_c, ...).
+    contest::ControlValues control_values;
+    int dialvalue = 0;  // dial position of the last calibration
+    QString yaw_c;      // heading text of the last calibration
+
+    // The robot's speeds, `publisher` and `timer_startsignal_flag` belong to the simulation link.
     // ---- end of contest side ----
 
     // Members shared by the features.
