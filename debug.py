@@ -1,0 +1,39 @@
+#!/usr/bin/env python3
+"""Sample debugging program: carries out the control commands that the station sends on
+/mycontrol (straight runs over cells, calibration turns, rotations).
+
+The robot logic is the program contestant_mouse (build/bin beside this file, else on PATH).
+It replaces this process and keeps its command line ("python3 debug.py ..."), so the
+station's stop by that command line ends it. Options: contestant_mouse --help.
+"""
+import os
+import shutil
+import sys
+
+PROGRAM = "contestant_mouse"
+
+
+def main():
+    here = os.path.dirname(os.path.abspath(__file__))
+    program = os.path.join(here, "build", "bin", PROGRAM)
+    if not os.access(program, os.X_OK):
+        program = shutil.which(PROGRAM)
+    if not program:
+        sys.stderr.write(
+            "%s: the program %s is neither in %s nor on PATH; build the project first "
+            "(bash tools/build.sh) or add its build/bin to PATH\n"
+            % (os.path.basename(__file__), PROGRAM, os.path.join(here, "build", "bin")))
+        return 127
+    argv = getattr(sys, "orig_argv", None) or [sys.executable] + sys.argv
+    sys.stdout.flush()
+    sys.stderr.flush()
+    try:
+        os.execv(program, argv)
+    except OSError as e:
+        sys.stderr.write("%s: cannot start %s: %s\n"
+                         % (os.path.basename(__file__), program, e.strerror))
+        return 126
+
+
+if __name__ == "__main__":
+    sys.exit(main())
