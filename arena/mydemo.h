@@ -34,12 +34,10 @@ class QCloseEvent;
 // Contest side.
 #include <QTimer>
 
-#include <atomic>
 #include <string>
 
 #include "contest/contest_clock.h"
 #include "contest/control_values.h"
-#include "rosdds/rosdds.h"
 
 class Mydemo : public QMainWindow, public Ui_ConsoleWindow {
     Q_OBJECT

@@ -5,6 +5,7 @@
 
 #include "common/guard.h"
 #include "contest/control_commands.h"
+#include "rosdds/rosdds.h"
 
 void Mydemo::control_junior_run() {
     common::guard("control_junior_run", [&] {

@@ -90,6 +90,8 @@ void ArchiveWindowTest::status_upload_download() {
     w.widget_upload->plainTextEdit->setPlainText("old");
     s.press(w.control_btn_upload);
     QCOMPARE(s.text(), stored_text);
+    QVERIFY(w.widget_upload->grab().save(qEnvironmentVariable("ARENA_ARTIFACTS_DIR") +
+                                         "/archive_dialog.png"));
 
     s.saves.enqueue(s.f.path("back.zip"));
     s.f.write("back.zip", QByteArray(5000, 'x'));  // replaced whole

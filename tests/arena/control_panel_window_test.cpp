@@ -30,16 +30,12 @@ struct PanelStation {
     explicit PanelStation(const QByteArray& config = QByteArray()) {
         if (!config.isEmpty()) f.write("config.ini", config);
         w = &f.start();
-        if (!rosdds::ok()) rosdds::init();  // ROS_DOMAIN_ID, as the station's node
         probe = std::make_shared<rosdds::Node>("panel_probe");
         listener = probe->create_subscription<std_msgs::msg::String>(
             "/mycontrol", 10, [this](const std_msgs::msg::String& m) {
                 std::lock_guard<std::mutex> guard(lock);
                 heard << QString::fromStdString(m.data);
             });
-        if (!w->publisher) {
-            w->publisher = probe->create_publisher<std_msgs::msg::String>("/mycontrol", 10);
-        }
         w->debug_tab_1->setEnabled(true);
         w->debug_tab_2->setEnabled(true);
     }
