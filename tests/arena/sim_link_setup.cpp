@@ -1,5 +1,8 @@
 #include "sim_link_setup.h"
 
+#include <algorithm>
+#include <vector>
+
 #include <QDir>
 #include <QFile>
 #include <QGuiApplication>
@@ -22,7 +25,23 @@ int free_port() {
 }
 }  // namespace
 
-SimLinkSetup::SimLinkSetup(StationFixture& f, int domain) : port(free_port()) {
+SimLinkSetup::SimLinkSetup(StationFixture& f, int wanted) : fixture(f), port(free_port()) {
+    // The station tests' fixed domains (70, 71, 85 to 87) are left out.
+    std::vector<int> ids;
+    for (int id = 72; id <= 99; ++id)
+        if (id < 85 || id > 87) ids.push_back(id);
+    const auto first = std::find(ids.begin(), ids.end(), wanted);
+    std::rotate(ids.begin(), first == ids.end() ? ids.begin() : first, ids.end());
+    for (int id : ids) {
+        auto lock = std::make_unique<QLockFile>(
+            QDir::temp().filePath(QString("arena-station-dds-domain-%1.lock").arg(id)));
+        if (lock->tryLock(0)) {
+            claim = std::move(lock);
+            domain = id;
+            break;
+        }
+    }
+    if (!claim) domain = wanted;  // all taken: share it
     QDir project(f.path(""));
     project.mkpath("models");
     QFile::copy(source_dir() + "/models/micromouse.urdf", f.path("models/micromouse.urdf"));
@@ -41,6 +60,8 @@ SimLinkSetup::SimLinkSetup(StationFixture& f, int domain) : port(free_port()) {
     qputenv("GAZEBO_MASTER_URI", QByteArray("http://localhost:") + QByteArray::number(port));
     qputenv("ROS_DOMAIN_ID", QByteArray::number(domain));
 }
+
+SimLinkSetup::~SimLinkSetup() { fixture.stop(); }
 
 void install_fake_gz(StationFixture& f) {
     f.write("gz",

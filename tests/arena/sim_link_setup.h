@@ -4,15 +4,27 @@
 // level, the robot model, the pictures, the built simulator programs on PATH after the
 // stand-ins, a loopback port of its own for the simulator and a DDS domain of its own.
 
+#include <QLockFile>
 #include <QString>
+
+#include <memory>
 
 class StationFixture;
 
 struct SimLinkSetup {
-    // `domain`: this test's DDS domain id (70 to 99).
+    // `domain`: this test's DDS domain id (72 to 84, 88 to 99). Runs of the tests in other
+    // checkouts on this machine share the loopback: the domain is claimed by a lock file,
+    // and when another run holds it, the next free one of those is taken.
     SimLinkSetup(StationFixture& fixture, int domain);
+    // Ends the station first, then gives the domain back.
+    ~SimLinkSetup();
 
-    int port = 0;  // GAZEBO_MASTER_URI of this test
+    StationFixture& fixture;
+    int port = 0;    // GAZEBO_MASTER_URI of this test
+    int domain = 0;  // ROS_DOMAIN_ID of this test
+
+private:
+    std::unique_ptr<QLockFile> claim;
 };
 
 // Writes an executable `gz` into the project folder and puts the folder first on PATH: it
