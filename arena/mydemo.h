@@ -161,6 +161,7 @@ public:
     std::unique_ptr<QProcess> process_gazebo_world;
     std::unique_ptr<QProcess> process_gazebo_camera_world;
     std::unique_ptr<QProcess> process_gazebo_camera_urdf;
+    std::unique_ptr<EndProcesses> end_gazebo_processes;  // made with the three above
     std::unique_ptr<Thread_gazebo_temp> thread_gazebo_temp;
     std::unique_ptr<Thread_clear> thread_clear;
 

@@ -30,6 +30,9 @@ void Mydemo::gazebo_concurrent_init() {
     process_gazebo_world = quiet_process();
     process_gazebo_camera_world = quiet_process();
     process_gazebo_camera_urdf = quiet_process();
+    end_gazebo_processes = std::make_unique<EndProcesses>(std::initializer_list<QProcess*>{
+        process_gazebo_world.get(), process_gazebo_camera_world.get(),
+        process_gazebo_camera_urdf.get()});
     thread_gazebo_temp = std::make_unique<Thread_gazebo_temp>();
     thread_clear = std::make_unique<Thread_clear>();
 }

@@ -55,6 +55,17 @@ void Thread_clear::run() {
         station::run_and_wait(station_command(command));
 }
 
+EndProcesses::~EndProcesses() {
+    for (QProcess* p : processes) {
+        if (p->state() == QProcess::NotRunning) continue;
+        p->terminate();
+        if (!p->waitForFinished(3000)) {
+            p->kill();
+            p->waitForFinished(3000);
+        }
+    }
+}
+
 Thread_ros::~Thread_ros() {
     if (isRunning()) {
         rosdds::shutdown();

@@ -37,11 +37,14 @@ public:
         sense(odom.count);
     }
 
-    // Drives cell by cell to the nearest of `targets`; returns the cells driven.
-    int go_to(const std::vector<Cell>& targets) {
+    // Drives cell by cell to the nearest of `targets`; returns the cells driven. With
+    // `known_way`, keeps to sides seen open while they lead there (a fast run), else takes
+    // the shortest way on which no wall has been seen (exploring).
+    int go_to(const std::vector<Cell>& targets, bool known_way) {
         int moves = 0;
         while (!is_target(targets)) {
-            const int dir = map_.next_direction(cell_, heading_, targets);
+            int dir = known_way ? map_.next_direction(cell_, heading_, targets, true) : -1;
+            if (dir < 0) dir = map_.next_direction(cell_, heading_, targets);
             if (dir < 0) {
                 throw MotionError("no way left from cell " + cell_text(cell_) +
                                   " to the target over the walls seen so far");
@@ -93,6 +96,20 @@ private:
             link_.stop();
             throw MotionError("no laser scan on /scan");
         }
+        // The cells around are judged too, but only where nothing is known of them yet: the
+        // current cell's own reading, from close by, is the one that counts.
+        for (int dx = -1; dx <= 1; ++dx) {
+            for (int dy = -1; dy <= 1; ++dy) {
+                const Cell c{cell_.x + dx, cell_.y + dy};
+                if (!inside(c) || c == cell_) continue;
+                const auto sides = walls_from_scan(c, scan->pose, scan->rays);
+                for (int dir = 0; dir < 4; ++dir) {
+                    if (sides[dir] != Side::unknown && map_.side(c, dir) == Side::unknown) {
+                        map_.set_side(c, dir, sides[dir]);
+                    }
+                }
+            }
+        }
         const auto sides = walls_from_scan(cell_, scan->pose, scan->rays);
         for (int dir = 0; dir < 4; ++dir) {
             if (sides[dir] != Side::unknown) map_.set_side(cell_, dir, sides[dir]);
@@ -117,12 +134,12 @@ int run_contest(const Options& options) {
         const Cell home = explorer.cell();
         for (int run = 1; run <= options.runs; ++run) {
             if (run > 1) {
-                const int back = explorer.go_to({home});
+                const int back = explorer.go_to({home}, false);
                 explorer.face(north);
                 std::cout << "contestant_mouse: back at the start cell " << cell_text(home)
                           << " after " << back << " cells" << std::endl;
             }
-            const int moves = explorer.go_to(goal_cells());
+            const int moves = explorer.go_to(goal_cells(), run > 1);
             std::cout << "contestant_mouse: run " << run << ": reached the centre cell "
                       << cell_text(explorer.cell()) << " after " << moves << " cells" << std::endl;
         }

@@ -3,6 +3,7 @@
 #include "contest_mode.h"
 #include "debug_mode.h"
 #include "program_options.h"
+#include "signal_stop.h"
 
 #include <rosdds/rosdds.h>
 
@@ -11,6 +12,7 @@
 
 int main(int argc, char** argv) {
     using namespace contestant;
+    catch_end_signals();
     Options options;
     try {
         options = parse_options(std::vector<std::string>(argv + 1, argv + argc));

@@ -34,7 +34,7 @@ void MazeMap::mark_visited(const Cell& c) {
     if (inside(c)) visited_[index(c)] = true;
 }
 
-std::vector<int> MazeMap::distances(const std::vector<Cell>& targets) const {
+std::vector<int> MazeMap::distances(const std::vector<Cell>& targets, bool known_only) const {
     std::vector<int> dist(maze_size * maze_size, -1);
     std::deque<Cell> queue;
     for (const Cell& t : targets) {
@@ -47,7 +47,8 @@ std::vector<int> MazeMap::distances(const std::vector<Cell>& targets) const {
         const Cell c = queue.front();
         queue.pop_front();
         for (int dir = 0; dir < 4; ++dir) {
-            if (side(c, dir) == Side::wall) continue;
+            const Side s = side(c, dir);
+            if (s == Side::wall || (known_only && s != Side::open)) continue;
             const Cell n = neighbour(c, dir);
             if (dist[index(n)] >= 0) continue;
             dist[index(n)] = dist[index(c)] + 1;
@@ -57,15 +58,17 @@ std::vector<int> MazeMap::distances(const std::vector<Cell>& targets) const {
     return dist;
 }
 
-int MazeMap::next_direction(const Cell& from, int heading, const std::vector<Cell>& targets) const {
+int MazeMap::next_direction(const Cell& from, int heading, const std::vector<Cell>& targets,
+                            bool known_only) const {
     if (!inside(from)) return -1;
-    const std::vector<int> dist = distances(targets);
+    const std::vector<int> dist = distances(targets, known_only);
     const int here = dist[index(from)];
     if (here <= 0) return -1;
     // Straight on first, then right, left and back: fewer turns on equal paths.
     for (int turn : {0, 1, 3, 2}) {
         const int dir = (heading + turn) % 4;
-        if (side(from, dir) == Side::wall) continue;
+        const Side s = side(from, dir);
+        if (s == Side::wall || (known_only && s != Side::open)) continue;
         const Cell n = neighbour(from, dir);
         if (dist[index(n)] == here - 1) return dir;
     }

@@ -22,13 +22,14 @@ public:
     bool visited(const Cell& c) const;
     void mark_visited(const Cell& c);
 
-    // Steps from every cell to the nearest target over sides not known closed (unknown sides
-    // count as open); -1 where no target can be reached.
-    std::vector<int> distances(const std::vector<Cell>& targets) const;
+    // Steps from every cell to the nearest target over sides not known closed (with
+    // `known_only`, over sides known open only); -1 where no target can be reached.
+    std::vector<int> distances(const std::vector<Cell>& targets, bool known_only = false) const;
 
     // The direction of the next move from `from` towards the nearest target: a neighbour one
     // step nearer, straight on (`heading`) when that is one; -1 when no target is reachable.
-    int next_direction(const Cell& from, int heading, const std::vector<Cell>& targets) const;
+    int next_direction(const Cell& from, int heading, const std::vector<Cell>& targets,
+                       bool known_only = false) const;
 
 private:
     static int index(const Cell& c) { return c.x * maze_size + c.y; }

@@ -1,5 +1,7 @@
 #include "robot_link.h"
 
+#include "signal_stop.h"
+
 #include <stdexcept>
 
 namespace contestant {
@@ -38,6 +40,11 @@ RobotLink::RobotLink(const std::string& node_name, std::function<void(const std:
             text_topic, 10, [this](const std_msgs::msg::String& m) { on_text_(m.data); });
     }
     cmd_ = node_->create_publisher<geometry_msgs::msg::Twist>("/cmd_vel", 10);
+    // Ended by a signal: stop the robot and make sure the stop has gone out.
+    set_end_action([this] {
+        stop();
+        cmd_->wait_for_all_acked(std::chrono::milliseconds(500));
+    });
     spinner_ = std::thread([this] {
         try {
             rosdds::spin(node_);
@@ -56,6 +63,7 @@ RobotLink::~RobotLink() {
     } catch (...) {
         // leaving anyway
     }
+    set_end_action(nullptr);
     rosdds::shutdown();
     spinner_.join();
 }

@@ -11,6 +11,7 @@ constexpr double middle_half = 0.06;      // the part of a side between the post
 constexpr double face_tolerance = 0.015;  // a ray that ends this close to the face hit it
 constexpr double past_margin = 0.03;      // a ray that runs this far past the edge went through
 constexpr double nearby = 0.5;            // sides further away than this are not judged
+constexpr double min_crossing = 0.3;      // sine of the flattest crossing angle that counts
 
 }  // namespace
 
@@ -32,7 +33,7 @@ std::array<Side, 4> walls_from_scan(const Cell& cell, const Pose2& pose, const S
             const double origin_along = horizontal ? pose.x : pose.y;
             const double step = horizontal ? dy : dx;
             const double step_along = horizontal ? dx : dy;
-            if (std::abs(step) < 1e-6) continue;
+            if (std::abs(step) < min_crossing) continue;
             const double t = (edge - origin) / step;  // distance to the edge line
             if (t <= 0 || t > nearby) continue;
             if (std::abs(origin_along + t * step_along - mid) > middle_half) continue;

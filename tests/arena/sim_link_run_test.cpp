@@ -3,6 +3,7 @@
 // turns, the clean-up and a second start; and a start with the simulator's window.
 #include <QDoubleSpinBox>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
@@ -18,6 +19,12 @@
 namespace {
 QString last_log_line(Mydemo& w) {
     return w.mouse_plaintext_walls->toPlainText().split('\n').last();
+}
+
+QStringList children_of(qint64 pid) {
+    QFile file(QString("/proc/%1/task/%1/children").arg(pid));
+    if (!file.open(QIODevice::ReadOnly)) return {};
+    return QString::fromLatin1(file.readAll()).split(' ', Qt::SkipEmptyParts);
 }
 
 void respawn(Mydemo& w, double x, double y) {
@@ -123,6 +130,17 @@ void SimLinkRunTest::windowed_start() {
     w.arena_btn_reset_bg->click();
     // The kill list ends the server and the window, and with them the simulator.
     QTRY_COMPARE_WITH_TIMEOUT(w.process_gazebo_world->state(), QProcess::NotRunning, 30000);
+
+    // The station ended while the simulator runs: its server and its window end too.
+    w.arena_btn->click();
+    QVERIFY(w.process_gazebo_world->waitForStarted(10000));
+    const qint64 simulator = w.process_gazebo_world->processId();
+    QStringList children;
+    QTRY_VERIFY_WITH_TIMEOUT((children = children_of(simulator)).size() == 2, 30000);
+    f.stop();
+    QVERIFY(!process_alive(simulator));
+    for (const QString& child : children)
+        QTRY_VERIFY_WITH_TIMEOUT(!process_alive(child.toLongLong()), 30000);
 }
 
 QTEST_MAIN(SimLinkRunTest)

@@ -404,9 +404,13 @@ void SimLinkWindowTest::plot_readout_and_switches() {
     QCOMPARE(w.plot_labelitem->text(), QString(5, ' ') + yaw12);
     QVERIFY(w.plot_plotdataitem_yaw->visible() && !w.plot_plotdataitem_f->visible());
 
-    // A real mouse movement over the plot reads out too.
-    QTest::mouseMove(w.plotview, QPoint(int(x_axis->coordToPixel(30.5)), 10));
-    QTRY_VERIFY(w.plot_labelitem->text().contains(">Yaw=0.003<"));
+    // A mouse movement over the plot widget reads out too (sent to the widget: the pointer
+    // of the shared test display may stand over another window).
+    const QPointF over(x_axis->coordToPixel(30.5), 10);
+    QMouseEvent move(QEvent::MouseMove, over, w.plotview->mapToGlobal(over), Qt::NoButton,
+                     Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(w.plotview, &move);
+    QVERIFY(w.plot_labelitem->text().contains(">Yaw=0.003<"));
     w.plotview->replot();
     save_screenshot("sim_link_plot_readout", &w);
 }
@@ -548,7 +552,12 @@ void SimLinkWindowTest::start_without_models() {
     QTest::qWait(2600);
     QCOMPARE(lines_of(f, "gz.log"), QStringList{"model -m ZLN_Robot -d"});
     QVERIFY(!w.arena_btn_reset_position->isEnabled());
-    w.arena_btn_reset_bg->click();
+    // Closing the window in the running state presses the clean-up button.
+    QVERIFY(f.log_lines().size() == 12);
+    w.close();
+    QVERIFY(w.arena_btn->isEnabled());
+    QTRY_COMPARE_WITH_TIMEOUT(f.log_lines().size(), 18, 30000);
+    QTRY_COMPARE_WITH_TIMEOUT(w.process_gazebo_world->state(), QProcess::NotRunning, 30000);
 }
 
 QTEST_MAIN(SimLinkWindowTest)

@@ -29,6 +29,15 @@ TEST(MazeMap, FloodFillGoesThroughUnknownSidesAroundKnownWalls) {
     map.set_side({0, 1}, north, Side::wall);
     EXPECT_EQ(map.next_direction({0, 1}, north, goals), -1) << "dead end, no way out but back";
     EXPECT_EQ(map.next_direction({0, 1}, south, {{0, 0}}), south);
+    // Known only: the way must have been seen open all along.
+    MazeMap seen;
+    EXPECT_EQ(seen.next_direction({0, 0}, north, goals, true), -1);
+    for (int y = 0; y < 7; ++y) seen.set_side({0, y}, north, Side::open);
+    for (int x = 0; x < 7; ++x) seen.set_side({x, 7}, east, Side::open);
+    EXPECT_EQ(seen.next_direction({0, 0}, east, goals, true), north);
+    EXPECT_EQ(seen.distances(goals, true)[0], 14);
+    EXPECT_EQ(seen.next_direction({3, 0}, north, goals, true), -1);
+    EXPECT_EQ(seen.next_direction({3, 0}, north, goals, false), north);
     // The border stays closed whatever is recorded.
     map.set_side({15, 15}, north, Side::open);
     EXPECT_EQ(map.side({15, 15}, north), Side::wall);

@@ -19,9 +19,12 @@ namespace fs = std::filesystem;
 namespace {
 
 // Waits until the process runs contestant_mouse; false when it ends or takes too long.
+// (While the exec is under way the new program shows before its command line does.)
 bool becomes_program(simtest::Process& p) {
     for (int i = 0; i < 2000 && p.running(); ++i) {
-        if (executable(p.pid()) == "contestant_mouse") return true;
+        if (executable(p.pid()) == "contestant_mouse" && !command_line(p.pid()).empty()) {
+            return true;
+        }
         std::this_thread::sleep_for(5ms);
     }
     return false;
