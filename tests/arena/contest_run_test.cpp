@@ -58,8 +58,9 @@ void ContestRunTest::run_to_the_centre() {
     QVERIFY(w.ros_mouse_speed_timer->isActive());
     const QByteArray run_id = QByteArray::fromStdString(w.timer_clock.run_id());
 
-    QTRY_VERIFY_WITH_TIMEOUT(w.timer_timer->isActive(), 60000);  // the start-line cell
-    QTRY_VERIFY_WITH_TIMEOUT(!w.timer_clock.scores().empty(), 240000);
+    const auto cells = [&w] { return w.mouse_plaintext_walls->toPlainText().right(300); };
+    QTRY_VERIFY2_WITH_TIMEOUT(w.timer_timer->isActive(), qPrintable(cells()), 60000);
+    QTRY_VERIFY2_WITH_TIMEOUT(!w.timer_clock.scores().empty(), qPrintable(cells()), 180000);
     const double score = w.timer_clock.scores().front();
     QCOMPARE(score, contest::run_score(w.timer_clock.maze_time(), w.timer_clock.run_time(), 0, 5));
     QVERIFY2(w.timer_clock.run_time() > 1.0, qPrintable(text_of(w.timer_clock.run_time())));
