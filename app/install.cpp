@@ -7,6 +7,7 @@
 
 #include "common/guard.h"
 #include "install_texts.h"
+#include "step_commands.h"
 
 namespace {
 const QString config_file = QStringLiteral("config.ini");
@@ -47,7 +48,8 @@ Install::Install(QWidget* parent) : QWidget(parent) {
                         .arg(config_problem_);
     } else {
         try {
-            sudo = config.get(QStringLiteral("system"), QStringLiteral("sudo"));
+            // As stored: a password may hold a "%".
+            sudo = config.raw(QStringLiteral("system"), QStringLiteral("sudo"));
         } catch (const settings::Error& e) {
             problems << QStringLiteral(
                             "配置文件config.ini中的密码项([system]节的sudo)不可用: %1。"
@@ -94,7 +96,7 @@ void Install::loadconfig() {
         config.read_file(config_file);
         config_read_ = true;
     } catch (const settings::Error& e) {
-        config_problem_ = QString::fromStdString(e.what());
+        config_problem_ = without_quoted_text(QString::fromStdString(e.what()));
     }
     launcher_settings = read_launcher_settings(launcher_file);
 }

@@ -61,3 +61,9 @@ QStringList ros_environment_lines(int ros_domain_id) {
     return {QStringLiteral("source /opt/ros/humble/setup.bash"),
             QStringLiteral("export ROS_DOMAIN_ID=") + QString::number(ros_domain_id)};
 }
+
+QString without_quoted_text(const QString& message) {
+    static const QRegularExpression quoted(QStringLiteral("'[^'\\n]*'"));
+    QString result = message;
+    return result.replace(quoted, QStringLiteral("'...'"));
+}

@@ -29,3 +29,7 @@ QString append_lines(const QString& path, const QStringList& lines);
 
 // The two shell start-file lines of the ROS 2 environment.
 QStringList ros_environment_lines(int ros_domain_id);
+
+// The message with every quoted text ('...') cut out: a settings file's read error quotes
+// the line it stumbled on, which may hold the stored password.
+QString without_quoted_text(const QString& message);

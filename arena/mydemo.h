@@ -17,8 +17,27 @@
 #include "forms/console_window.h"
 #include "settings/settings.h"
 
+// Simulation link.
+#include <QPixmap>
+#include <QTimer>
+#include <array>
+#include <atomic>
+
+#include "plot_items.h"
+#include "rosdds/rosdds.h"
+#include "sim_threads.h"
+#include "telemetry/latest_cell.h"
+
 class Myverifier;
 class QCloseEvent;
+
+// Contest side.
+#include <QTimer>
+
+#include <string>
+
+#include "contest/contest_clock.h"
+#include "contest/control_values.h"
 
 class Mydemo : public QMainWindow, public Ui_ConsoleWindow {
     Q_OBJECT
@@ -95,18 +114,142 @@ public:
     void widget_common_func3();
 
     // ---- Simulation link: simulator, ROS 2 node, plots (mydemo_gazebo/ros/plot.cpp) ----
+    // Simulator start and robot spawn.
     void gazebo_init();
+    void gazebo_concurrent_init();
+    void gazebo_signal_init();
+    void gazebo_start();
+    void gazebo_camera_start();
+    void gazebo_urdf_start();
+    void gazebo_ros_start();
+    void gazebo_world_reset();        // world reset button: "gz world -r", waited for
+    void gazebo_camera_urdf_start();  // first-person view action: the robot camera viewer
+    // Robot respawn, clean-up, idle (1) and running (0) states.
+    void gazebo_position_reset_1();
+    void gazebo_position_reset_2();
+    void gazebo_clear();
     void ui_enable_init(int flag);
+
+    // ROS 2 node, spin thread, sensor callbacks (spin thread) and cell tracking (GUI).
     void ros_init();
+    void ros_value_init();
+    void ros_node_init();
+    void ros_signal_init();
+    void ros_thread_init();
+    void ros_start();
+    void ros_spin();
+    void ros_get_laser(const sensor_msgs::msg::LaserScan& msg);
+    void ros_get_odom(const nav_msgs::msg::Odometry& msg);
+    void ros_get_image(const sensor_msgs::msg::Image& msg);
+    void ros_get_image2(const sensor_msgs::msg::Image& msg);
+    void ros_mouse_calculate();
+    void ros_mouse_dir();
+    void ros_mouse_walls();
+    void ros_mouse_custom_analysis(const QString& data);
+
+    // Live sensor plots.
     void plot_init();
+    void plot_value_init();
+    void plot_signal_init();
+    void plot_timer_init();
+    void plot_ui_plotview();
+    void plot_update();
+    void plot_vline_callback(const QPointF& pointf);
+    void plot_switch(int flag);
+    void plot_ui_cameraview();
+
+    std::unique_ptr<QProcess> process_gazebo_world;
+    std::unique_ptr<QProcess> process_gazebo_camera_world;
+    std::unique_ptr<QProcess> process_gazebo_camera_urdf;
+    std::unique_ptr<EndProcesses> end_gazebo_processes;  // made with the three above
+    std::unique_ptr<Thread_gazebo_temp> thread_gazebo_temp;
+    std::unique_ptr<Thread_clear> thread_clear;
+
+    std::shared_ptr<rosdds::Node> ros_node;
+    std::shared_ptr<rosdds::Subscription<sensor_msgs::msg::LaserScan>> ros_subscription_laser;
+    std::shared_ptr<rosdds::Subscription<nav_msgs::msg::Odometry>> ros_subscription_odom;
+    std::shared_ptr<rosdds::Publisher<std_msgs::msg::String>> publisher;
+    QPixmap pixmap_up, pixmap_right, pixmap_bottom, pixmap_left;
+
+    // Latest values: written on the spin thread, read on the GUI thread. The robot's cell
+    // (`mouse_x`, `mouse_y`) is one value.
+    telemetry::LatestCell mouse_cell;
+    std::atomic<double> plot_current_l{0.0}, plot_current_lf{0.0}, plot_current_f{0.0},
+        plot_current_rf{0.0}, plot_current_r{0.0}, plot_current_yaw{0.0};
+    std::atomic<double> position_x{-1.35}, position_y{-1.35};
+    std::atomic<double> current_speed_x{0.0}, current_speed_z{0.0};
+    // GUI thread only.
+    int dir = 0;
+    QString mouse_block;
+    // The flag that the next start event carries (the contest reset sets it to 1).
+    int timer_startsignal_flag = 1;
+
+    std::array<double, 50> plot_value_l{}, plot_value_lf{}, plot_value_f{}, plot_value_rf{},
+        plot_value_r{}, plot_value_yaw{};
+    std::unique_ptr<QTimer> plot_timer;
+    PlotLabelItem* plot_labelitem = nullptr;  // the plot items belong to `plotview`
+    CustomViewbox* plot_viewbox = nullptr;
+    CustomViewbox* plot_plotitem = nullptr;  // the view box is the plot item here
+    QCPGraph *plot_plotdataitem_l = nullptr, *plot_plotdataitem_lf = nullptr,
+             *plot_plotdataitem_f = nullptr, *plot_plotdataitem_rf = nullptr,
+             *plot_plotdataitem_r = nullptr, *plot_plotdataitem_yaw = nullptr;
+    QCPItemStraightLine* plot_vline = nullptr;
+
+    // The spin thread last: it is stopped and joined before the members it writes go.
+    std::unique_ptr<Thread_ros> thread_ros;
     // ---- end of simulation link ----
 
     // ---- Contest side: clock, scores, control panel (mydemo_timer/control.cpp) ----
+    // Contest clock and run control (mydemo_timer.cpp).
     void timer_init();
+    void timer_timer_init();
+    void timer_value_init();
     void timer_concurrent_init();
+    void timer_signal_init();
+    void timer_contest_run();
+    void timer_startsignal_handle(int flag);
+    void timer_update();
+    void timer_stop();
+    void timer_reset();
+    void timer_score_reset();
+    void ros_mouse_speed_update();
+    // Touches, goal events and the score record (mydemo_timer_scores.cpp).
+    void timer_touch_update();
+    void timer_endsignal_handle();
+    void timer_save();
+
+    // Control panel values and persistence (mydemo_control.cpp).
     void control_init();
+    void control_value_init();
     void control_concurrent_init();
     void control_signal_init();
+    void control_ui_init();
+    void control_junior_reset();
+    void control_save();
+    // Control commands (mydemo_control_commands.cpp).
+    void control_junior_run();
+    void control_senior_adjust();
+    double dial_convert(int value) const;
+    void control_senior_run();
+    void control_publish(const std::string& command);  // one message on "/mycontrol"
+    // Program archive on the evaluation server (mydemo_archive.cpp).
+    void control_widget();
+    void control_widget_upload();
+    void control_widget_download();
+
+    // The contest values (timer_flag, timer_record, timer_totaltime, timer_mazetime,
+    // timer_runtime, timer_runtime_flag, timer_runtime_record, timer_currentscore,
+    // timer_bestscore, timer_touch, timer_scores, timer_score_identify) and their rules.
+    contest::ContestClock timer_clock;
+    std::unique_ptr<QTimer> timer_timer;            // contest clock, 10 ms
+    std::unique_ptr<QTimer> ros_mouse_speed_timer;  // speed display, 100 ms
+    std::unique_ptr<QProcess> process_score;        // posts the score records
+    // The fourteen saved values and working copies (threshold_l / threshold_l_c, ...).
+    contest::ControlValues control_values;
+    int dialvalue = 0;  // dial position of the last calibration
+    QString yaw_c;      // heading text of the last calibration
+
+    // The robot's speeds, `publisher` and `timer_startsignal_flag` belong to the simulation link.
     // ---- end of contest side ----
 
     // Members shared by the features.

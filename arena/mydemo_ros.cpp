@@ -1,6 +1,97 @@
-// ROS 2 link of the simulation.
-#include "mydemo.h"
+// ROS 2 link: the station's node, its subscriptions and publisher, the spin thread and the
+// two sensor callbacks (which run on the spin thread and touch no widget).
+#include <QMetaObject>
 
-// Nothing yet: the ROS 2 node, its subscriptions and publisher and the spin thread come
-// with the robot telemetry.
-void Mydemo::ros_init() {}
+#include "common/guard.h"
+#include "mydemo.h"
+#include "picture/picture.h"
+#include "rosdds/image.h"
+#include "telemetry/cell.h"
+#include "telemetry/robot_readings.h"
+
+void Mydemo::ros_init() {
+    ros_value_init();
+    ros_node_init();
+    ros_signal_init();
+    ros_thread_init();
+}
+
+void Mydemo::ros_value_init() {
+    pixmap_up = QPixmap(QStringLiteral("./statics/up.png"));
+    pixmap_right = QPixmap(QStringLiteral("./statics/right.png"));
+    pixmap_bottom = QPixmap(QStringLiteral("./statics/bottom.png"));
+    pixmap_left = QPixmap(QStringLiteral("./statics/left.png"));
+    mouse_label_walls->setPixmap(pixmap_up);
+    mouse_label_lv->setText(config->get(QStringLiteral("threshold"), QStringLiteral("speed_x")));
+    mouse_label_rv->setText(config->get(QStringLiteral("threshold"), QStringLiteral("speed_z")));
+    mouse_cell.store(telemetry::start_cell);
+    for (std::atomic<double>* v : {&plot_current_l, &plot_current_lf, &plot_current_f,
+                                   &plot_current_rf, &plot_current_r, &plot_current_yaw})
+        v->store(0.0);
+    position_x = -1.35;
+    position_y = -1.35;
+    current_speed_x = 0.0;
+    current_speed_z = 0.0;
+    dir = 0;
+    mouse_block.clear();
+}
+
+void Mydemo::ros_node_init() {
+    rosdds::init();
+    ros_node = std::make_shared<rosdds::Node>("Mynode");
+    ros_subscription_laser = ros_node->create_subscription<sensor_msgs::msg::LaserScan>(
+        "/scan", 10, [this](const sensor_msgs::msg::LaserScan& msg) { ros_get_laser(msg); });
+    ros_subscription_odom = ros_node->create_subscription<nav_msgs::msg::Odometry>(
+        "/odom", 10, [this](const nav_msgs::msg::Odometry& msg) { ros_get_odom(msg); });
+    publisher = ros_node->create_publisher<std_msgs::msg::String>("/mycontrol", 10);
+}
+
+void Mydemo::ros_signal_init() {
+    connect(this, &Mydemo::updatesignal, this, &Mydemo::ros_mouse_calculate, Qt::AutoConnection);
+}
+
+void Mydemo::ros_thread_init() { thread_ros = std::make_unique<Thread_ros>(); }
+
+void Mydemo::ros_start() {
+    thread_ros->setnode(ros_node);
+    thread_ros->start();
+    plot_timer->start();
+}
+
+void Mydemo::ros_spin() { rosdds::spin(ros_node); }
+
+// Spin thread. A scan with too few ranges throws before anything is stored.
+void Mydemo::ros_get_laser(const sensor_msgs::msg::LaserScan& msg) {
+    const telemetry::BeamRanges beams = telemetry::beam_ranges(msg);
+    plot_current_l = beams.l;
+    plot_current_lf = beams.lf;
+    plot_current_f = beams.f;
+    plot_current_rf = beams.rf;
+    plot_current_r = beams.r;
+}
+
+// Spin thread. A position that is not a finite number throws at the cell, after the
+// readings have been stored.
+void Mydemo::ros_get_odom(const nav_msgs::msg::Odometry& msg) {
+    const telemetry::OdometryReading reading = telemetry::odometry_reading(msg);
+    plot_current_yaw = reading.yaw;
+    position_x = reading.x;
+    position_y = reading.y;
+    current_speed_x = reading.speed_x;
+    current_speed_z = reading.speed_z;
+    const telemetry::Cell cell = telemetry::cell_of(position_x, position_y);
+    if (mouse_cell.change_to(cell)) emit updatesignal();
+}
+
+// Not subscribed. The picture goes to its window on the GUI thread.
+void Mydemo::ros_get_image(const sensor_msgs::msg::Image& msg) {
+    const cv::Mat picture = rosdds::image_to_bgr8(msg);
+    QMetaObject::invokeMethod(this, [picture] {
+        common::guard("ros_get_image", [&] {
+            picture::imshow("img", picture);
+            picture::waitKey(1);
+        });
+    });
+}
+
+void Mydemo::ros_get_image2(const sensor_msgs::msg::Image&) {}

@@ -1,8 +1,7 @@
 #include "station_rules.h"
 
 #include "common/number_text.h"
-
-#include <QRegularExpression>
+#include "telemetry/command.h"
 
 namespace station {
 
@@ -67,12 +66,20 @@ QString world_target_path(const QString& name, double clock_seconds,
 
 Command editor_command(const QString& path) { return {QStringLiteral("code"), {path}}; }
 
-Command contestant_start(const QString& file) { return {QStringLiteral("python3"), {file}}; }
+namespace {
+Command from_telemetry(const telemetry::Command& command) {
+    QStringList arguments;
+    for (const std::string& a : command.arguments) arguments << QString::fromStdString(a);
+    return {QString::fromStdString(command.program), arguments};
+}
+}  // namespace
+
+Command contestant_start(const QString& file) {
+    return from_telemetry(telemetry::contestant_start(file.toStdString()));
+}
 
 Command contestant_kill(const QString& file) {
-    const QString pattern =
-        QStringLiteral("^([^ ]*/)?python3(\\.[0-9]+)? %1$").arg(QRegularExpression::escape(file));
-    return {QStringLiteral("pkill"), {QStringLiteral("-9"), QStringLiteral("-f"), pattern}};
+    return from_telemetry(telemetry::contestant_kill(file.toStdString()));
 }
 
 }  // namespace station

@@ -9,5 +9,25 @@ if [ $# -ne 1 ] || [ -z "$1" ]; then
 fi
 bash tools/setup.sh
 bash tools/build.sh
-export PATH="$PWD/build/bin:$PATH"
-exec build/bin/arena "$1"
+
+# The simulator: the real one when installed, the stand-in of build/bin otherwise.
+if command -v gzserver >/dev/null 2>&1 && [ "$(command -v gzserver)" != "$PWD/build/bin/gzserver" ]; then
+  export PATH="$PATH:$PWD/build/bin"
+else
+  export PATH="$PWD/build/bin:$PATH"
+  # The stand-ins talk over loopback only, unless DDS is configured already.
+  export CYCLONEDDS_URI="${CYCLONEDDS_URI:-file://$PWD/platform/cyclonedds-loopback.xml}"
+fi
+
+# The stand-in evaluation server, when the settings point at this machine and nothing answers there.
+server_pid=""
+base=$(sed -n 's/^base_server[[:space:]]*[=:][[:space:]]*//p' config.ini | head -n 1)
+if [[ "$base" =~ ^http://127\.0\.0\.1:([0-9]+)$ ]] && ! curl -s -o /dev/null "$base/"; then
+  mkdir -p build/evaldata
+  build/bin/evalserver --port "${BASH_REMATCH[1]}" build/evaldata >build/evalserver.log 2>&1 &
+  server_pid=$!
+  echo "evaluation server stand-in on $base (data in build/evaldata, log build/evalserver.log)"
+fi
+trap '[ -z "$server_pid" ] || kill "$server_pid" 2>/dev/null' EXIT
+
+build/bin/arena "$1"

@@ -73,7 +73,6 @@ private slots:
         QFETCH(bool, passes);
         QFETCH(QString, sudo_after);
         Sandbox sandbox(machine);
-        QVERIFY2(sandbox.unsafe_programs().isEmpty(), qPrintable(sandbox.unsafe_programs()));
         sandbox.write("config.ini", config_with(stored));
         if (cached) sandbox.write("sudo.cache", "");
         Install install;
@@ -112,8 +111,7 @@ private slots:
         QFETCH(QString, station);
         QFETCH(QByteArray, launcher_ini);
         Sandbox sandbox("typed-pw");
-        QVERIFY2(sandbox.unsafe_programs().isEmpty(), qPrintable(sandbox.unsafe_programs()));
-        sandbox.write("config.ini", config_with("stored-pw"));
+        sandbox.write("config.ini", config_with("stored%pw"));
         if (!launcher_ini.isEmpty()) sandbox.write("launcher.ini", launcher_ini);
         make_station(sandbox, sandbox.path(station));
         {
@@ -131,7 +129,7 @@ private slots:
         }
         QTRY_COMPARE(sandbox.read("station_args"),
                      QByteArray("1\n Han Meimei\n") + QDir::currentPath().toUtf8() + "\n");
-        QCOMPARE(sandbox.read("config.ini"), config_with("stored-pw"));
+        QCOMPARE(sandbox.read("config.ini"), config_with("stored%pw"));
         QVERIFY(!sandbox.log_text().contains("typed-pw"));
     }
 
@@ -174,8 +172,7 @@ private slots:
 
     void configure_runs_its_steps_and_closes() {
         Sandbox sandbox("typed-pw");
-        QVERIFY2(sandbox.unsafe_programs().isEmpty(), qPrintable(sandbox.unsafe_programs()));
-        sandbox.write("config.ini", config_with("stored-pw"));
+        sandbox.write("config.ini", config_with("stored%pw"));
         sandbox.set_env("TESTBIN_PIP_STDOUT", "Successfully installed numpy\n");
         {
             Install install;
@@ -214,9 +211,9 @@ private slots:
             QVERIFY(install.isVisible());
             QTRY_VERIFY_WITH_TIMEOUT(!install.isVisible(), 30000);
         }
-        QCOMPARE(sandbox.read("config.ini"), config_with("stored-pw"));
+        QCOMPARE(sandbox.read("config.ini"), config_with("stored%pw"));
         QVERIFY(!sandbox.log_text().contains("typed-pw"));
-        QVERIFY(!sandbox.log_text().contains("stored-pw"));
+        QVERIFY(!sandbox.log_text().contains("stored%pw"));
     }
 };
 

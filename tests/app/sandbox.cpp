@@ -34,9 +34,17 @@ Sandbox::Sandbox(const QString& sudo_password) {
     set_env("TESTBIN_SUDO_PASSWORD", sudo_password.toUtf8());
     set_env("TESTBIN_SUDO_CACHE", path(QStringLiteral("sudo.cache")).toUtf8());
     set_env("TESTBIN_TEE_ROOT", path(QStringLiteral("machine")).toUtf8());
+    const QString unsafe = unsafe_programs();
+    if (!unsafe.isEmpty()) {
+        restore();
+        throw std::runtime_error("sandbox: these would run the machine's own tools: " +
+                                 unsafe.toStdString());
+    }
 }
 
-Sandbox::~Sandbox() {
+Sandbox::~Sandbox() { restore(); }
+
+void Sandbox::restore() {
     QDir::setCurrent(old_cwd_);
     for (const auto& [name, old] : saved_env_) {
         if (old.first) {

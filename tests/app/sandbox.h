@@ -1,6 +1,7 @@
 // A fresh project folder for one launcher test: the working directory, HOME, and PATH
 // with platform/testbin first (then tests/app/bin, then the machine's PATH), with the
-// TESTBIN_* variables pointing into the folder. Restores all of it when it ends.
+// TESTBIN_* variables pointing into the folder. Restores all of it when it ends. Throws
+// when a program that the launcher runs would not resolve to a stand-in.
 #pragma once
 
 #include <QByteArray>
@@ -27,15 +28,16 @@ public:
     QByteArray read(const QString& file) const;
     void set_env(const char* name, const QByteArray& value);
 
-    // Empty when each program that the launcher may run on this machine resolves to a
-    // stand-in on PATH; else which ones would reach the real machine.
-    QString unsafe_programs() const;
-
     // The logged calls, one per program run, as "name arg1 arg2 ...".
     QStringList calls() const;
     QByteArray log_text() const;
 
 private:
+    // Empty when each program that the launcher may run on this machine resolves to a
+    // stand-in on PATH; else which ones would reach the real machine.
+    QString unsafe_programs() const;
+    void restore();
+
     QTemporaryDir dir_;
     QString old_cwd_;
     std::map<QByteArray, std::pair<bool, QByteArray>> saved_env_;

@@ -4,6 +4,7 @@
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QTemporaryDir>
@@ -17,6 +18,15 @@ void write_file(const QString& path, const QByteArray& content) {
     QFile file(path);
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
     file.write(content);
+}
+
+// platform/testbin, whose stand-ins must come first on the script's PATH.
+QString testbin() {
+    const QString dir = qEnvironmentVariable("ARENA_SOURCE_DIR") + "/platform/testbin";
+    for (const char* name : {"sudo", "tee", "dpkg", "lsb_release"}) {
+        if (!QFileInfo(dir + "/" + name).isExecutable()) return QString();
+    }
+    return dir;
 }
 
 QByteArray read_file(const QString& path) {
@@ -47,7 +57,8 @@ TEST(DownloadAddress, OnlyOneWordWithAScheme) {
 TEST(SourceListScript, WritesOneLiteralLineThroughSudoTee) {
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
-    const QString testbin = qEnvironmentVariable("ARENA_SOURCE_DIR") + "/platform/testbin";
+    const QString testbin = ::testbin();
+    ASSERT_FALSE(testbin.isEmpty()) << "platform/testbin not found (ARENA_SOURCE_DIR)";
     const QString machine = dir.filePath("machine");
     const QString list = machine + "/etc/apt/sources.list.d/ros2.list";
     QDir().mkpath(machine + "/etc/apt/sources.list.d");
@@ -81,9 +92,9 @@ TEST(SourceListScript, WritesOneLiteralLineThroughSudoTee) {
 TEST(SourceListScript, SaysWhatFailedWhenAToolPrintsNothing) {
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
+    ASSERT_FALSE(testbin().isEmpty()) << "platform/testbin not found (ARENA_SOURCE_DIR)";
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert("PATH",
-               qEnvironmentVariable("ARENA_SOURCE_DIR") + "/platform/testbin:" + env.value("PATH"));
+    env.insert("PATH", testbin() + ":" + env.value("PATH"));
     env.insert("TESTBIN_TEE_ROOT", dir.path());
     env.insert("TESTBIN_LSB_RELEASE_STDOUT", "");
     QProcess sh;
@@ -155,10 +166,19 @@ TEST(LauncherSettings, DefaultsValuesAndProblems) {
     EXPECT_FALSE(broken.problem.isEmpty());
 }
 
+TEST(QuotedText, IsCutFromMessages) {
+    EXPECT_EQ(without_quoted_text("config.ini, line 1: 'sudo = s3cret' stands before the first "
+                                  "section header\nconfig.ini, line 4: 'x' is neither"),
+              "config.ini, line 1: '...' stands before the first section header\n"
+              "config.ini, line 4: '...' is neither");
+    EXPECT_EQ(without_quoted_text("cannot read the settings file config.ini: No such file"),
+              "cannot read the settings file config.ini: No such file");
+}
+
 // The example that the repository ships names the built station and usable addresses.
 TEST(LauncherSettings, ShippedExampleIsUsable) {
     const LauncherSettings shipped =
-        read_launcher_settings(qEnvironmentVariable("ARENA_SOURCE_DIR") + "/app/launcher.ini");
+        read_launcher_settings(qEnvironmentVariable("ARENA_SOURCE_DIR") + "/launcher.ini");
     EXPECT_TRUE(shipped.problem.isEmpty()) << shipped.problem.toStdString();
     EXPECT_EQ(shipped.station, "build/bin/arena");
     EXPECT_TRUE(valid_download_address(shipped.ros2_mirror));

@@ -16,7 +16,7 @@
 namespace {
 
 const QByteArray config_text =
-    "[maze]\nprimary = world/primary.world\n\n[system]\nflag = 0\nsudo = stored-pw\n\n";
+    "[maze]\nprimary = world/primary.world\n\n[system]\nflag = 0\nsudo = stored-pw%x\n\n";
 
 void make_statics(Sandbox& sandbox) {
     for (const char* name : {"maze.png", "logo.png"}) {
@@ -113,7 +113,7 @@ private slots:
         QCOMPARE(install.lineedit->echoMode(), QLineEdit::Password);
         QCOMPARE(install.lineedit->placeholderText(), QString("请输入Ubuntu用户密码"));
         QVERIFY(!install.lineedit->toolTip().isEmpty());
-        QVERIFY(!install.lineedit->toolTip().contains("stored-pw"));
+        QVERIFY(!install.lineedit->toolTip().contains("stored"));
         QVERIFY(!install.label_maze->pixmap().isNull());
         QVERIFY(!install.label_logo->pixmap().isNull());
         for (QPushButton* button : {install.btn_install, install.btn_config, install.btn_launch}) {
@@ -121,7 +121,7 @@ private slots:
         }
         QCOMPARE(install.pte_details->toPlainText(), texts::intro().join('\n'));
         QCOMPARE(install.pte_topics->toPlainText(), QString());
-        QCOMPARE(install.sudo, QString("stored-pw"));
+        QCOMPARE(install.sudo, QString("stored-pw%x"));  // as stored
         QCOMPARE(install.id, 0.0);
 
         login_as(install, "alice");
@@ -263,14 +263,17 @@ private slots:
 
     void unreadable_settings_file_is_reported_and_not_written() {
         Sandbox sandbox("pw");
-        const QByteArray broken = "sudo = no section\n[system\n";
+        const QByteArray broken = "sudo = stored-secret\n[system\n";
         sandbox.write("config.ini", broken);
         {
             Install install;
             QCOMPARE(install.sudo, QString());
             const QString details = install.pte_details->toPlainText();
             QVERIFY(details.startsWith(texts::intro().join('\n')));
-            QVERIFY2(details.contains("配置文件config.ini无法读取"), qPrintable(details));
+            QVERIFY2(
+                details.contains("配置文件config.ini无法读取: config.ini, line 1: '...' stands"),
+                qPrintable(details));
+            QVERIFY(!details.contains("stored-secret"));
             login_as(install, "alice");
             install.close();
         }

@@ -167,7 +167,7 @@ void StationWindowTest::failed_reload_keeps_file_safe() {
     w.file_action_reloadconfig->trigger();
     w.widget_modelpath->btn_ok->click();
     QByteArray expected = f.original_config;
-    expected.replace("[robot]\nprimary = models/zln_robot.urdf",
+    expected.replace("[robot]\nprimary = models/micromouse.urdf",
                      "[robot]\nprimary = " + f.path("models/new.urdf").toUtf8());
     QCOMPARE(f.read("config.ini"), expected);
 }
@@ -227,11 +227,11 @@ void StationWindowTest::model_paths_dialog() {
     QVERIFY(d.isVisible());
     QCOMPARE(d.windowTitle(), section + " model");
     QCOMPARE(d.label_path->text(),
-             robot ? QString("models/zln_robot.urdf") : QString("world/primary.world"));
+             robot ? QString("models/micromouse.urdf") : QString("world/primary.world"));
     QVERIFY(!d.btn_ok->isEnabled());
     d.cbbox_kind->setCurrentText("junior");
     QCOMPARE(d.label_path->text(),
-             robot ? QString("models/zln_robot.urdf") : QString("world/junior.world"));
+             robot ? QString("models/micromouse.urdf") : QString("world/junior.world"));
 
     // An accepted file first, then the choice of this row.
     f.chosen_files.enqueue(f.path(robot ? "first.urdf" : "first.world"));
@@ -246,7 +246,7 @@ void StationWindowTest::model_paths_dialog() {
 
     w.menubar_model_path_save();  // as a press of OK, even where the button is disabled
     const QByteArray old_line =
-        robot ? "junior = models/zln_robot.urdf" : "junior = world/junior.world";
+        robot ? "junior = models/micromouse.urdf" : "junior = world/junior.world";
     QByteArray expected = f.original_config;
     if (!stored_line.isEmpty()) {
         expected.replace(old_line,
@@ -272,7 +272,7 @@ void StationWindowTest::model_paths_dialog_shows_selected_level() {
     w.model_action_robotchange->trigger();
     QCOMPARE(d.cbbox_kind->currentText(), QString("senior"));
     QCOMPARE(d.windowTitle(), QString("robot model"));
-    QCOMPARE(d.label_path->text(), QString("models/zln_robot.urdf"));
+    QCOMPARE(d.label_path->text(), QString("models/micromouse.urdf"));
     w.model_action_mazechange->trigger();
     QCOMPARE(d.label_path->text(), QString("world/senior.world"));
     // A new level key is added at the end of its section.

@@ -165,7 +165,7 @@ std::string write_temp(const std::string& name, const std::string& text) {
 
 std::string robot_model_path() {
     const char* src = std::getenv("ARENA_SOURCE_DIR");
-    return std::string(src ? src : ".") + "/models/zln_robot.urdf";
+    return std::string(src ? src : ".") + "/models/micromouse.urdf";
 }
 
 }  // namespace simtest

@@ -1,0 +1,57 @@
+// Simulation link: the robot respawn, the clean-up and the idle and running states.
+#include <QTimer>
+
+#include "common/guard.h"
+#include "mydemo.h"
+#include "sim_commands_qt.h"
+#include "telemetry/sim_commands.h"
+
+void Mydemo::gazebo_position_reset_1() {
+    common::guard("gazebo_position_reset_1", [&] {
+        thread_gazebo_temp->end_command();
+        thread_gazebo_temp->setcmd(command_list(telemetry::delete_command()));
+        thread_gazebo_temp->start();
+        QTimer::singleShot(1000, this, &Mydemo::gazebo_position_reset_2);
+        arena_btn_reset_position->setEnabled(false);
+    });
+}
+
+void Mydemo::gazebo_position_reset_2() {
+    common::guard("gazebo_position_reset_2", [&] {
+        const QString model =
+            level_entry(*config, QStringLiteral("robot"), arena_cbbox->currentText());
+        const double x = arena_sbox_x->value();
+        const double y = arena_sbox_y->value();
+        const double yaw = arena_sbox_Y->value();
+        thread_gazebo_temp->end_command();
+        thread_gazebo_temp->setcmd(
+            command_list(telemetry::respawn_command(model.toStdString(), x, y, yaw)));
+        thread_gazebo_temp->start();
+        QTimer::singleShot(1000, this, [this] { arena_btn_reset_position->setEnabled(true); });
+    });
+}
+
+void Mydemo::gazebo_clear() {
+    common::guard("gazebo_clear", [&] {
+        timer_btn_reset->click();
+        thread_clear->start();
+        ui_enable_init(1);
+    });
+}
+
+void Mydemo::ui_enable_init(int flag) {
+    const bool idle = flag == 1;
+    const QString hidden_mode =
+        config->get(QStringLiteral("system"), QStringLiteral("flag"), QString());
+    arena_rbtn->setVisible(telemetry::headless_choice_visible(hidden_mode.toStdString()));
+    arena_cbbox->setEnabled(idle);
+    arena_rbtn->setEnabled(idle);
+    arena_btn->setEnabled(idle);
+    set_action_model_contest->trigger();
+    menu_9->setEnabled(!idle);
+    for (QWidget* w : std::initializer_list<QWidget*>{
+             timer_btn_touch, timer_btn_save, timer_btn_stop, timer_btn_reset, timer_btn_start}) {
+        w->setEnabled(!idle);
+    }
+    groupBox->setEnabled(!idle);
+}

@@ -1,0 +1,68 @@
+// The robot's cell entries on the GUI thread: heading, walls, the cell report, the start,
+// goal and scoring-point events, the wall indicator and the cell log.
+#include "common/guard.h"
+#include "mydemo.h"
+#include "telemetry/cell_events.h"
+#include "telemetry/cell_report.h"
+#include "telemetry/heading.h"
+#include "telemetry/walls.h"
+
+void Mydemo::ros_mouse_calculate() {
+    common::guard("ros_mouse_calculate", [&] {
+        ros_mouse_dir();
+        ros_mouse_walls();
+        const std::string data =
+            telemetry::cell_report(mouse_cell.load(), dir, mouse_block.toStdString());
+        ros_mouse_custom_analysis(QString::fromStdString(data));
+    });
+}
+
+void Mydemo::ros_mouse_dir() { dir = telemetry::heading_code(plot_current_yaw, dir); }
+
+void Mydemo::ros_mouse_walls() {
+    const double front = plot_current_f;
+    const double right = plot_current_r;
+    const double left = plot_current_l;
+    mouse_block = QString::fromStdString(telemetry::robot_wall_string(dir, front, right, left));
+}
+
+void Mydemo::ros_mouse_custom_analysis(const QString& data) {
+    common::guard("ros_mouse_custom_analysis", [&] {
+        const telemetry::CellReport report = telemetry::parse_cell_report(data.toStdString());
+        if (telemetry::is_start_line(report)) {
+            if (timer_startsignal_flag != 0) {
+                emit startsignal(1);
+                timer_startsignal_flag = 0;
+            } else {
+                emit startsignal(0);
+                timer_startsignal_flag = 1;
+            }
+        }
+        if (telemetry::is_goal(report)) emit endsignal();
+
+        const telemetry::Cell cell = telemetry::report_cell(report);
+        const std::pair<int, int> here{cell.x, cell.y};
+        const struct {
+            const std::pair<int, int>& point;
+            QLabel* label;
+            int& flag;
+        } points[] = {{score1, score_label_1, score1_flag},
+                      {score2, score_label_2, score2_flag},
+                      {score3, score_label_3, score3_flag},
+                      {score4, score_label_4, score4_flag}};
+        for (const auto& p : points) {
+            if (p.point != here) continue;
+            p.label->setStyleSheet(QString::fromLatin1(telemetry::point_reached_style));
+            p.flag = 1;
+        }
+
+        if (const auto picture = telemetry::heading_picture(report.heading)) {
+            const QPixmap* pixmaps[] = {&pixmap_up, &pixmap_right, &pixmap_bottom, &pixmap_left};
+            mouse_label_walls->setPixmap(*pixmaps[static_cast<int>(*picture)]);
+        }
+        mouse_label_walls->setStyleSheet(
+            QString::fromStdString(telemetry::wall_indicator_style(report.walls)));
+        mouse_plaintext_walls->appendPlainText(
+            QString::fromStdString(telemetry::cell_log_line(report)));
+    });
+}

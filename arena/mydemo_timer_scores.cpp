@@ -1,0 +1,78 @@
+// Touches, the goal event's score, and the score record in the score file and on the
+// evaluation server.
+#include "mydemo.h"
+
+#include <QFile>
+
+#include <ctime>
+#include <stdexcept>
+
+#include "common/guard.h"
+#include "contest/contest_rules.h"
+#include "evalclient/score_file.h"
+#include "evalclient/score_record.h"
+#include "evalclient/score_upload.h"
+#include "user_dialogs.h"
+
+namespace {
+QString timer_text(double seconds) { return QString::fromStdString(contest::timer_text(seconds)); }
+const char* const score_file = "score.txt";
+}  // namespace
+
+void Mydemo::timer_touch_update() {
+    common::guard("timer_touch_update", [&] {
+        timer_btn_start->setEnabled(true);
+        const bool at_limit = timer_clock.touch(timer_touch_limit);
+        timer_label_touch->setText(QString::number(timer_clock.touches()));
+        stop_contestant_program(*process_script, QStringLiteral("contest.py"));
+        if (at_limit) {
+            timer_stop();
+            station::show_information(
+                this, QString::fromUtf8(contest::touch_limit_title),
+                QString::fromStdString(contest::touch_limit_text(timer_touch_limit)));
+        }
+    });
+}
+
+void Mydemo::timer_endsignal_handle() {
+    common::guard("timer_endsignal_handle", [&] {
+        timer_clock.goal(timer_reward);
+        timer_label_currentscore->setText(timer_text(timer_clock.current_score()));
+        timer_label_bestscore->setText(timer_text(timer_clock.best_score()));
+        timer_save();
+    });
+}
+
+void Mydemo::timer_save() {
+    common::guard("timer_save", [&] {
+        const auto point = [](const std::pair<int, int>& p, int flag) {
+            return evalclient::ScorePoint{p.first, p.second, flag};
+        };
+        const std::string record = evalclient::score_record(
+            timer_clock.score_values({point(score1, score1_flag), point(score2, score2_flag),
+                                      point(score3, score3_flag), point(score4, score4_flag)}),
+            std::time(nullptr));
+        try {
+            evalclient::append_score_record(score_file, record);
+        } catch (const std::exception& e) {
+            // The values stay as they are: a later Save writes the same record.
+            station::show_information(
+                this, QStringLiteral("成绩保存失败"),
+                QString::fromUtf8(e.what()) +
+                    QStringLiteral("\n\nThe score record was neither saved nor sent. Make the "
+                                   "project folder's score.txt writable, then press 保存 to "
+                                   "save it again."));
+            throw;
+        }
+        if (process_score->state() != QProcess::NotRunning) {
+            throw std::runtime_error(
+                "the previous score upload still runs: this record is only in score.txt");
+        }
+        QStringList arguments;
+        for (const std::string& a : evalclient::score_upload_arguments(
+                 base_server().toStdString(), username.toStdString(), record)) {
+            arguments << QString::fromStdString(a);
+        }
+        process_score->start(QStringLiteral("curl"), arguments);
+    });
+}

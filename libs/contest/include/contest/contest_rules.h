@@ -1,0 +1,35 @@
+#pragma once
+
+#include <string>
+
+namespace contest {
+
+// Score of a run in seconds (smaller is better): maze_time / 30 + run_time, then
+// (touch - 1) * reward computed in integers. No touch gains the reward once, one touch is
+// even, each further touch costs it once.
+double run_score(double maze_time, double run_time, int touch, int reward);
+
+// The run identifier from a clock reading: the digits after the point of its shortest
+// positional text (12.375 gives "375"; a whole reading gives "0"). Throws
+// std::invalid_argument for a reading that is not a finite number.
+std::string run_identifier(double clock_reading);
+
+// Seconds since the epoch, as a double.
+double wall_clock_seconds();
+
+// Times and scores of the timer grid: three decimals.
+std::string timer_text(double seconds);
+// Speed labels: the forward speed without its sign, the turn rate with it; two decimals.
+std::string speed_text(double speed_x);
+std::string turn_rate_text(double speed_z);
+
+// Style sheet of the scoring-point labels after a contest reset.
+inline constexpr const char* point_cleared_style = "background-color:rgb(235, 235, 235)";
+
+// The two limit message boxes.
+inline constexpr const char* time_limit_title = "达到时间上限";
+std::string time_limit_text(int totaltime_limit);  // "迷宫总时间超过上限600，计时已停止。"
+inline constexpr const char* touch_limit_title = "达到碰触上限";
+std::string touch_limit_text(int touch_limit);  // "碰触次数达到上限3，计时已停止。"
+
+}  // namespace contest

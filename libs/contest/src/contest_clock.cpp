@@ -1,0 +1,97 @@
+#include "contest/contest_clock.h"
+
+#include <algorithm>
+
+#include "contest/contest_rules.h"
+
+namespace contest {
+
+ContestClock::ContestClock(Now now) : now_(now ? std::move(now) : Now(wall_clock_seconds)) {}
+
+void ContestClock::reset() {
+    state_ = State::armed;
+    total_time_ = 0;
+    record_ = 0;
+    maze_time_ = 0;
+    run_time_ = 0;
+    run_time_counted_ = true;
+    run_record_ = 0;
+    current_score_ = 0;
+    best_score_ = 0;
+    touches_ = 0;
+    scores_.clear();
+    run_id_ = "0";
+}
+
+const std::string& ContestClock::start_run() {
+    run_id_ = run_identifier(now_());
+    return run_id_;
+}
+
+ContestClock::StartEventResult ContestClock::start_event(int flag, bool contest_mode) {
+    StartEventResult result;
+    if (state_ == State::armed && contest_mode) {
+        state_ = State::timing;
+        record_ = now_();
+        result.clock_started = true;
+    }
+    if (flag != 0 && contest_mode) {
+        run_record_ = now_();
+        maze_time_ = now_() - record_;
+        run_time_counted_ = true;
+        result.maze_stamped = true;
+    }
+    return result;
+}
+
+ContestClock::TickResult ContestClock::tick(int totaltime_limit) {
+    TickResult result;
+    if (state_ != State::timing) return result;
+    total_time_ = now_() - record_;
+    if (total_time_ > totaltime_limit) {
+        stop();
+        result.limit_exceeded = true;
+        return result;
+    }
+    if (run_time_counted_) {
+        run_time_ = now_() - run_record_;
+        result.run_time_updated = true;
+    }
+    return result;
+}
+
+void ContestClock::stop() {
+    if (state_ == State::timing) state_ = State::stopped;
+}
+
+bool ContestClock::touch(int touch_limit) {
+    ++touches_;
+    if (touches_ != touch_limit) return false;
+    stop();
+    return true;
+}
+
+double ContestClock::goal(int reward) {
+    run_time_counted_ = false;
+    current_score_ = run_score(maze_time_, run_time_, touches_, reward);
+    scores_.push_back(current_score_);
+    best_score_ = *std::min_element(scores_.begin(), scores_.end());
+    return current_score_;
+}
+
+evalclient::ScoreValues ContestClock::score_values(
+    const std::array<evalclient::ScorePoint, 4>& points) const {
+    evalclient::ScoreValues values;
+    values.run_id = run_id_;
+    values.total_time = total_time_;
+    values.maze_time = maze_time_;
+    values.run_time = run_time_;
+    values.current_score = current_score_;
+    values.touch = touches_;
+    values.best_score = best_score_;
+    values.scores = scores_;
+    values.points = points;
+    return values;
+}
+
+}  // namespace contest

@@ -1,0 +1,82 @@
+#include "telemetry/plot_data.h"
+
+#include <algorithm>
+#include <stdexcept>
+
+#include "common/number_text.h"
+
+namespace telemetry {
+
+namespace {
+
+const PlotChannelInfo channels[plot_channel_count] = {
+    {"L", "plot_cbox_l", 255, 0, 0},   {"LF", "plot_cbox_lf", 255, 135, 80},
+    {"F", "plot_cbox_f", 255, 255, 0}, {"RF", "plot_cbox_rf", 0, 255, 0},
+    {"R", "plot_cbox_r", 0, 255, 255}, {"Yaw", "plot_cbox_yaw", 200, 80, 255},
+};
+
+// The read-out templates up to the value; L and LF have a blank after "10pt;", the others
+// none.
+const char* const readout_heads[plot_channel_count] = {
+    "<span style='font-size: 10pt; color: rgb(255, 0, 0)'>L=",
+    "<span style='font-size: 10pt; color: rgb(255, 135, 80)'>LF=",
+    "<span style='font-size: 10pt;color: rgb(255, 255, 0)'>F=",
+    "<span style='font-size: 10pt;color: rgb(0, 255, 0)'>RF=",
+    "<span style='font-size: 10pt;color: rgb(0, 255, 255)'>R=",
+    "<span style='font-size: 10pt;color: rgb(200, 80, 255)'>Yaw=",
+};
+
+void check_channel(std::size_t channel) {
+    if (channel >= plot_channel_count)
+        throw std::out_of_range("plot channel " + std::to_string(channel) + " does not exist");
+}
+
+}  // namespace
+
+const PlotChannelInfo& plot_channel_info(std::size_t channel) {
+    check_channel(channel);
+    return channels[channel];
+}
+
+std::optional<std::size_t> plot_channel_of_checkbox(const std::string& object_name) {
+    for (std::size_t i = 0; i < plot_channel_count; ++i)
+        if (object_name == channels[i].checkbox) return i;
+    return std::nullopt;
+}
+
+void shift_in(PlotHistory& history, double latest) {
+    std::copy(history.begin() + 1, history.end(), history.begin());
+    history.back() = latest;
+}
+
+void PlotHistories::tick(const std::array<double, plot_channel_count>& latest) {
+    for (std::size_t i = 0; i < plot_channel_count; ++i) shift_in(histories_[i], latest[i]);
+}
+
+std::array<double, plot_channel_count> PlotHistories::samples(std::size_t index) const {
+    std::array<double, plot_channel_count> out{};
+    for (std::size_t i = 0; i < plot_channel_count; ++i) out[i] = histories_[i].at(index);
+    return out;
+}
+
+std::optional<std::size_t> readout_index(double x) {
+    if (!(x >= 1.0 && x < static_cast<double>(plot_history_length))) return std::nullopt;
+    return static_cast<std::size_t>(x);
+}
+
+std::string readout_piece(std::size_t channel, double value) {
+    check_channel(channel);
+    return readout_heads[channel] + common::fixed_text(value, 3) + "</span>";
+}
+
+std::string readout_text(const std::array<double, plot_channel_count>& values,
+                         const std::array<bool, plot_channel_count>& shown) {
+    std::string text;
+    for (std::size_t i = 0; i < plot_channel_count; ++i) {
+        if (i > 0) text += ' ';
+        if (shown[i]) text += readout_piece(i, values[i]);
+    }
+    return text;
+}
+
+}  // namespace telemetry

@@ -1,0 +1,403 @@
+// The contest side of the station window driven through its real widgets: Start, start and
+// goal events, clock ticks on a scripted clock, the limits, touches, Reset, the speed
+// display, and the score record in score.txt and on the evaluation server.
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <QAction>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QTest>
+
+#include <filesystem>
+#include <memory>
+
+#include "mydemo.h"
+#include "server_process.h"
+#include "station_fixture.h"
+
+namespace {
+
+// A station in the running state (contest buttons enabled) whose contest clock reads `now`.
+struct ContestStation {
+    StationFixture f;
+    Mydemo* w = nullptr;
+    double now = 1000.0;
+
+    explicit ContestStation(const QByteArray& base_server = "http://127.0.0.1:9") {
+        QByteArray config = f.original_config;
+        config.replace("base_server = http://127.0.0.1:8000", "base_server = " + base_server);
+        f.write("config.ini", config);
+        w = &f.start();
+        w->ui_enable_init(0);
+        w->timer_clock = contest::ContestClock([this] { return now; });
+    }
+    ~ContestStation() {
+        if (w) w->process_score->waitForFinished(30000);
+    }
+    void tick() { w->timer_update(); }
+    QStringList labels() const {
+        return {w->timer_label_totaltime->text(), w->timer_label_mazetime->text(),
+                w->timer_label_runtime->text(),   w->timer_label_currentscore->text(),
+                w->timer_label_bestscore->text(), w->timer_label_touch->text()};
+    }
+    int kills() const {
+        return f.log_lines().filter(QRegularExpression("^pkill\t.*contest")).size();
+    }
+};
+
+QStringList record_lines(const QByteArray& file) {
+    QStringList lines = QString::fromUtf8(file).split('\n');
+    lines.removeLast();  // after the last line feed
+    return lines;
+}
+
+const QRegularExpression date_line(
+    "^(Mon|Tue|Wed|Thu|Fri|Sat|Sun) (Jan|Feb|Mar|Apr|May|Jun|Jul|Aug|Sep|Oct|Nov|Dec) "
+    "[ 123][0-9] [0-2][0-9]:[0-5][0-9]:[0-6][0-9] [0-9]{4}  Id:(.*)$");
+
+}  // namespace
+
+class ContestWindowTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void startup_state();
+    void start_and_runs();
+    void time_limit();
+    void touches_and_touch_limit();
+    void reset_restores_everything();
+    void speed_display();
+    void score_record_in_file_and_on_server();
+    void score_file_unwritable();
+    void second_record_while_upload_runs();
+    void screenshot();
+};
+
+void ContestWindowTest::startup_state() {
+    ContestStation s;
+    Mydemo& w = *s.w;
+    QCOMPARE(w.timer_timer->interval(), 10);
+    QCOMPARE(w.timer_timer->timerType(), Qt::PreciseTimer);
+    QCOMPARE(w.ros_mouse_speed_timer->interval(), 100);
+    QCOMPARE(w.ros_mouse_speed_timer->timerType(), Qt::CoarseTimer);
+    QVERIFY(!w.ros_mouse_speed_timer->isSingleShot());
+    QVERIFY(!w.timer_timer->isActive());
+    QVERIFY(!w.ros_mouse_speed_timer->isActive());
+    QCOMPARE(s.labels(), QStringList({"0.000", "0.000", "0.000", "0.000", "0.000", "0"}));
+    QCOMPARE(w.timer_clock.run_id(), std::string("0"));
+    QCOMPARE(w.timer_startsignal_flag, 1);
+    QCOMPARE(w.process_score->state(), QProcess::NotRunning);
+}
+
+void ContestWindowTest::start_and_runs() {
+    ContestStation s;
+    Mydemo& w = *s.w;
+    s.now = 1700000000.375;
+    QTest::mouseClick(w.timer_btn_start, Qt::LeftButton);
+    QVERIFY(!w.timer_btn_start->isEnabled());
+    QVERIFY(s.f.wait_started("contest.py"));
+    QCOMPARE(w.timer_clock.run_id(), std::string("375"));
+    QVERIFY(w.ros_mouse_speed_timer->isActive());
+    QVERIFY(!w.timer_timer->isActive());  // Start does not start the clock
+
+    // Outside contest mode a start event changes nothing.
+    w.set_action_model_contest->setChecked(false);
+    emit w.startsignal(1);
+    QVERIFY(!w.timer_timer->isActive());
+    w.set_action_model_contest->setChecked(true);
+
+    s.now = 2000.0;
+    emit w.startsignal(1);  // first start event: clock and run at once
+    QVERIFY(w.timer_timer->isActive());
+    QCOMPARE(w.timer_label_mazetime->text(), QString("0.000"));
+    s.now = 2003.0;  // the running timer ticks by itself
+    QTRY_COMPARE_WITH_TIMEOUT(w.timer_label_totaltime->text(), QString("3.000"), 10000);
+    s.now = 2010.5;
+    s.tick();
+    QCOMPARE(w.timer_label_totaltime->text(), QString("10.500"));
+    QCOMPARE(w.timer_label_runtime->text(), QString("10.500"));
+    emit w.startsignal(0);  // neither stamps nor stops
+    s.now = 2012.0;
+    s.tick();
+    QCOMPARE(w.timer_label_runtime->text(), QString("12.000"));
+
+    emit w.endsignal();  // 0 / 30 + 12 - 5
+    QCOMPARE(w.timer_label_currentscore->text(), QString("7.000"));
+    s.now = 2030.0;
+    s.tick();
+    QCOMPARE(w.timer_label_totaltime->text(), QString("30.000"));
+    QCOMPARE(w.timer_label_runtime->text(), QString("12.000"));  // the run has ended
+
+    s.now = 2060.0;
+    emit w.startsignal(1);
+    QCOMPARE(w.timer_label_mazetime->text(), QString("60.000"));
+    s.now = 2070.0;
+    s.tick();
+    QCOMPARE(w.timer_label_runtime->text(), QString("10.000"));
+    QTest::mouseClick(w.timer_btn_touch, Qt::LeftButton);
+    QTest::mouseClick(w.timer_btn_touch, Qt::LeftButton);
+    emit w.endsignal();  // 60 / 30 + 10 + (2 - 1) * 5
+    QCOMPARE(w.timer_label_currentscore->text(), QString("17.000"));
+    QCOMPARE(w.timer_label_bestscore->text(), QString("7.000"));
+    emit w.endsignal();  // a second goal cell: the same score again
+    QCOMPARE(w.timer_clock.scores(), std::vector<double>({7.0, 17.0, 17.0}));
+
+    // Stop halts the clock and the speed display; start events never restart it.
+    QTest::mouseClick(w.timer_btn_stop, Qt::LeftButton);
+    QVERIFY(!w.timer_timer->isActive());
+    QVERIFY(!w.ros_mouse_speed_timer->isActive());
+    emit w.startsignal(1);
+    QVERIFY(!w.timer_timer->isActive());
+    QCOMPARE(s.f.info_boxes.size(), std::size_t(0));
+}
+
+void ContestWindowTest::time_limit() {
+    ContestStation s;
+    Mydemo& w = *s.w;
+    QTest::mouseClick(w.timer_btn_start, Qt::LeftButton);
+    emit w.startsignal(1);
+    s.now = 1300.0;
+    s.tick();
+    s.now = 1600.0;  // equal to the limit: goes on
+    s.tick();
+    QVERIFY(w.timer_timer->isActive());
+    QCOMPARE(w.timer_label_runtime->text(), QString("600.000"));
+    s.now = 1600.25;
+    s.tick();
+    QVERIFY(!w.timer_timer->isActive());
+    QVERIFY(!w.ros_mouse_speed_timer->isActive());
+    QCOMPARE(w.timer_label_totaltime->text(), QString("600.250"));
+    QCOMPARE(w.timer_label_runtime->text(), QString("600.000"));  // not on the stopping tick
+    QCOMPARE(s.f.info_boxes.size(), std::size_t(1));
+    QCOMPARE(s.f.info_boxes[0].title, QString("达到时间上限"));
+    QCOMPARE(s.f.info_boxes[0].text, QString("迷宫总时间超过上限600，计时已停止。"));
+
+    // After a reset a lower limit, confirmed while the clock runs, stops it at once.
+    QTest::mouseClick(w.timer_btn_reset, Qt::LeftButton);
+    emit w.startsignal(1);
+    s.now = 1900.0;
+    s.tick();
+    QVERIFY(w.timer_timer->isActive());
+    w.timer_totaltime_limit = 240;
+    s.now = 1900.01;
+    s.tick();
+    QVERIFY(!w.timer_timer->isActive());
+    QCOMPARE(s.f.info_boxes.back().text, QString("迷宫总时间超过上限240，计时已停止。"));
+    QCOMPARE(s.f.info_boxes.size(), std::size_t(2));
+}
+
+void ContestWindowTest::touches_and_touch_limit() {
+    ContestStation s;
+    Mydemo& w = *s.w;
+    // Touch at the limit while armed: the message, and the clock stays armed.
+    w.timer_touch_limit = 1;
+    QTest::mouseClick(w.timer_btn_touch, Qt::LeftButton);
+    QCOMPARE(s.f.info_boxes.size(), std::size_t(1));
+    QCOMPARE(s.f.info_boxes[0].title, QString("达到碰触上限"));
+    QCOMPARE(s.f.info_boxes[0].text, QString("碰触次数达到上限1，计时已停止。"));
+    QCOMPARE(s.kills(), 0);  // the contest program did not run
+    emit w.startsignal(1);
+    QVERIFY(w.timer_timer->isActive());
+    QTest::mouseClick(w.timer_btn_reset, Qt::LeftButton);
+
+    w.timer_touch_limit = 3;
+    QTest::mouseClick(w.timer_btn_start, Qt::LeftButton);
+    QVERIFY(s.f.wait_started("contest.py"));
+    emit w.startsignal(1);
+    QTest::mouseClick(w.timer_btn_touch, Qt::LeftButton);
+    QVERIFY(w.timer_btn_start->isEnabled());
+    QCOMPARE(w.process_script->state(), QProcess::NotRunning);  // stopped by the touch
+    QCOMPARE(s.kills(), 1);
+    QCOMPARE(w.timer_label_touch->text(), QString("1"));
+    QTest::mouseClick(w.timer_btn_touch, Qt::LeftButton);
+    QVERIFY(w.timer_timer->isActive());
+    QTest::mouseClick(w.timer_btn_touch, Qt::LeftButton);  // the third touch stops the clock
+    QVERIFY(!w.timer_timer->isActive());
+    QCOMPARE(s.f.info_boxes.size(), std::size_t(2));
+    QCOMPARE(s.f.info_boxes[1].text, QString("碰触次数达到上限3，计时已停止。"));
+    QTest::mouseClick(w.timer_btn_touch, Qt::LeftButton);  // beyond the limit: no message
+    QCOMPARE(s.f.info_boxes.size(), std::size_t(2));
+    QCOMPARE(w.timer_label_touch->text(), QString("4"));
+    QCOMPARE(s.kills(), 1);
+}
+
+void ContestWindowTest::reset_restores_everything() {
+    ContestStation s;
+    Mydemo& w = *s.w;
+    s.now = 5.5;
+    QTest::mouseClick(w.timer_btn_start, Qt::LeftButton);
+    QVERIFY(s.f.wait_started("contest.py"));
+    emit w.startsignal(1);
+    s.now = 9.0;
+    s.tick();
+    QTest::mouseClick(w.timer_btn_touch, Qt::LeftButton);
+    emit w.endsignal();
+    w.timer_startsignal_flag = 0;
+    w.score2_flag = 1;
+    w.score_label_2->setStyleSheet("background-color:green");
+    w.score_label_2->setText("(3, 4)");
+    w.mouse_plaintext_walls->appendPlainText("( 0, 1), 1101");
+    QTest::mouseClick(w.timer_btn_start, Qt::LeftButton);  // contest.py runs again
+    QVERIFY(s.f.wait_started("contest.py"));
+    w.mouse_label_lv->setText("0.42");  // no speed tick runs before the reset
+
+    QTest::mouseClick(w.timer_btn_reset, Qt::LeftButton);
+    QCOMPARE(s.labels(), QStringList({"0.000", "0.000", "0.000", "0.000", "0.000", "0"}));
+    QVERIFY(w.timer_btn_start->isEnabled());
+    QVERIFY(!w.timer_timer->isActive());
+    QVERIFY(!w.ros_mouse_speed_timer->isActive());
+    QCOMPARE(w.timer_clock.state(), contest::ContestClock::State::armed);
+    QCOMPARE(w.timer_clock.run_id(), std::string("0"));
+    QVERIFY(w.timer_clock.scores().empty());
+    QCOMPARE(w.timer_startsignal_flag, 1);
+    for (QLabel* l : {w.score_label_1, w.score_label_2, w.score_label_3, w.score_label_4})
+        QCOMPARE(l->styleSheet(), QString("background-color:rgb(235, 235, 235)"));
+    QCOMPARE(w.score_label_2->text(), QString("(3, 4)"));
+    QCOMPARE(w.score2_flag, 0);
+    QCOMPARE(w.mouse_plaintext_walls->toPlainText(), QString());
+    QCOMPARE(w.mouse_label_lv->text(), QString("0.42"));
+    QCOMPARE(w.process_script->state(), QProcess::NotRunning);
+    QCOMPARE(s.kills(), 2);  // the touch and the reset
+    QTest::mouseClick(w.timer_btn_reset, Qt::LeftButton);
+    QCOMPARE(s.kills(), 2);  // nothing running: no kill command
+
+    // A goal event straight after a reset scores minus the reward.
+    emit w.endsignal();
+    QCOMPARE(w.timer_label_currentscore->text(), QString("-5.000"));
+    QCOMPARE(w.timer_label_bestscore->text(), QString("-5.000"));
+}
+
+void ContestWindowTest::speed_display() {
+    ContestStation s;
+    Mydemo& w = *s.w;
+    QTest::mouseClick(w.timer_btn_start, Qt::LeftButton);
+    w.current_speed_x = -0.236;
+    w.current_speed_z = -0.001;
+    QTRY_COMPARE_WITH_TIMEOUT(w.mouse_label_lv->text(), QString("0.24"), 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(w.mouse_label_rv->text(), QString("-0.00"), 10000);
+    w.current_speed_z = 1.005;
+    QTRY_COMPARE_WITH_TIMEOUT(w.mouse_label_rv->text(), QString("1.00"), 10000);
+    QCOMPARE(w.timer_label_totaltime->text(), QString("0.000"));  // no start event yet
+}
+
+void ContestWindowTest::score_record_in_file_and_on_server() {
+    evaltest::TempDir data;
+    evaltest::ServerProcess server(data.path());
+    ContestStation s(QByteArray::fromStdString(server.base()));
+    Mydemo& w = *s.w;
+    s.f.write("score.txt", "kept\n");
+
+    QTest::mouseClick(w.timer_btn_save, Qt::LeftButton);  // right after start-up
+    QVERIFY(w.process_score->waitForFinished(30000));
+    s.now = 1700000000.5;
+    QTest::mouseClick(w.timer_btn_start, Qt::LeftButton);
+    s.now = 100.0;
+    emit w.startsignal(1);
+    s.now = 112.5;
+    s.tick();
+    w.score1 = {7, 7};
+    w.score3_flag = 1;
+    emit w.endsignal();  // 12.5 - 5
+    QVERIFY(w.process_score->waitForFinished(30000));
+    s.now = 160.0;
+    emit w.startsignal(1);
+    s.now = 200.0;
+    s.tick();
+    QTest::mouseClick(w.timer_btn_touch, Qt::LeftButton);
+    emit w.endsignal();  // 60 / 30 + 40 + 0
+    QVERIFY(w.process_score->waitForFinished(30000));
+
+    const QByteArray file = s.f.read("score.txt");
+    QVERIFY(file.startsWith("kept\n"));
+    const QStringList lines = record_lines(file.mid(5));
+    QCOMPARE(lines.size(), 42);
+    QCOMPARE(lines[3], QString("MazeTime    :0.000s"));  // saved right after start-up
+    QCOMPARE(lines[8], QString("AllScores   :[]"));
+    QCOMPARE(lines.mid(29, 13).join('\n'), QString("~~~~~~~~~~record~~~~~~~~~~\n"
+                                                   "TotalTime   :100.000s\n"
+                                                   "MazeTime    :60.000s\n"
+                                                   "RunTime     :40.000s\n"
+                                                   "CurrentScore:42.000s\n"
+                                                   "Touch       :1\n"
+                                                   "BestScore   :7.500s\n"
+                                                   "AllScores   :[7.5, 42.0]\n"
+                                                   "Score1(7, 7) :0\n"
+                                                   "Score2(0, 1) :0\n"
+                                                   "Score3(0, 1) :1\n"
+                                                   "Score4(0, 1) :0\n"
+                                                   "~~~~~~~~~~~end~~~~~~~~~~~"));
+    QStringList ids;
+    for (int i : {0, 14, 28}) {
+        const auto m = date_line.match(lines[i]);
+        QVERIFY2(m.hasMatch(), qPrintable(lines[i]));
+        ids << m.captured(3);
+    }
+    QCOMPARE(ids, QStringList({"0", "5", "5"}));
+
+    // The server got the same three records, byte for byte.
+    const std::string received = evaltest::read_file(data.path() / "scores" / "alice.txt");
+    QCOMPARE(QByteArray::fromStdString(received), file.mid(5));
+}
+
+void ContestWindowTest::score_file_unwritable() {
+    evaltest::TempDir data;
+    evaltest::ServerProcess server(data.path());
+    ContestStation s(QByteArray::fromStdString(server.base()));
+    Mydemo& w = *s.w;
+    QVERIFY(QDir(s.f.path("")).mkdir("score.txt"));  // a folder: cannot be appended to
+    emit w.endsignal();
+    QCOMPARE(w.timer_label_currentscore->text(), QString("-5.000"));  // the score stands
+    QCOMPARE(s.f.info_boxes.size(), std::size_t(1));
+    QCOMPARE(s.f.info_boxes[0].title, QString("成绩保存失败"));
+    QVERIFY(s.f.info_boxes[0].text.contains("score.txt"));
+    QCOMPARE(w.process_score->state(), QProcess::NotRunning);  // nothing sent
+    QVERIFY(!std::filesystem::exists(data.path() / "scores" / "alice.txt"));
+}
+
+void ContestWindowTest::second_record_while_upload_runs() {
+    // A server that takes the connection and never answers.
+    const int listener = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    QVERIFY(bind(listener, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0);
+    QVERIFY(listen(listener, 4) == 0);
+    socklen_t len = sizeof addr;
+    getsockname(listener, reinterpret_cast<sockaddr*>(&addr), &len);
+    {
+        ContestStation s("http://127.0.0.1:" + QByteArray::number(ntohs(addr.sin_port)));
+        Mydemo& w = *s.w;
+        QTest::mouseClick(w.timer_btn_save, Qt::LeftButton);
+        QVERIFY(w.process_score->waitForStarted(10000));
+        const qint64 first = w.process_score->processId();
+        emit w.endsignal();
+        QCOMPARE(w.process_score->processId(), first);             // the first upload still runs
+        QCOMPARE(record_lines(s.f.read("score.txt")).size(), 28);  // both records are kept
+        w.process_score->kill();
+        w.process_score->waitForFinished(10000);
+    }
+    close(listener);
+}
+
+void ContestWindowTest::screenshot() {
+    ContestStation s;
+    Mydemo& w = *s.w;
+    emit w.startsignal(1);
+    s.now = 1061.0;
+    emit w.startsignal(1);
+    s.now = 1073.25;
+    s.tick();
+    QTest::mouseClick(w.timer_btn_touch, Qt::LeftButton);
+    emit w.endsignal();
+    QTest::qWait(200);
+    const QString dir = qEnvironmentVariable("ARENA_ARTIFACTS_DIR");
+    QVERIFY(w.grab().save(dir + "/contest_window.png"));
+}
+
+QTEST_MAIN(ContestWindowTest)
+#include "contest_window_test.moc"

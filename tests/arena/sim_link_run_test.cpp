@@ -1,0 +1,147 @@
+// The simulation link with the stand-in simulator: a headless start with the spawn, the
+// spin thread, respawns into the start-line and goal cells, live plots while the robot
+// turns, the clean-up and a second start; and a start with the simulator's window.
+#include <QDoubleSpinBox>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSignalSpy>
+#include <QTest>
+
+#include <cmath>
+
+#include "mydemo.h"
+#include "sim_link_setup.h"
+#include "station_fixture.h"
+
+namespace {
+QString last_log_line(Mydemo& w) {
+    return w.mouse_plaintext_walls->toPlainText().split('\n').last();
+}
+
+QStringList children_of(qint64 pid) {
+    QFile file(QString("/proc/%1/task/%1/children").arg(pid));
+    if (!file.open(QIODevice::ReadOnly)) return {};
+    return QString::fromLatin1(file.readAll()).split(' ', Qt::SkipEmptyParts);
+}
+
+void respawn(Mydemo& w, double x, double y) {
+    QTRY_VERIFY_WITH_TIMEOUT(w.arena_btn_reset_position->isEnabled(), 20000);
+    w.arena_sbox_x->setValue(x);
+    w.arena_sbox_y->setValue(y);
+    w.arena_btn_reset_position->click();
+}
+}  // namespace
+
+class SimLinkRunTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void headless_run();
+    void windowed_start();
+};
+
+void SimLinkRunTest::headless_run() {
+    StationFixture f;
+    SimLinkSetup sim(f, 82);
+    Mydemo& w = f.start();
+    QSignalSpy starts(&w, &Mydemo::startsignal);
+    QSignalSpy goals(&w, &Mydemo::endsignal);
+    w.score3 = {7, 7};
+
+    w.arena_btn->click();
+    QCOMPARE(w.process_gazebo_world->program(), QString("gzserver"));
+    QTRY_VERIFY_WITH_TIMEOUT(w.thread_ros->isRunning(), 30000);
+    QVERIFY(w.plot_timer->isActive());
+    // The robot at the start pose: sensor values arrive, no cell change yet.
+    QTRY_VERIFY_WITH_TIMEOUT(w.plot_current_f.load() > 0.0, 30000);
+    QTRY_VERIFY_WITH_TIMEOUT(std::abs(w.plot_current_yaw.load() - 4.7124) < 0.01, 30000);
+    QCOMPARE(w.mouse_plaintext_walls->toPlainText(), QString("( 0, 0), 0001"));
+    QTRY_VERIFY_WITH_TIMEOUT(w.process_gazebo_camera_world->state() == QProcess::Running, 30000);
+
+    // Into the start-line cell and into a goal cell.
+    respawn(w, -1.35, -1.17);
+    QTRY_COMPARE_WITH_TIMEOUT(starts.count(), 1, 30000);
+    QCOMPARE(starts[0][0].toInt(), 1);
+    QVERIFY2(last_log_line(w).startsWith("( 0, 1), "), qPrintable(last_log_line(w)));
+    QCOMPARE(last_log_line(w).size(), 13);
+    respawn(w, -0.09, -0.09);
+    QTRY_COMPARE_WITH_TIMEOUT(goals.count(), 1, 30000);
+    QCOMPARE(last_log_line(w).left(9), QString("( 7, 7), "));
+    QCOMPARE(w.score3_flag, 1);
+
+    // Turning in place: the turn rate and the yaw curve follow.
+    auto driver = std::make_shared<rosdds::Node>("driver");
+    auto cmd_vel = driver->create_publisher<geometry_msgs::msg::Twist>("/cmd_vel", 10);
+    QVERIFY(cmd_vel->wait_for_subscriptions(1, std::chrono::seconds(20)));
+    geometry_msgs::msg::Twist turn;
+    turn.angular.z = 1.5;
+    cmd_vel->publish(turn);
+    QTRY_VERIFY_WITH_TIMEOUT(std::abs(w.current_speed_z.load() - 1.5) < 0.01, 30000);
+    QTest::qWait(1500);
+    cmd_vel->publish(geometry_msgs::msg::Twist());
+    QTRY_VERIFY_WITH_TIMEOUT(std::abs(w.current_speed_z.load()) < 0.01, 30000);
+    double lowest = 10, highest = -10;
+    for (double v : w.plot_value_yaw) {
+        lowest = std::min(lowest, v);
+        highest = std::max(highest, v);
+    }
+    QVERIFY2(highest - lowest > 0.5, qPrintable(QString("%1 %2").arg(lowest).arg(highest)));
+    w.plotview->replot();
+    QTest::qWait(300);
+    save_screenshot("sim_link_station_running");
+    save_screenshot("sim_link_station_window", &w);
+
+    w.arena_btn_reset_gazebo->click();  // waited for; the simulator keeps running
+    QCOMPARE(w.process_gazebo_world->state(), QProcess::Running);
+
+    // Clean-up: the simulator and the viewer end, the spin thread and the plots go on.
+    w.arena_btn_reset_bg->click();
+    QVERIFY(w.arena_btn->isEnabled() && !w.groupBox->isEnabled());
+    QTRY_COMPARE_WITH_TIMEOUT(w.process_gazebo_world->state(), QProcess::NotRunning, 30000);
+    QTRY_COMPARE_WITH_TIMEOUT(w.process_gazebo_camera_world->state(), QProcess::NotRunning, 30000);
+    QVERIFY(w.thread_ros->isRunning());
+    QVERIFY(w.plot_timer->isActive());
+
+    // A second start: the robot is back in the start cell, with the same spin thread.
+    w.arena_btn->click();
+    QTRY_VERIFY_WITH_TIMEOUT(last_log_line(w).startsWith("( 0, 0), "), 30000);
+    QVERIFY(w.thread_ros->isRunning());
+    w.arena_btn_reset_bg->click();
+    QTRY_COMPARE_WITH_TIMEOUT(w.process_gazebo_world->state(), QProcess::NotRunning, 30000);
+}
+
+void SimLinkRunTest::windowed_start() {
+    StationFixture f;
+    SimLinkSetup sim(f, 83);
+    Mydemo& w = f.start();
+    w.arena_rbtn->setChecked(false);
+    QElapsedTimer since_start;
+    w.arena_btn->click();
+    since_start.start();
+    QCOMPARE(w.process_gazebo_world->program(), QString("gazebo"));
+    QTRY_VERIFY_WITH_TIMEOUT(w.thread_ros->isRunning(), 30000);
+    QTRY_VERIFY_WITH_TIMEOUT(w.plot_current_f.load() > 0.0, 30000);
+    while (since_start.elapsed() < 4500) QTest::qWait(50);
+    QVERIFY(w.process_gazebo_camera_world->program().isEmpty());  // no overhead viewer
+    save_screenshot("sim_link_station_windowed");
+    w.arena_btn_reset_bg->click();
+    // The kill list ends the server and the window, and with them the simulator.
+    QTRY_COMPARE_WITH_TIMEOUT(w.process_gazebo_world->state(), QProcess::NotRunning, 30000);
+
+    // The station ended while the simulator runs: its server and its window end too.
+    w.arena_btn->click();
+    QVERIFY(w.process_gazebo_world->waitForStarted(10000));
+    const qint64 simulator = w.process_gazebo_world->processId();
+    QStringList children;
+    QTRY_VERIFY_WITH_TIMEOUT((children = children_of(simulator)).size() == 2, 30000);
+    f.stop();
+    QVERIFY(!process_alive(simulator));
+    for (const QString& child : children)
+        QTRY_VERIFY_WITH_TIMEOUT(!process_alive(child.toLongLong()), 30000);
+}
+
+QTEST_MAIN(SimLinkRunTest)
+#include "sim_link_run_test.moc"

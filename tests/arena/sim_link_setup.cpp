@@ -1,0 +1,60 @@
+#include "sim_link_setup.h"
+
+#include <QDir>
+#include <QFile>
+#include <QGuiApplication>
+#include <QPixmap>
+#include <QScreen>
+#include <QTcpServer>
+#include <QWidget>
+
+#include "maze/display.h"
+#include "maze/generate.h"
+#include "station_fixture.h"
+
+namespace {
+QString source_dir() { return qEnvironmentVariable("ARENA_SOURCE_DIR"); }
+
+int free_port() {
+    QTcpServer probe;
+    probe.listen(QHostAddress::LocalHost, 0);
+    return probe.serverPort();
+}
+}  // namespace
+
+SimLinkSetup::SimLinkSetup(StationFixture& f, int domain) : port(free_port()) {
+    QDir project(f.path(""));
+    project.mkpath("models");
+    QFile::copy(source_dir() + "/models/micromouse.urdf", f.path("models/micromouse.urdf"));
+    project.mkpath("statics");
+    for (const QString& name : QDir(source_dir() + "/statics").entryList({"*.png"}))
+        QFile::copy(source_dir() + "/statics/" + name, f.path("statics/" + name));
+    generate::Generate world;
+    world.generate_all(display::Display(f.path("mazes/maze5.ZLN").toStdString()).wallinfo());
+    for (const char* level : {"primary", "junior", "senior", "college", "university"})
+        world.save(f.path(QString("world/%1.world").arg(level)).toStdString());
+
+    const QString path = source_dir() +
+                         "/platform/testbin:" + qEnvironmentVariable("ARENA_BIN_DIR") + ":" +
+                         qEnvironmentVariable("PATH");
+    qputenv("PATH", path.toLocal8Bit());
+    qputenv("GAZEBO_MASTER_URI", QByteArray("http://localhost:") + QByteArray::number(port));
+    qputenv("ROS_DOMAIN_ID", QByteArray::number(domain));
+}
+
+void install_fake_gz(StationFixture& f) {
+    f.write("gz",
+            "#!/bin/sh\n"
+            "echo \"$@\" >> \"$(dirname \"$0\")/gz.log\"\n"
+            "exec sleep \"${FAKE_GZ_SECONDS:-0}\"\n");
+    QFile::setPermissions(f.path("gz"), QFile::permissions(f.path("gz")) | QFile::ExeOwner);
+    qputenv("PATH", (f.path("") + ":" + qEnvironmentVariable("PATH")).toLocal8Bit());
+}
+
+QString save_screenshot(const QString& name, QWidget* widget) {
+    const QPixmap picture =
+        widget ? widget->grab() : QGuiApplication::primaryScreen()->grabWindow(0);
+    const QString path = qEnvironmentVariable("ARENA_ARTIFACTS_DIR") + "/" + name + ".png";
+    picture.save(path);
+    return path;
+}

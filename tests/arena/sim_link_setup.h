@@ -1,0 +1,25 @@
+#pragma once
+
+// What the simulation-link tests add to a station's project folder: a world file for every
+// level, the robot model, the pictures, the built simulator programs on PATH after the
+// stand-ins, a loopback port of its own for the simulator and a DDS domain of its own.
+
+#include <QString>
+
+class StationFixture;
+
+struct SimLinkSetup {
+    // `domain`: this test's DDS domain id (70 to 99).
+    SimLinkSetup(StationFixture& fixture, int domain);
+
+    int port = 0;  // GAZEBO_MASTER_URI of this test
+};
+
+// Writes an executable `gz` into the project folder and puts the folder first on PATH: it
+// appends its arguments to gz.log and then sleeps for FAKE_GZ_SECONDS (default 0).
+void install_fake_gz(StationFixture& fixture);
+
+// Saves a picture of the whole screen (or of `widget`, if given) as NAME.png in
+// ARENA_ARTIFACTS_DIR; returns the path.
+class QWidget;
+QString save_screenshot(const QString& name, QWidget* widget = nullptr);

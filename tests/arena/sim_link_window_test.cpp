@@ -1,0 +1,564 @@
+// The simulation link of the station's main window without the simulator: start values,
+// cell entries and their events, the sensor callbacks, the spin thread over DDS, the live
+// plots, and the respawn and clean-up commands with a recording `gz`.
+#include <QCheckBox>
+#include <QDoubleSpinBox>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTest>
+
+#include <cmath>
+#include <limits>
+
+#include "mydemo.h"
+#include "sim_link_setup.h"
+#include "station_fixture.h"
+
+namespace {
+constexpr double inf = std::numeric_limits<double>::infinity();
+constexpr double nan_value = std::numeric_limits<double>::quiet_NaN();
+
+const QString open_style =
+    "border-top:20px solid white;\nborder-right:20px solid white;\n"
+    "border-bottom:20px solid white;\nborder-left:20px solid white;\n";
+
+QStringList log_of(Mydemo& w) { return w.mouse_plaintext_walls->toPlainText().split('\n'); }
+
+QList<int> flags_of(const QSignalSpy& spy) {
+    QList<int> flags;
+    for (const QList<QVariant>& call : spy) flags << call.at(0).toInt();
+    return flags;
+}
+
+nav_msgs::msg::Odometry odometry(double x, double y, double yaw = M_PI / 2) {
+    nav_msgs::msg::Odometry msg;
+    msg.pose.pose.position.x = x;
+    msg.pose.pose.position.y = y;
+    msg.pose.pose.orientation.z = std::sin(yaw / 2);
+    msg.pose.pose.orientation.w = std::cos(yaw / 2);
+    return msg;
+}
+
+// A scan whose range i is i / 1000 m, so that each beam shows its index.
+sensor_msgs::msg::LaserScan scan(std::size_t count) {
+    sensor_msgs::msg::LaserScan msg;
+    for (std::size_t i = 0; i < count; ++i) msg.ranges.push_back(float(i) / 1000.0f);
+    return msg;
+}
+
+QStringList lines_of(StationFixture& f, const QString& name) {
+    QString text = QString::fromUtf8(f.read(name));
+    if (text == "<missing>") return {};
+    QStringList lines = text.split('\n');
+    lines.removeAll(QString());
+    return lines;
+}
+}  // namespace
+
+class SimLinkWindowTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void startup_values();
+    void cell_entries();
+    void cell_entry_faults();
+    void sensor_callbacks_data();
+    void sensor_callbacks();
+    void spin_thread_over_dds();
+    void plot_ticks_and_curves();
+    void plot_readout_and_switches();
+    void plot_clicks();
+    void respawn_and_clean_up();
+    void start_without_models();
+};
+
+void SimLinkWindowTest::startup_values() {
+    StationFixture f;
+    SimLinkSetup sim(f, 72);
+    Mydemo& w = f.start();
+    QCOMPARE(w.mouse_cell.load(), telemetry::Cell({0, 0}));
+    for (double v : {w.plot_current_l.load(), w.plot_current_lf.load(), w.plot_current_f.load(),
+                     w.plot_current_rf.load(), w.plot_current_r.load(), w.plot_current_yaw.load(),
+                     w.current_speed_x.load(), w.current_speed_z.load()})
+        QCOMPARE(v, 0.0);
+    QCOMPARE(w.position_x.load(), -1.35);
+    QCOMPARE(w.dir, 0);
+    // The settings texts as stored, trailing zeros kept.
+    QCOMPARE(w.mouse_label_lv->text(), QString("0.10"));
+    QCOMPARE(w.mouse_label_rv->text(), QString("0.20"));
+    QVERIFY(!w.pixmap_up.isNull() && !w.pixmap_left.isNull());
+    QCOMPARE(w.mouse_label_walls->pixmap().toImage(), w.pixmap_up.toImage());
+    QCOMPARE(QString::fromStdString(w.ros_node->get_name()), QString("Mynode"));
+    QCOMPARE(QString::fromStdString(w.publisher->get_topic_name()), QString("/mycontrol"));
+    QVERIFY(!w.thread_ros->isRunning());
+    QVERIFY(!w.plot_timer->isActive());
+    QCOMPARE(w.plot_timer->interval(), 20);
+    QCOMPARE(w.plot_timer->timerType(), Qt::PreciseTimer);
+    QCOMPARE(w.plot_labelitem->text(), QString("<span style='font-size:12pt'>show data</span>"));
+    const QCPGraph* curves[] = {w.plot_plotdataitem_l, w.plot_plotdataitem_lf,
+                                w.plot_plotdataitem_f, w.plot_plotdataitem_rf,
+                                w.plot_plotdataitem_r, w.plot_plotdataitem_yaw};
+    const QStringList names = {"L", "LF", "F", "RF", "R", "Yaw"};
+    for (int c = 0; c < 6; ++c) {
+        QCOMPARE(curves[c]->name(), names[c]);
+        QCOMPARE(curves[c]->data()->size(), 50);
+        QVERIFY(curves[c]->visible());
+        for (int i = 0; i < 50; ++i) QCOMPARE(curves[c]->data()->at(i)->value, 0.0);
+    }
+    QCOMPARE(w.plot_plotdataitem_lf->pen().color(), QColor(255, 135, 80));
+    QCOMPARE(w.plot_vline->point1->coords().x(), 0.0);
+    QCOMPARE(w.process_gazebo_world->state(), QProcess::NotRunning);
+    QVERIFY(w.process_gazebo_world->program().isEmpty());
+}
+
+void SimLinkWindowTest::cell_entries() {
+    StationFixture f;
+    SimLinkSetup sim(f, 73);
+    Mydemo& w = f.start();
+    QSignalSpy starts(&w, &Mydemo::startsignal);
+    QSignalSpy goals(&w, &Mydemo::endsignal);
+    // The goal event's handlers run before the cell's scoring points are marked.
+    QList<int> flag_at_goal;
+    connect(&w, &Mydemo::endsignal, &w, [&] { flag_at_goal << w.score2_flag; });
+    w.score2 = {7, 7};
+    w.score3 = {3, 4};
+
+    // Start-line cell with the default points there: the event, then all of them green.
+    w.ros_mouse_custom_analysis("0,1,0,10101");
+    QCOMPARE(flags_of(starts), QList<int>{1});
+    for (QLabel* l : {w.score_label_1, w.score_label_4})
+        QCOMPARE(l->styleSheet(), QString("background-color:green"));
+    QCOMPARE(w.score_label_2->styleSheet(), QString());
+    QCOMPARE(w.score1_flag + w.score2_flag + w.score3_flag + w.score4_flag, 2);
+    QCOMPARE(w.mouse_label_walls->styleSheet(),
+             QString("border-top:20px solid white;\nborder-right:20px solid red;\n"
+                     "border-bottom:20px solid white;\nborder-left:20px solid red;\n"));
+    QCOMPARE(log_of(w), QStringList({"( 0, 0), 0001", "( 0, 1), 0101"}));
+
+    w.ros_mouse_custom_analysis("0,2,2,11111");  // away and back: the flags alternate
+    QCOMPARE(w.mouse_label_walls->pixmap().toImage(), w.pixmap_bottom.toImage());
+    w.ros_mouse_custom_analysis("0,1,1,11111");
+    QCOMPARE(w.mouse_label_walls->pixmap().toImage(), w.pixmap_right.toImage());
+    w.ros_mouse_custom_analysis("0,1,3,11111");
+    QCOMPARE(w.mouse_label_walls->pixmap().toImage(), w.pixmap_left.toImage());
+    w.timer_startsignal_flag = 1;  // as a contest reset sets it
+    w.ros_mouse_custom_analysis("0,1,0,11111");
+    QCOMPARE(flags_of(starts), QList<int>({1, 0, 1, 1}));
+    QCOMPARE(w.mouse_label_walls->pixmap().toImage(), w.pixmap_up.toImage());
+    QCOMPARE(w.mouse_label_walls->styleSheet(), open_style);
+
+    // Every entry into a goal cell, also from one into another.
+    for (const char* report : {"7,7,0,11111", "7,8,0,11111", "8,8,0,11111", "8,7,0,11111",
+                               "7,7,0,11111", "6,7,0,11111", "9,8,0,11111"})
+        w.ros_mouse_custom_analysis(report);
+    QCOMPARE(goals.count(), 5);
+    QCOMPARE(flag_at_goal, QList<int>({0, 1, 1, 1, 1}));
+    QCOMPARE(w.score_label_2->styleSheet(), QString("background-color:green"));
+    QCOMPARE(w.score3_flag, 0);
+    w.ros_mouse_custom_analysis("3,4,9,11111");  // an unknown heading keeps the picture
+    QCOMPARE(w.score3_flag, 1);
+    QCOMPARE(w.mouse_label_walls->pixmap().toImage(), w.pixmap_up.toImage());
+
+    // Cells outside the maze are logged as they are; no event.
+    w.ros_mouse_custom_analysis("16,-1,0,10000");
+    QCOMPARE(log_of(w).last(), QString("(16,-1), 0000"));
+    QCOMPARE(w.mouse_label_walls->styleSheet(),
+             QString("border-top:20px solid red;\nborder-right:20px solid red;\n"
+                     "border-bottom:20px solid red;\nborder-left:20px solid red;\n"));
+    QCOMPARE(starts.count(), 4);
+    QCOMPARE(goals.count(), 5);
+}
+
+void SimLinkWindowTest::cell_entry_faults() {
+    StationFixture f;
+    SimLinkSetup sim(f, 74);
+    Mydemo& w = f.start();
+    QSignalSpy starts(&w, &Mydemo::startsignal);
+    // Not four texts: rejected before any step.
+    for (const char* report : {"0,1,0", "0,1,0,11111,1", ""}) w.ros_mouse_custom_analysis(report);
+    QCOMPARE(starts.count(), 0);
+    QCOMPARE(log_of(w).size(), 1);
+    // Walls too short: the events, the points and the picture happen, then it ends.
+    w.ros_mouse_custom_analysis("0,1,2,111");
+    QCOMPARE(flags_of(starts), QList<int>{1});
+    QCOMPARE(w.score1_flag, 1);
+    QCOMPARE(w.mouse_label_walls->pixmap().toImage(), w.pixmap_bottom.toImage());
+    QVERIFY(
+        w.mouse_label_walls->styleSheet().startsWith("border-top:20px solid white;\n"
+                                                     "border-right:20px solid red;"));
+    QCOMPARE(log_of(w).size(), 1);
+}
+
+void SimLinkWindowTest::sensor_callbacks_data() {
+    QTest::addColumn<double>("x");
+    QTest::addColumn<double>("y");
+    QTest::addColumn<int>("column");
+    QTest::addColumn<int>("row");
+    QTest::newRow("spawn pose") << -1.35 << -1.35 << 0 << 0;
+    QTest::newRow("edge of column 1") << -1.26 << -1.17 << 0 << 1;
+    QTest::newRow("east edge") << 1.26 << 1.44 << 15 << 16;
+    QTest::newRow("west outside") << -1.5 << -1.62 << 0 << -1;
+    QTest::newRow("beyond east") << 1.5 << -0.09 << 16 << 7;
+}
+
+void SimLinkWindowTest::sensor_callbacks() {
+    QFETCH(double, x);
+    QFETCH(double, y);
+    QFETCH(int, column);
+    QFETCH(int, row);
+    StationFixture f;
+    SimLinkSetup sim(f, 75);
+    Mydemo& w = f.start();
+    QSignalSpy updates(&w, &Mydemo::updatesignal);
+
+    w.ros_get_laser(scan(360));
+    QCOMPARE(w.plot_current_l.load(), double(0.340f));
+    QCOMPARE(w.plot_current_lf.load(), double(0.270f));
+    QCOMPARE(w.plot_current_f.load(), double(0.180f));
+    QCOMPARE(w.plot_current_rf.load(), double(0.090f));
+    QCOMPARE(w.plot_current_r.load(), double(0.020f));
+    QVERIFY_THROWS_EXCEPTION(std::out_of_range, w.ros_get_laser(scan(340)));
+    QCOMPARE(w.plot_current_l.load(), double(0.340f));
+
+    // Facing north with the ranges above: left (0.34 m) and front (0.18 m) open, right
+    // (0.02 m) a wall.
+    auto msg = odometry(x, y);
+    msg.twist.twist.linear.x = -0.25;
+    msg.twist.twist.angular.z = 0.5;
+    w.ros_get_odom(msg);
+    QCOMPARE(w.position_x.load(), x);
+    QCOMPARE(w.current_speed_x.load(), -0.25);
+    QCOMPARE(w.current_speed_z.load(), 0.5);
+    QVERIFY(std::abs(w.plot_current_yaw.load() - (M_PI / 2 + 3.1415926)) < 1e-9);
+    const bool changed = column != 0 || row != 0;
+    QCOMPARE(updates.count(), changed ? 1 : 0);
+    QCOMPARE(w.mouse_cell.load(), telemetry::Cell({column, row}));
+    w.ros_get_odom(odometry(x, y, 0.3));  // within the cell: no signal
+    QCOMPARE(updates.count(), changed ? 1 : 0);
+    if (changed) {
+        // Emitted on this thread, the handler ran inside the emission.
+        QCOMPARE(w.dir, 0);
+        QCOMPARE(w.mouse_block, QString("11101"));  // west open, south, east wall, north open
+        QCOMPARE(
+            log_of(w).last(),
+            QString("(%1,%2), 1101").arg(QString::number(column), 2).arg(QString::number(row), 2));
+    }
+
+    // A position that is not a number: the readings are stored, the cell stays.
+    QVERIFY_THROWS_EXCEPTION(std::domain_error, w.ros_get_odom(odometry(nan_value, 0.0, M_PI)));
+    QCOMPARE(w.mouse_cell.load(), telemetry::Cell({column, row}));
+    QVERIFY(std::isnan(w.position_x.load()));
+}
+
+void SimLinkWindowTest::spin_thread_over_dds() {
+    StationFixture f;
+    SimLinkSetup sim(f, 76);
+    Mydemo& w = f.start();
+    QSignalSpy starts(&w, &Mydemo::startsignal);
+    auto node = std::make_shared<rosdds::Node>("tester");
+    auto odom = node->create_publisher<nav_msgs::msg::Odometry>("/odom", 10);
+    auto laser = node->create_publisher<sensor_msgs::msg::LaserScan>("/scan", 10);
+    QStringList commands;
+    auto control = node->create_subscription<std_msgs::msg::String>(
+        "/mycontrol", 10,
+        [&](const std_msgs::msg::String& m) { commands << QString::fromStdString(m.data); });
+    QVERIFY(odom->wait_for_subscriptions(1, std::chrono::seconds(20)));
+    QVERIFY(laser->wait_for_subscriptions(1, std::chrono::seconds(20)));
+    QVERIFY(w.publisher->wait_for_subscriptions(1, std::chrono::seconds(20)));
+
+    // Before the spin thread runs: published control commands go out, sensor messages wait.
+    std_msgs::msg::String text;
+    text.data = "1,0.1";
+    w.publisher->publish(text);
+    QTRY_VERIFY_WITH_TIMEOUT((rosdds::spin_some(node), commands == QStringList{"1,0.1"}), 20000);
+    odom->publish(odometry(-1.35, -1.17));
+    QTest::qWait(200);
+    QCOMPARE(log_of(w).size(), 1);
+
+    w.ros_start();
+    QVERIFY(w.thread_ros->isRunning());
+    QVERIFY(w.plot_timer->isActive());
+    QTRY_COMPARE_WITH_TIMEOUT(log_of(w).size(), 2, 20000);
+    QVERIFY(log_of(w).last().startsWith("( 0, 1), "));
+    QCOMPARE(flags_of(starts), QList<int>{1});
+    w.ros_start();  // a second start keeps the one spin
+    QVERIFY(w.thread_ros->isRunning());
+
+    // A scan with too few ranges ends the spin; the next start spins again.
+    laser->publish(scan(100));
+    QTRY_VERIFY_WITH_TIMEOUT(!w.thread_ros->isRunning(), 20000);
+    odom->publish(odometry(-1.35, -0.99));
+    QTest::qWait(200);
+    QCOMPARE(log_of(w).size(), 2);
+    w.ros_start();
+    QTRY_COMPARE_WITH_TIMEOUT(log_of(w).size(), 3, 20000);
+    QVERIFY(log_of(w).last().startsWith("( 0, 2), "));
+    laser->publish(scan(360));
+    QTRY_COMPARE_WITH_TIMEOUT(w.plot_current_f.load(), double(0.180f), 20000);
+    // The plot timer takes the latest values into the histories.
+    QTRY_COMPARE_WITH_TIMEOUT(w.plot_value_f[49], double(0.180f), 20000);
+}
+
+void SimLinkWindowTest::plot_ticks_and_curves() {
+    StationFixture f;
+    SimLinkSetup sim(f, 77);
+    Mydemo& w = f.start();
+    const QCPGraph* curves[] = {w.plot_plotdataitem_l, w.plot_plotdataitem_lf,
+                                w.plot_plotdataitem_f, w.plot_plotdataitem_rf,
+                                w.plot_plotdataitem_r, w.plot_plotdataitem_yaw};
+    const std::array<double, 50>* histories[] = {&w.plot_value_l, &w.plot_value_lf,
+                                                 &w.plot_value_f, &w.plot_value_rf,
+                                                 &w.plot_value_r, &w.plot_value_yaw};
+    for (int n = 1; n <= 3; ++n) {
+        w.plot_current_l = n;
+        w.plot_current_lf = 10 + n;
+        w.plot_current_f = n == 2 ? inf : 20 + n;
+        w.plot_current_rf = 30 + n;
+        w.plot_current_r = 40 + n;
+        w.plot_current_yaw = 50 + n;
+        w.plot_update();
+    }
+    for (int c = 0; c < 6; ++c) {
+        for (int i = 0; i < 47; ++i) QCOMPARE((*histories[c])[i], 0.0);
+        // Each curve shows exactly its own history, the newest at x = 49.
+        for (int i = 0; i < 50; ++i) {
+            QCOMPARE(curves[c]->data()->at(i)->key, double(i));
+            QCOMPARE(curves[c]->data()->at(i)->value, (*histories[c])[i]);
+        }
+    }
+    QCOMPARE(w.plot_value_l[47], 1.0);
+    QCOMPARE(w.plot_value_l[49], 3.0);
+    QCOMPARE(w.plot_value_yaw[48], 52.0);
+    QCOMPARE(w.plot_value_f[48], inf);
+    // A hidden curve keeps taking samples.
+    w.plot_cbox_r->click();
+    QVERIFY(!w.plot_plotdataitem_r->visible());
+    w.plot_update();
+    QCOMPARE(w.plot_plotdataitem_r->data()->at(49)->value, 43.0);
+    QCOMPARE(w.plot_plotdataitem_r->data()->at(48)->value, 43.0);
+    w.plot_cbox_r->click();
+    QVERIFY(w.plot_plotdataitem_r->visible());
+    // Until the user sets the view, it follows the curves.
+    QCOMPARE(w.plot_viewbox->axis(QCPAxis::atLeft)->range().upper, 53.0);
+}
+
+void SimLinkWindowTest::plot_readout_and_switches() {
+    StationFixture f;
+    SimLinkSetup sim(f, 78);
+    Mydemo& w = f.start();
+    for (int n = 0; n < 50; ++n) {
+        w.plot_current_l = n;
+        w.plot_current_lf = 0.5 * n;
+        w.plot_current_f = n == 12 ? inf : 0.0;
+        w.plot_current_rf = -n;
+        w.plot_current_r = 1.5;
+        w.plot_current_yaw = 0.0001 * n;
+        w.plot_update();
+    }
+    w.plotview->replot();
+    QCPAxis* x_axis = w.plot_viewbox->axis(QCPAxis::atBottom);
+    x_axis->setRange(0, 50);  // a known mapping
+    w.plotview->replot();
+    auto move_to = [&](double x) { w.plot_vline_callback(QPointF(x_axis->coordToPixel(x), 5)); };
+    auto piece = [](const char* head, const char* value) {
+        return QString("<span style='font-size: 10pt;%1=%2</span>").arg(head, value);
+    };
+    const QString l12 = piece(" color: rgb(255, 0, 0)'>L", "12.000");
+    const QString lf12 = piece(" color: rgb(255, 135, 80)'>LF", "6.000");
+    const QString f12 = piece("color: rgb(255, 255, 0)'>F", "inf");
+    const QString rf12 = piece("color: rgb(0, 255, 0)'>RF", "-12.000");
+    const QString r12 = piece("color: rgb(0, 255, 255)'>R", "1.500");
+    const QString yaw12 = piece("color: rgb(200, 80, 255)'>Yaw", "0.001");
+
+    move_to(12.6);
+    QCOMPARE(w.plot_labelitem->text(), QStringList({l12, lf12, f12, rf12, r12, yaw12}).join(' '));
+    QVERIFY(std::abs(w.plot_vline->point1->coords().x() - 12.6) < 1e-6);
+    QCOMPARE(w.plot_vline->point2->coords().x(), w.plot_vline->point1->coords().x());
+    const QString at12 = w.plot_labelitem->text();
+    // Out of 1..49: nothing changes.
+    for (double x : {0.7, 50.2, -3.0}) {
+        move_to(x);
+        QCOMPARE(w.plot_labelitem->text(), at12);
+    }
+    move_to(49.7);
+    QVERIFY(w.plot_labelitem->text().contains(">L=49.000<"));
+    move_to(1.3);
+    QVERIFY(w.plot_labelitem->text().contains(">L=1.000<"));
+    QVERIFY(std::abs(w.plot_vline->point1->coords().x() - 1.3) < 1e-6);
+
+    // Only LF hidden: L and F two blanks apart; all hidden: five blanks.
+    w.plot_cbox_lf->click();
+    QVERIFY(!w.plot_plotdataitem_lf->visible());
+    QVERIFY(w.plot_plotdataitem_l->visible());
+    move_to(12.6);
+    QCOMPARE(w.plot_labelitem->text(), QStringList({l12, "", f12, rf12, r12, yaw12}).join(' '));
+    for (QCheckBox* box :
+         {w.plot_cbox_l, w.plot_cbox_f, w.plot_cbox_rf, w.plot_cbox_r, w.plot_cbox_yaw})
+        box->click();
+    move_to(12.6);
+    QCOMPARE(w.plot_labelitem->text(), QString(5, ' '));
+    w.plot_cbox_yaw->click();
+    move_to(12.6);
+    QCOMPARE(w.plot_labelitem->text(), QString(5, ' ') + yaw12);
+    QVERIFY(w.plot_plotdataitem_yaw->visible() && !w.plot_plotdataitem_f->visible());
+
+    // A mouse movement over the plot widget reads out too (sent to the widget: the pointer
+    // of the shared test display may stand over another window).
+    const QPointF over(x_axis->coordToPixel(30.5), 10);
+    QMouseEvent move(QEvent::MouseMove, over, w.plotview->mapToGlobal(over), Qt::NoButton,
+                     Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(w.plotview, &move);
+    QVERIFY(w.plot_labelitem->text().contains(">Yaw=0.003<"));
+    w.plotview->replot();
+    save_screenshot("sim_link_plot_readout", &w);
+}
+
+void SimLinkWindowTest::plot_clicks() {
+    StationFixture f;
+    SimLinkSetup sim(f, 79);
+    Mydemo& w = f.start();
+    w.plot_current_f = 2.0;
+    w.plot_update();
+    w.plotview->replot();
+    QCPAxis* x_axis = w.plot_viewbox->axis(QCPAxis::atBottom);
+    QCPAxis* y_axis = w.plot_viewbox->axis(QCPAxis::atLeft);
+    QVERIFY(w.plot_viewbox->follows_items());
+    const QPoint inside = w.plot_viewbox->rect().center();
+    x_axis->setRange(10, 20);
+    QTest::mouseClick(w.plotview, Qt::LeftButton, {}, inside);
+    QTest::mouseClick(w.plotview, Qt::MiddleButton, {}, inside);
+    QCOMPARE(x_axis->range(), QCPRange(10, 20));
+    QTest::mouseClick(w.plotview, Qt::RightButton, {}, inside);
+    QCOMPARE(x_axis->range(), QCPRange(0, 50));
+    QCOMPARE(y_axis->range(), QCPRange(0, 2));
+    QVERIFY(!w.plot_viewbox->follows_items());
+    // Set by the right-click, the view stays while the curves move on.
+    w.plot_current_f = 5.0;
+    w.plot_update();
+    QCOMPARE(y_axis->range(), QCPRange(0, 2));
+    QVERIFY(!QApplication::activePopupWidget());  // no context menu
+}
+
+void SimLinkWindowTest::respawn_and_clean_up() {
+    StationFixture f;
+    SimLinkSetup sim(f, 80);
+    install_fake_gz(f);
+    qputenv("FAKE_GZ_SECONDS", "60");
+    Mydemo& w = f.start();
+    QSignalSpy resets(w.timer_btn_reset, &QPushButton::clicked);
+    w.arena_btn->click();
+    QVERIFY(!w.arena_btn->isEnabled() && w.groupBox->isEnabled() && w.menu_9->isEnabled());
+    QCOMPARE(w.process_gazebo_world->program(), QString("gzserver"));
+    QCOMPARE(w.process_gazebo_world->arguments(),
+             QStringList({"--verbose", "-s", "libgazebo_ros_init.so", "-s",
+                          "libgazebo_ros_factory.so", "world/primary.world"}));
+    // The spawn command runs (and sleeps) on the command thread.
+    QTRY_COMPARE_WITH_TIMEOUT(lines_of(f, "gz.log").size(), 1, 20000);
+    QCOMPARE(lines_of(f, "gz.log")[0],
+             QString("model -m ZLN_Robot -f models/micromouse.urdf -x -1.35 -y -1.35 -Y 1.5708"));
+    QVERIFY(w.thread_gazebo_temp->isRunning());
+    QVERIFY(!w.thread_ros->isRunning());
+
+    // A respawn ends the spawn command; the ROS start follows its end.
+    w.arena_sbox_x->setValue(0);
+    w.arena_sbox_y->setValue(1);
+    w.arena_sbox_Y->setValue(-0.5);
+    w.arena_btn_reset_position->click();
+    QVERIFY(!w.arena_btn_reset_position->isEnabled());
+    QTRY_VERIFY_WITH_TIMEOUT(w.thread_ros->isRunning(), 20000);
+    QVERIFY(w.plot_timer->isActive());
+    QTRY_COMPARE_WITH_TIMEOUT(lines_of(f, "gz.log").size(), 2, 20000);
+    QCOMPARE(lines_of(f, "gz.log")[1], QString("model -m ZLN_Robot -d"));
+    w.arena_sbox_x->setValue(1);  // step two reads the boxes when it runs
+    QTRY_COMPARE_WITH_TIMEOUT(lines_of(f, "gz.log").size(), 3, 20000);
+    QCOMPARE(lines_of(f, "gz.log")[2],
+             QString("model -m ZLN_Robot -f models/micromouse.urdf -x 1.0 -y 1.0 -Y -0.5"));
+    QVERIFY(!w.arena_btn_reset_position->isEnabled());
+    QTRY_VERIFY_WITH_TIMEOUT(w.arena_btn_reset_position->isEnabled(), 20000);
+
+    // The world reset waits for its command.
+    qputenv("FAKE_GZ_SECONDS", "0");
+    w.arena_btn_reset_gazebo->click();
+    QCOMPARE(lines_of(f, "gz.log").last(), QString("world -r"));
+
+    // The overhead camera viewer follows a headless start; then the clean-up.
+    QTRY_VERIFY_WITH_TIMEOUT(w.process_gazebo_camera_world->state() == QProcess::Running, 20000);
+    w.view_action_first->trigger();
+    QVERIFY(w.process_gazebo_camera_urdf->waitForStarted(10000));
+    w.arena_btn_reset_bg->click();
+    QCOMPARE(resets.count(), 1);
+    QVERIFY(w.arena_btn->isEnabled() && !w.groupBox->isEnabled() && !w.menu_9->isEnabled());
+    QVERIFY(!w.timer_btn_reset->isEnabled());
+    QTRY_VERIFY_WITH_TIMEOUT(!w.thread_clear->isRunning(), 30000);
+    const QStringList kills = f.log_lines();
+    QCOMPARE(kills.size(), 6);
+    QCOMPARE(kills[0], QString("killall\t-9\tgzserver"));
+    QCOMPARE(kills[1], QString("killall\t-9\tgzclient"));
+    QVERIFY(kills[2].startsWith("pkill\t-9\t-f\t") && kills[2].contains("contest"));
+    QVERIFY(kills[3].startsWith("pkill\t-9\t-f\t") && kills[3].contains("debug"));
+    QCOMPARE(kills[4], QString("pkill\t-9\t-f\trobotcam_node"));
+    QCOMPARE(kills[5], QString("pkill\t-9\t-f\toverheadcam_node"));
+    for (QProcess* p : {w.process_gazebo_world.get(), w.process_gazebo_camera_world.get(),
+                        w.process_gazebo_camera_urdf.get()})
+        QTRY_COMPARE_WITH_TIMEOUT(p->state(), QProcess::NotRunning, 20000);
+    // The spin thread and the plots go on.
+    QVERIFY(w.thread_ros->isRunning());
+    QVERIFY(w.plot_timer->isActive());
+
+    // Idle: the simulation group's buttons cannot be pressed.
+    w.arena_btn_reset_bg->click();
+    QCOMPARE(f.log_lines().size(), 6);
+    QCOMPARE(resets.count(), 1);
+    qunsetenv("FAKE_GZ_SECONDS");
+}
+
+void SimLinkWindowTest::start_without_models() {
+    StationFixture f;
+    SimLinkSetup sim(f, 81);
+    install_fake_gz(f);
+    Mydemo& w = f.start();
+    // An empty level selector: the running state, and nothing starts.
+    w.arena_cbbox->clear();
+    w.arena_btn->click();
+    QVERIFY(!w.arena_btn->isEnabled() && w.groupBox->isEnabled());
+    QVERIFY(w.process_gazebo_world->program().isEmpty());
+    w.arena_btn_reset_bg->click();
+    QTRY_VERIFY_WITH_TIMEOUT(!w.thread_clear->isRunning(), 30000);
+
+    // A level without a robot model: the same.
+    QByteArray config = f.original_config;
+    f.write("config.ini", config.replace("junior = models/micromouse.urdf\n", ""));
+    w.file_action_reloadconfig->trigger();
+    w.arena_cbbox->setCurrentText("junior");
+    w.arena_btn->click();
+    QVERIFY(!w.arena_btn->isEnabled());
+    QVERIFY(w.process_gazebo_world->program().isEmpty());
+    w.arena_btn_reset_bg->click();
+
+    // The robot model gone between the start and the spawn step: no spawn, no ROS start.
+    w.arena_cbbox->setCurrentText("primary");
+    w.arena_btn->click();
+    QCOMPARE(w.process_gazebo_world->program(), QString("gzserver"));
+    f.write("config.ini", f.original_config.replace("primary = models/micromouse.urdf\n", ""));
+    w.file_action_reloadconfig->trigger();
+    QTest::qWait(2600);
+    QVERIFY(lines_of(f, "gz.log").isEmpty());
+    QVERIFY(!w.thread_gazebo_temp->isRunning());
+    QVERIFY(!w.thread_ros->isRunning());
+    // Respawn step two cannot find the model either: the button stays disabled.
+    w.arena_btn_reset_position->click();
+    QTest::qWait(2600);
+    QCOMPARE(lines_of(f, "gz.log"), QStringList{"model -m ZLN_Robot -d"});
+    QVERIFY(!w.arena_btn_reset_position->isEnabled());
+    // Closing the window in the running state presses the clean-up button.
+    QVERIFY(f.log_lines().size() == 12);
+    w.close();
+    QVERIFY(w.arena_btn->isEnabled());
+    QTRY_COMPARE_WITH_TIMEOUT(f.log_lines().size(), 18, 30000);
+    QTRY_COMPARE_WITH_TIMEOUT(w.process_gazebo_world->state(), QProcess::NotRunning, 30000);
+}
+
+QTEST_MAIN(SimLinkWindowTest)
+#include "sim_link_window_test.moc"

@@ -1,0 +1,82 @@
+#include <gtest/gtest.h>
+
+#include <limits>
+
+#include "telemetry/plot_data.h"
+
+using namespace telemetry;
+
+namespace {
+
+const double inf = std::numeric_limits<double>::infinity();
+
+TEST(PlotHistories, ShiftLeftNewestAtTheEnd) {
+    PlotHistories h;
+    for (std::size_t c = 0; c < plot_channel_count; ++c)
+        for (double v : h.history(c)) EXPECT_EQ(v, 0.0);
+    for (int n = 1; n <= 3; ++n) h.tick({1.0 * n, 10.0 * n, 0, 0, inf, -1.0 * n});
+    const PlotHistory& l = h.history(plot_l);
+    for (std::size_t i = 0; i < 47; ++i) EXPECT_EQ(l[i], 0.0) << i;
+    EXPECT_EQ(l[47], 1.0);
+    EXPECT_EQ(l[48], 2.0);
+    EXPECT_EQ(l[49], 3.0);
+    EXPECT_EQ(h.history(plot_lf)[49], 30.0);
+    EXPECT_EQ(h.history(plot_r)[49], inf);
+    EXPECT_EQ(h.history(plot_yaw)[48], -2.0);
+    EXPECT_EQ(h.samples(47), (std::array<double, 6>{1, 10, 0, 0, inf, -1}));
+}
+
+TEST(PlotHistories, DropsTheOldestAfterFiftySamples) {
+    PlotHistory h{};
+    for (int n = 1; n <= 60; ++n) shift_in(h, n);
+    EXPECT_EQ(h.front(), 11.0);
+    EXPECT_EQ(h.back(), 60.0);
+}
+
+TEST(PlotReadout, IndexFromOneToFortyNine) {
+    const struct {
+        double x;
+        int index;  // -1: no read-out
+    } cases[] = {
+        {0.7, -1},  {0.0, -1},
+        {-0.5, -1}, {-3.0, -1},
+        {50.0, -1}, {1e300, -1},
+        {1.0, 1},   {12.6, 12},
+        {49.9, 49}, {std::numeric_limits<double>::quiet_NaN(), -1},
+        {inf, -1},
+    };
+    for (const auto& c : cases) {
+        const auto index = readout_index(c.x);
+        EXPECT_EQ(index ? static_cast<int>(*index) : -1, c.index) << c.x;
+    }
+}
+
+TEST(PlotReadout, PiecesInChannelOrderWithThreeDecimals) {
+    const std::array<double, 6> values{0, 1.5, inf, 0.0004, -0.0005, 4.71238};
+    EXPECT_EQ(readout_text(values, {true, true, true, true, true, true}),
+              "<span style='font-size: 10pt; color: rgb(255, 0, 0)'>L=0.000</span> "
+              "<span style='font-size: 10pt; color: rgb(255, 135, 80)'>LF=1.500</span> "
+              "<span style='font-size: 10pt;color: rgb(255, 255, 0)'>F=inf</span> "
+              "<span style='font-size: 10pt;color: rgb(0, 255, 0)'>RF=0.000</span> "
+              "<span style='font-size: 10pt;color: rgb(0, 255, 255)'>R=-0.001</span> "
+              "<span style='font-size: 10pt;color: rgb(200, 80, 255)'>Yaw=4.712</span>");
+}
+
+TEST(PlotReadout, HiddenChannelsLeaveTheirBlanks) {
+    const std::array<double, 6> values{1, 2, 3, 4, 5, 6};
+    EXPECT_EQ(readout_text(values, {}), "     ");
+    EXPECT_EQ(readout_text(values, {true, false, true, false, false, false}),
+              readout_piece(plot_l, 1) + "  " + readout_piece(plot_f, 3) + "   ");
+}
+
+TEST(PlotChannels, NamesColoursAndCheckBoxes) {
+    EXPECT_STREQ(plot_channel_info(plot_lf).name, "LF");
+    EXPECT_EQ(plot_channel_info(plot_lf).green, 135);
+    EXPECT_STREQ(plot_channel_info(plot_yaw).checkbox, "plot_cbox_yaw");
+    EXPECT_EQ(plot_channel_of_checkbox("plot_cbox_rf"), std::optional<std::size_t>(plot_rf));
+    EXPECT_EQ(plot_channel_of_checkbox("plot_cbox_l"), std::optional<std::size_t>(plot_l));
+    EXPECT_FALSE(plot_channel_of_checkbox("plot_cbox"));
+    EXPECT_THROW(plot_channel_info(6), std::out_of_range);
+}
+
+}  // namespace
