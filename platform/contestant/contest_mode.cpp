@@ -55,14 +55,26 @@ public:
                 heading_ = dir;
             }
             const Cell next = neighbour(cell_, dir);
-            const Odometry arrived = run_motion(
-                link_, "drive to cell " + cell_text(next),
-                [&](const Odometry& o) {
-                    return approach_step(o.pose, centre_x(next), centre_y(next), dir,
-                                         options_.speed);
-                },
-                [&](const Odometry& o) { return dir % 2 == 0 ? o.pose.y : o.pose.x; }, 0.0005, 3s,
-                /*stop_at_end=*/false);
+            Odometry arrived;
+            try {
+                arrived = run_motion(
+                    link_, "drive to cell " + cell_text(next),
+                    [&](const Odometry& o) {
+                        return approach_step(o.pose, centre_x(next), centre_y(next), dir,
+                                             options_.speed);
+                    },
+                    [&](const Odometry& o) { return dir % 2 == 0 ? o.pose.y : o.pose.x; }, 0.0005,
+                    3s, /*stop_at_end=*/false);
+            } catch (const StallError& e) {
+                // Held up on the way out of the cell: a wall the laser missed. Note it, plan
+                // again from here; anywhere else the robot is lost.
+                const Odometry now = link_.odometry();
+                if (cell_of(now.pose.x, now.pose.y) != cell_ || ++stalls_ > max_stalls) throw;
+                std::cerr << "contestant_mouse: " << e.what() << "; taking the " << side_names[dir]
+                          << " side of cell " << cell_text(cell_) << " for a wall" << std::endl;
+                map_.set_side(cell_, dir, Side::wall);
+                continue;
+            }
             map_.set_side(cell_, dir, Side::open);
             cell_ = next;
             ++moves;
@@ -119,9 +131,12 @@ private:
 
     RobotLink& link_;
     const Options& options_;
+    static constexpr int max_stalls = 10;
+    static constexpr const char* side_names[] = {"north", "east", "south", "west"};
     MazeMap map_;
     Cell cell_;
     int heading_ = north;
+    int stalls_ = 0;
 };
 
 }  // namespace

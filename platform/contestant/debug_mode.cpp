@@ -17,7 +17,7 @@ using namespace std::chrono_literals;
 namespace {
 
 // The station's beam indices: left, left-front, front, right-front, right.
-constexpr std::size_t beam_l = 340, beam_f = 180, beam_r = 20;
+constexpr std::size_t beam_l = 340, beam_lf = 270, beam_f = 180, beam_rf = 90, beam_r = 20;
 
 std::string number(double v) {
     std::ostringstream s;
@@ -52,7 +52,8 @@ std::string straight_run(RobotLink& link, const StraightRun& run) {
                     wall_ahead = true;
                     return {0, 0, true};
                 }
-                centring = centring_error(r[beam_l], r[beam_r], run.thresholds);
+                centring = centring_error({r[beam_l], r[beam_lf], r[beam_f], r[beam_rf], r[beam_r]},
+                                          run.thresholds);
             }
             return straight_step(o.pose.yaw, axis, centring, run.kp, run.speed_x);
         },

@@ -42,7 +42,7 @@ Odometry run_motion(RobotLink& link, const std::string& what,
             last_moved = now;
         } else if (now - last_moved > stall_after) {
             link.stop();
-            throw MotionError(what + ": the robot makes no progress (blocked by a wall?)");
+            throw StallError(what + ": the robot makes no progress (blocked by a wall?)");
         }
     }
 }

@@ -18,12 +18,18 @@ public:
     using std::runtime_error::runtime_error;
 };
 
+// The robot stopped making progress (a wall in its way, say).
+class StallError : public MotionError {
+public:
+    using MotionError::MotionError;
+};
+
 // Waits for odometry, reporting on standard error every `report_every` while none comes.
 Odometry wait_first_odometry(RobotLink& link, std::chrono::seconds report_every);
 
 // `step` gets each fresh odometry message. `progress` gives a number that must keep
 // changing while the motion goes on (distance to go, heading error); when it stays within
-// `still` for `stall_after`, the motion fails with `what` in the message. `stop_at_end`
+// `still` for `stall_after`, the motion fails with a StallError naming `what`. `stop_at_end`
 // false leaves the last command running (for a motion that goes straight on).
 Odometry run_motion(RobotLink& link, const std::string& what,
                     const std::function<Command(const Odometry&)>& step,

@@ -46,10 +46,13 @@ Command approach_step(const Pose2& pose, double tx, double ty, int dir, double m
     return {speed, rate, false};
 }
 
-double centring_error(double left, double right, const Thresholds& t) {
+double centring_error(const std::array<double, 5>& beams, const Thresholds& t) {
+    const double left = beams[0], left_front = beams[1], right_front = beams[3], right = beams[4];
     double e = 0;
     if (left < t.l + wall_play) e += left - t.l;
     if (right < t.r + wall_play) e += t.r - right;
+    if (left_front < t.lf) e -= t.lf - left_front;
+    if (right_front < t.rf) e += t.rf - right_front;
     return e;
 }
 

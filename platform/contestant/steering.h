@@ -5,6 +5,8 @@
 #include "control_command.h"
 #include "scan_walls.h"
 
+#include <array>
+
 namespace contestant {
 
 struct Command {
@@ -20,10 +22,11 @@ Command turn_step(double yaw, double target, double max_rate);
 // onto the line through it; slows down near the point and is done within 1 cm of it.
 Command approach_step(const Pose2& pose, double tx, double ty, int dir, double max_speed);
 
-// Centring error (m, positive: steer left) from the side beams of the station's layout:
-// each side whose range lies below its threshold plus 0.05 m counts as a wall and adds how
-// far the robot is off its threshold distance. 0 without walls.
-double centring_error(double left, double right, const Thresholds& t);
+// Centring error (m, positive: steer left) from the beams of the station's layout. Each side
+// beam whose range lies below its threshold plus 0.05 m sees a wall and adds how far the
+// robot is off its threshold distance; each diagonal beam below its threshold (a wall or post
+// close ahead on that side) adds how far it is under, away from that side. 0 without walls.
+double centring_error(const std::array<double, 5>& beams, const Thresholds& t);
 
 // One step of a straight run along `axis_yaw`: heading held on the axis, turned towards the
 // middle by `kp` times the centring error (rad per metre).

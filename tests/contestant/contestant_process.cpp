@@ -99,6 +99,13 @@ bool OdomWatch::wait(const std::function<bool()>& test, std::chrono::seconds tim
     return false;
 }
 
+std::string OdomWatch::crosstalk() const {
+    const std::size_t n = odom_sub_->get_publisher_count();
+    if (n <= 1) return "";
+    return std::to_string(n) + " publishers of /odom on domain " +
+           std::to_string(rosdds::domain_id()) + ": another simulator shares this domain id\n";
+}
+
 void OdomWatch::publish_control(const std::string& text) {
     if (!control_->wait_for_subscriptions(1, 30s)) {
         throw std::runtime_error("nobody subscribes /mycontrol");

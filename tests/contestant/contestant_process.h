@@ -42,6 +42,9 @@ public:
     // Waits until `test` holds (checked under the lock) or `timeout` passes.
     bool wait(const std::function<bool()>& test, std::chrono::seconds timeout);
     void publish_control(const std::string& text);
+    // A note when more than one node publishes odometry on the domain (another simulator:
+    // a test on the same domain id elsewhere on the machine), else empty.
+    std::string crosstalk() const;
 
     double x = 0, y = 0, yaw = 0, speed = 0;
     long count = 0;

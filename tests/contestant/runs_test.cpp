@@ -57,9 +57,18 @@ TEST(ContestRun, FromTheStartCellToACentreCellOfThePrimaryMaze) {
     auto contest = start_script(folder, "contest.py", {"--speed", "0.4"},
                                 joined(script_env(domain), server.env()));
     // Walls stop the robot short, so a run that ends in a centre cell went the maze's way.
-    const bool reached =
-        watch.wait([&] { return !watch.cells.empty() && is_goal(watch.cells.back()); }, 900s);
-    ASSERT_TRUE(reached) << contest->out() << contest->err();
+    const bool ended = watch.wait(
+        [&] {
+            return (!watch.cells.empty() && is_goal(watch.cells.back())) || !contest->running();
+        },
+        900s);
+    ASSERT_TRUE(ended) << "no centre cell reached in time\n"
+                       << watch.crosstalk() << contest->out() << contest->err();
+    {
+        std::lock_guard<std::mutex> lock(watch.mutex);
+        ASSERT_TRUE(is_goal(watch.cells.back()))
+            << watch.crosstalk() << contest->out() << contest->err();
+    }
     EXPECT_EQ(contest->wait(30), 0) << contest->err();
     EXPECT_TRUE(watch.wait([&] { return watch.speed == 0; }, 10s)) << "it stops in the centre";
     EXPECT_NE(contest->out().find("run 1: reached the centre cell"), std::string::npos)
@@ -73,6 +82,34 @@ TEST(ContestRun, FromTheStartCellToACentreCellOfThePrimaryMaze) {
         const int step = std::abs(watch.cells[i].first - watch.cells[i - 1].first) +
                          std::abs(watch.cells[i].second - watch.cells[i - 1].second);
         EXPECT_EQ(step, 1) << "move " << i;
+    }
+}
+
+TEST(ContestRun, AWallTheLaserMissesIsTakenForAWallOnceItHoldsTheRobotUp) {
+    const int domain = 112;
+    // An open maze but for a low bar across the north side of cell (0, 3), under the laser's
+    // plane: the robot sees the way open, is held up there, and goes round.
+    std::string world = simtest::world_text(simtest::open_grid());
+    const std::string bar =
+        "<collision name=\"low_bar\"><pose frame=\"\">-1.35 -0.72 0.021 0 -0 0</pose>"
+        "<geometry><box><size>0.192 0.012 0.018</size></box></geometry></collision>\n";
+    world.replace(world.find("<mymark>"), 0, bar);
+    simtest::Server server(simtest::write_temp("low-bar.world", world), {station_options}, domain);
+    ASSERT_TRUE(server.ready()) << server.process().err();
+    OdomWatch watch(domain);
+    spawn_robot(server);
+    ASSERT_TRUE(watch.wait([&] { return watch.count > 0; }, 30s));
+    auto contest = start_script(project_copy("low-bar"), "contest.py", {"--speed", "0.4"},
+                                joined(script_env(domain), server.env()));
+    EXPECT_EQ(contest->wait(600), 0) << watch.crosstalk() << contest->out() << contest->err();
+    EXPECT_NE(contest->err().find("taking the north side of cell (0, 3) for a wall"),
+              std::string::npos)
+        << contest->err();
+    std::lock_guard<std::mutex> lock(watch.mutex);
+    ASSERT_FALSE(watch.cells.empty());
+    EXPECT_TRUE(is_goal(watch.cells.back()));
+    for (const auto& cell : watch.cells) {
+        EXPECT_FALSE(cell.first == 0 && cell.second == 4) << "passed the bar";
     }
 }
 
@@ -98,7 +135,7 @@ TEST(DebugRun, StraightRunsTurnsAndARefusedCommand) {
     };
     // Two cells of 0.175 m north at 0.20 m/s, along the corridor's wall.
     watch.publish_control("0,0.085,0.12,0.075,0.12,0.085,2,0.175,0.20,10");
-    ASSERT_TRUE(wait_done(1)) << debug->out() << debug->err();
+    ASSERT_TRUE(wait_done(1)) << watch.crosstalk() << debug->out() << debug->err();
     EXPECT_TRUE(watch.wait([&] { return watch.speed == 0; }, 10s)) << "the run ends in a stop";
     {
         std::lock_guard<std::mutex> lock(watch.mutex);
