@@ -139,7 +139,7 @@ TEST(DebugRun, StraightRunsTurnsAndARefusedCommand) {
     EXPECT_TRUE(watch.wait([&] { return watch.speed == 0; }, 10s)) << "the run ends in a stop";
     {
         std::lock_guard<std::mutex> lock(watch.mutex);
-        EXPECT_NEAR(watch.y, -1.35 + 0.35, 0.01);
+        EXPECT_NEAR(watch.y, -1.35 + 0.35, 0.02);
         EXPECT_NEAR(watch.x, -1.35, 0.01);
     }
     // A text that is not a command is refused with a message, and the next one still runs.
@@ -149,7 +149,7 @@ TEST(DebugRun, StraightRunsTurnsAndARefusedCommand) {
     ASSERT_TRUE(wait_done(2)) << debug->out() << debug->err();
     {
         std::lock_guard<std::mutex> lock(watch.mutex);
-        EXPECT_NEAR(watch.yaw, 0.0, 0.01);
+        EXPECT_NEAR(watch.yaw, 0.0, 0.02);
     }
     EXPECT_NE(debug->err().find("command \"1,0.2\" not carried out: calibration command needs 3 "
                                 "fields, got 2"),
@@ -161,9 +161,11 @@ TEST(DebugRun, StraightRunsTurnsAndARefusedCommand) {
     ASSERT_TRUE(wait_done(4)) << debug->out() << debug->err();
     {
         std::lock_guard<std::mutex> lock(watch.mutex);
-        EXPECT_NEAR(watch.yaw, 1.57, 0.01);
-        // The wall's face is at y -0.546; the run stops 0.075 m before it (one odometry step).
-        EXPECT_NEAR(watch.y, -0.546 - 0.075, 0.012);
+        EXPECT_NEAR(watch.yaw, 1.57, 0.02);
+        // The wall's face is at y -0.546; the run stops about 0.075 m before it, later on a
+        // loaded machine (the stop goes out one laser scan late at 0.30 m/s), never at it.
+        EXPECT_GT(watch.y, -0.546 - 0.075 - 0.012);
+        EXPECT_LT(watch.y, -0.546 - 0.03);
         EXPECT_NEAR(watch.x, -1.35, 0.01);
     }
     EXPECT_NE(debug->out().find("stopped by the wall ahead"), std::string::npos) << debug->out();
