@@ -43,6 +43,17 @@ private slots:
 };
 
 namespace {
+// True when the call throws (QVERIFY_THROWS_EXCEPTION needs Qt 6.3).
+template <typename F>
+bool throws(F&& call) {
+    try {
+        call();
+    } catch (const std::exception&) {
+        return true;
+    }
+    return false;
+}
+
 QList<QPushButton*> contest_buttons(Mydemo& w) {
     return {w.timer_btn_start, w.timer_btn_touch, w.timer_btn_save, w.timer_btn_stop,
             w.timer_btn_reset};
@@ -97,7 +108,7 @@ void StationWindowTest::startup_states() {
 void StationWindowTest::startup_fails_without_settings() {
     StationFixture f;
     QFile::remove(f.path("config.ini"));
-    QVERIFY_THROWS_EXCEPTION(std::exception, f.start());
+    QVERIFY(throws([&] { f.start(); }));
     for (QWidget* top : QApplication::topLevelWidgets()) {
         QVERIFY2(!top->isVisible(), qPrintable(top->windowTitle()));
     }
@@ -183,7 +194,7 @@ void StationWindowTest::base_server_read_afresh() {
     QCOMPARE(w.base_server() + "/mzhub/upload/", QString("https://e.org/mzhub/upload/"));
     f.write("config.ini", f.original_config.replace("base_server = http://127.0.0.1:8000\n", ""));
     w.file_action_reloadconfig->trigger();
-    QVERIFY_THROWS_EXCEPTION(std::exception, w.base_server());
+    QVERIFY(throws([&] { w.base_server(); }));
 }
 
 void StationWindowTest::model_paths_dialog_data() {
