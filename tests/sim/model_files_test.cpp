@@ -34,7 +34,7 @@ TEST(WorldFile, ReadsWallsFloorAndOverheadCamera) {
     EXPECT_TRUE(w.ground_plane);
     EXPECT_DOUBLE_EQ(w.step_size, 0.001);
     ASSERT_EQ(w.cameras.size(), 1u);
-    const CameraSpec& cam = w.cameras[0];
+    const CameraParams& cam = w.cameras[0];
     EXPECT_EQ(cam.topic, "/camera_world/image_raw");
     EXPECT_EQ(cam.width, 1000);
     EXPECT_EQ(cam.height, 1000);

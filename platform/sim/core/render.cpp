@@ -22,12 +22,12 @@ cv::Scalar scalar(const Color& c, double shade, ChannelOrder order) {
     return cv::Scalar(p[0], p[1], p[2]);
 }
 
-double focal(const CameraSpec& camera) { return camera.width / 2.0 / std::tan(camera.hfov / 2); }
+double focal(const CameraParams& camera) { return camera.width / 2.0 / std::tan(camera.hfov / 2); }
 
 constexpr int sub_bits = 4;  // sub-pixel precision of the polygon fill
 
 // Pixel position of a world point, false when it lies nearer than the near clip.
-bool project(const CameraSpec& camera, double f, const Vec3& p, cv::Point2d& out) {
+bool project(const CameraParams& camera, double f, const Vec3& p, cv::Point2d& out) {
     const Vec3 rel{p.x - camera.pose.p.x, p.y - camera.pose.p.y, p.z - camera.pose.p.z};
     const Vec3 d = camera.pose.inverse_rotate(rel);
     if (d.x < camera.near_clip) return false;
@@ -48,7 +48,7 @@ void fill(cv::Mat& out, const std::vector<cv::Point2d>& pts, const cv::Scalar& c
     cv::fillConvexPoly(out, ipts, color, cv::LINE_AA, sub_bits);
 }
 
-void draw_projected(const CameraSpec& camera, const Prism& prism, ChannelOrder order,
+void draw_projected(const CameraParams& camera, const Prism& prism, ChannelOrder order,
                     cv::Mat& out) {
     const double f = focal(camera);
     std::vector<cv::Point2d> all, top;
@@ -66,7 +66,7 @@ void draw_projected(const CameraSpec& camera, const Prism& prism, ChannelOrder o
     fill(out, top, scalar(prism.color, 0.95, order));
 }
 
-void draw_sorted(const CameraSpec& camera, std::vector<const Prism*> prisms, ChannelOrder order,
+void draw_sorted(const CameraParams& camera, std::vector<const Prism*> prisms, ChannelOrder order,
                  cv::Mat& out) {
     // Lower tops first, so that what stands higher covers what lies below it.
     std::stable_sort(prisms.begin(), prisms.end(),
@@ -76,13 +76,13 @@ void draw_sorted(const CameraSpec& camera, std::vector<const Prism*> prisms, Cha
 
 }  // namespace
 
-bool looks_down(const CameraSpec& camera) {
+bool looks_down(const CameraParams& camera) {
     const Vec3 forward = camera.pose.rotate({1, 0, 0});
     return forward.z < -0.5;
 }
 
-void render_projected_statics(const CameraSpec& camera, const SceneView& scene, ChannelOrder order,
-                              cv::Mat& out) {
+void render_projected_statics(const CameraParams& camera, const SceneView& scene,
+                              ChannelOrder order, cv::Mat& out) {
     out.create(camera.height, camera.width, CV_8UC3);
     out.setTo(scalar(scene.ground_plane ? scene.ground : scene.background, 1.0, order));
     std::vector<const Prism*> prisms;
@@ -92,14 +92,14 @@ void render_projected_statics(const CameraSpec& camera, const SceneView& scene, 
     draw_sorted(camera, prisms, order, out);
 }
 
-void render_projected_prisms(const CameraSpec& camera, const std::vector<Prism>& prisms,
+void render_projected_prisms(const CameraParams& camera, const std::vector<Prism>& prisms,
                              ChannelOrder order, cv::Mat& out) {
     std::vector<const Prism*> list;
     for (const Prism& p : prisms) list.push_back(&p);
     draw_sorted(camera, list, order, out);
 }
 
-void render_ahead(const CameraSpec& camera, const SceneView& scene, size_t skip_begin,
+void render_ahead(const CameraParams& camera, const SceneView& scene, size_t skip_begin,
                   size_t skip_end, ChannelOrder order, cv::Mat& out) {
     out.create(camera.height, camera.width, CV_8UC3);
     const double f = focal(camera);

@@ -3,7 +3,7 @@
 // A robot model file (URDF) with the Gazebo plug-in elements that the simulator acts on:
 // the differential drive, ray (laser) sensors and camera sensors.
 
-#include "camera_spec.h"
+#include "camera_params.h"
 #include "shapes.h"
 
 #include <cmath>
@@ -42,7 +42,7 @@ struct RobotModel {
     double zmin = 0, zmax = 0;      // height range of the collision bodies
     std::optional<DriveSpec> drive;
     std::vector<LaserSpec> lasers;
-    std::vector<CameraSpec> cameras;  // poses in the base frame
+    std::vector<CameraParams> cameras;  // poses in the base frame
     std::vector<std::string> warnings;
 };
 

@@ -31,7 +31,7 @@ struct Simulation::Robot {
 };
 
 struct Simulation::WorldCamera {
-    CameraSpec spec;
+    CameraParams params;
     std::unique_ptr<Outlet<ImageData>> out;
     double next = 0;
     cv::Mat statics;
@@ -50,12 +50,12 @@ Prism placed(const Prism& p, const Pose& at) {
     return out;
 }
 
-ImageData new_image(const CameraSpec& spec, double time) {
+ImageData new_image(const CameraParams& params, double time) {
     ImageData image;
     image.stamp = Stamp::of(time);
-    image.frame_id = spec.frame_id;
-    image.width = static_cast<std::uint32_t>(spec.width);
-    image.height = static_cast<std::uint32_t>(spec.height);
+    image.frame_id = params.frame_id;
+    image.width = static_cast<std::uint32_t>(params.width);
+    image.height = static_cast<std::uint32_t>(params.height);
     image.encoding = "rgb8";
     image.step = image.width * 3;
     image.data.resize(static_cast<size_t>(image.step) * image.height);
@@ -73,11 +73,11 @@ Simulation::Simulation(WorldSpec world, Transport& transport)
         fenced_ = true;
         fence_ = collisions_.bounds();
     }
-    for (const CameraSpec& spec : world_.cameras) {
-        if (spec.topic.empty()) continue;
+    for (const CameraParams& params : world_.cameras) {
+        if (params.topic.empty()) continue;
         auto cam = std::make_unique<WorldCamera>();
-        cam->spec = spec;
-        cam->out = transport_.image(spec.topic);
+        cam->params = params;
+        cam->out = transport_.image(params.topic);
         cameras_.push_back(std::move(cam));
     }
 }
@@ -136,7 +136,7 @@ void Simulation::spawn(const std::string& name, RobotModel model, double x, doub
         robot->scan_out.push_back(l.topic.empty() ? nullptr : transport_.scan(l.topic));
         robot->next_scan.push_back(sim_time_);
     }
-    for (const CameraSpec& c : m.cameras) {
+    for (const CameraParams& c : m.cameras) {
         robot->camera_out.push_back(c.topic.empty() ? nullptr : transport_.image(c.topic));
         robot->next_camera.push_back(sim_time_);
     }
@@ -352,15 +352,15 @@ void Simulation::step_locked() {
                 continue;
             }
             need_dynamics();
-            CameraSpec spec = m.cameras[i];
-            spec.pose = Pose::planar(r.state.x, r.state.y, r.z, r.state.yaw).then(spec.pose);
-            ImageData image = new_image(spec, sim_time_);
-            cv::Mat picture(spec.height, spec.width, CV_8UC3, image.data.data());
-            if (looks_down(spec)) {
-                render_projected_statics(spec, scene, ChannelOrder::rgb, picture);
-                render_projected_prisms(spec, dynamics, ChannelOrder::rgb, picture);
+            CameraParams params = m.cameras[i];
+            params.pose = Pose::planar(r.state.x, r.state.y, r.z, r.state.yaw).then(params.pose);
+            ImageData image = new_image(params, sim_time_);
+            cv::Mat picture(params.height, params.width, CV_8UC3, image.data.data());
+            if (looks_down(params)) {
+                render_projected_statics(params, scene, ChannelOrder::rgb, picture);
+                render_projected_prisms(params, dynamics, ChannelOrder::rgb, picture);
             } else {
-                render_ahead(spec, scene, starts[index], starts[index + 1], ChannelOrder::rgb,
+                render_ahead(params, scene, starts[index], starts[index + 1], ChannelOrder::rgb,
                              picture);
             }
             r.camera_out[i]->send(std::move(image));
@@ -368,33 +368,33 @@ void Simulation::step_locked() {
         ++index;
     }
     for (auto& cam : cameras_) {
-        if (!due(cam->next, 1.0 / cam->spec.rate, sim_time_) || !cam->out->wanted()) continue;
+        if (!due(cam->next, 1.0 / cam->params.rate, sim_time_) || !cam->out->wanted()) continue;
         need_dynamics();
-        ImageData image = new_image(cam->spec, sim_time_);
-        cv::Mat picture(cam->spec.height, cam->spec.width, CV_8UC3, image.data.data());
-        if (looks_down(cam->spec)) {
+        ImageData image = new_image(cam->params, sim_time_);
+        cv::Mat picture(cam->params.height, cam->params.width, CV_8UC3, image.data.data());
+        if (looks_down(cam->params)) {
             if (cam->statics.empty()) {
-                render_projected_statics(cam->spec, scene, ChannelOrder::rgb, cam->statics);
+                render_projected_statics(cam->params, scene, ChannelOrder::rgb, cam->statics);
             }
             cam->statics.copyTo(picture);
-            render_projected_prisms(cam->spec, dynamics, ChannelOrder::rgb, picture);
+            render_projected_prisms(cam->params, dynamics, ChannelOrder::rgb, picture);
         } else {
-            render_ahead(cam->spec, scene, 0, 0, ChannelOrder::rgb, picture);
+            render_ahead(cam->params, scene, 0, 0, ChannelOrder::rgb, picture);
         }
         cam->out->send(std::move(image));
     }
 }
 
-CameraSpec Simulation::view_camera(int width, int height) const {
-    for (const CameraSpec& c : world_.cameras) {
+CameraParams Simulation::view_camera(int width, int height) const {
+    for (const CameraParams& c : world_.cameras) {
         if (looks_down(c)) {
-            CameraSpec out = c;
+            CameraParams out = c;
             out.width = width;
             out.height = height;
             return out;
         }
     }
-    CameraSpec out;
+    CameraParams out;
     out.width = width;
     out.height = height;
     Box2 b{-2, -2, 2, 2};
@@ -408,7 +408,7 @@ CameraSpec Simulation::view_camera(int width, int height) const {
 }
 
 cv::Mat Simulation::view(int width, int height) {
-    const CameraSpec cam = view_camera(width, height);
+    const CameraParams cam = view_camera(width, height);
     std::vector<Prism> dynamics;
     {
         std::lock_guard<std::mutex> lock(mutex_);

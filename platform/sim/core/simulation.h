@@ -88,7 +88,7 @@ private:
     void publish_robot(Robot& robot, bool any_due);
     std::vector<Prism> robot_prisms(const Robot& robot, bool visuals) const;
     void gather_dynamics(std::vector<Prism>& visuals, std::vector<size_t>& starts) const;
-    CameraSpec view_camera(int width, int height) const;
+    CameraParams view_camera(int width, int height) const;
 
     WorldSpec world_;
     Transport& transport_;

@@ -3,7 +3,7 @@
 // A world file: its bodies as prisms (collisions stop the robot and the laser, visuals are
 // drawn), its camera sensors and its stepping settings.
 
-#include "camera_spec.h"
+#include "camera_params.h"
 #include "shapes.h"
 
 #include <string>
@@ -16,8 +16,8 @@ struct WorldSpec {
     std::string name = "default";
     std::vector<Prism> collisions;
     std::vector<Prism> visuals;
-    std::vector<CameraSpec> cameras;  // poses in the world frame
-    double step_size = 0.001;         // seconds of simulated time per step
+    std::vector<CameraParams> cameras;  // poses in the world frame
+    double step_size = 0.001;           // seconds of simulated time per step
     double real_time_factor = 1.0;
     Color background{0.7, 0.7, 0.7};
     bool ground_plane = false;

@@ -9,7 +9,7 @@ namespace sim {
 
 // A camera sensor with its ROS camera plug-in. The pose is the sensor's frame: x forward,
 // y left, z up.
-struct CameraSpec {
+struct CameraParams {
     std::string name;
     std::string topic;  // empty when no ROS camera plug-in publishes it
     std::string frame_id;
@@ -22,7 +22,7 @@ struct CameraSpec {
 
 // Reads a <sensor type="camera"> element; `frame` places the sensor's parent link,
 // `link_name` is the default frame id.
-CameraSpec read_camera_sensor(const XmlReader& reader, const pugi::xml_node& sensor,
-                              const Pose& frame, const std::string& link_name);
+CameraParams read_camera_sensor(const XmlReader& reader, const pugi::xml_node& sensor,
+                                const Pose& frame, const std::string& link_name);
 
 }  // namespace sim

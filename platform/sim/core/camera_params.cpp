@@ -1,4 +1,4 @@
-#include "camera_spec.h"
+#include "camera_params.h"
 
 #include "ros_names.h"
 
@@ -16,9 +16,9 @@ static int positive_int(const XmlReader& reader, const pugi::xml_node& parent, c
     return static_cast<int>(v);
 }
 
-CameraSpec read_camera_sensor(const XmlReader& reader, const pugi::xml_node& sensor,
-                              const Pose& frame, const std::string& link_name) {
-    CameraSpec cam;
+CameraParams read_camera_sensor(const XmlReader& reader, const pugi::xml_node& sensor,
+                                const Pose& frame, const std::string& link_name) {
+    CameraParams cam;
     cam.name = sensor.attribute("name").value();
     cam.pose = frame.then(reader.pose(sensor));
     const double rate = reader.number(sensor, "update_rate", 30);
