@@ -8,6 +8,7 @@
 #include "archive_choosers.h"
 #include "common/guard.h"
 #include "evalclient/archive_calls.h"
+#include "evalclient/archive_file.h"
 #include "evalclient/archive_texts.h"
 #include "user_dialogs.h"
 
@@ -64,17 +65,7 @@ void Mydemo::control_widget_download() {
         }
         const QString path = station::choose_archive_to_save();
         if (path.isEmpty()) return;
-        QFile file(path);
-        if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
-            throw std::runtime_error("cannot write the archive to " + path.toStdString() + ": " +
-                                     file.errorString().toStdString());
-        }
-        const auto size = static_cast<qint64>(reply.body.size());
-        if (file.write(reply.body.data(), size) != size || !file.flush()) {
-            throw std::runtime_error("cannot write the archive to " + path.toStdString() + ": " +
-                                     file.errorString().toStdString());
-        }
-        file.close();
+        evalclient::save_archive(QFile::encodeName(path).toStdString(), reply.body);
         widget_upload->plainTextEdit->setPlainText(
             QString::fromUtf8(evalclient::download_done_text));
     });

@@ -5,7 +5,7 @@
 #include <stdexcept>
 
 #include "search_rules.h"
-#include "utf8_text.h"
+#include "common/utf8.h"
 
 using verifier::SearchError;
 
@@ -52,8 +52,8 @@ void ReMicromouse::coordinateupdate() {
 void ReMicromouse::savewallinfo() {
     // A short grid entry is padded with blanks, which read as walls.
     std::string entry =
-        verifier::first_chars("1" + array.at(15 - mouse_y).at(mouse_x), kEntryWidth);
-    entry.append(kEntryWidth - verifier::char_count(entry), ' ');
+        common::utf8::first_chars("1" + array.at(15 - mouse_y).at(mouse_x), kEntryWidth);
+    entry.append(kEntryWidth - common::utf8::char_count(entry), ' ');
     mapblock[mouse_x][mouse_y] = entry;
 }
 
@@ -70,7 +70,7 @@ RelativeWalls ReMicromouse::abs_to_rel() const {
     if (dir < 0 || dir > 3) throw std::logic_error("heading code outside 0 to 3");
     const std::string& entry = mapblock[mouse_x][mouse_y];
     auto side = [&](int turn) {
-        return std::string(verifier::char_at(entry, verifier::side_index((dir + turn) % 4)));
+        return std::string(common::utf8::char_at(entry, verifier::side_index((dir + turn) % 4)));
     };
     return {side(0), side(1), side(2), side(3)};
 }

@@ -3,7 +3,7 @@
 #include <array>
 
 #include "re_micromouse.h"
-#include "utf8_text.h"
+#include "common/utf8.h"
 
 namespace verifier {
 namespace {
@@ -32,10 +32,10 @@ int step_y(int heading) { return heading == 0 ? 1 : heading == 2 ? -1 : 0; }
 int side_index(int heading) { return 4 - heading; }
 
 bool side_open(std::string_view entry, int heading) {
-    return char_at(entry, std::size_t(side_index(heading))) == "1";
+    return common::utf8::char_at(entry, std::size_t(side_index(heading))) == "1";
 }
 
-bool unvisited(std::string_view entry) { return char_at(entry, 0) == "0"; }
+bool unvisited(std::string_view entry) { return common::utf8::char_at(entry, 0) == "0"; }
 
 bool way_open(const KnowledgeMap& map, int x, int y, int heading) {
     return side_open(map[x][y], heading) && inside_maze(x + step_x(heading), y + step_y(heading));

@@ -4,12 +4,11 @@
 
 #include <stdexcept>
 
-#include "utf8_text.h"
+#include "maze_painter.h"
 
 namespace verifier {
 namespace {
 
-const cv::Scalar kRed(0, 0, 255);
 const cv::Scalar kMagenta(255, 0, 255);
 constexpr int kCell = 60;
 
@@ -19,37 +18,10 @@ void fill(cv::Mat& img, int top, int left, int bottom, int right, const cv::Scal
 
 }  // namespace
 
-cv::Mat blank_picture() { return cv::Mat::zeros(kPictureSize, kPictureSize, CV_8UC3); }
+cv::Mat blank_picture() { return maze::new_picture(); }
 
 cv::Mat& paint_cell_walls(cv::Mat& img, const MazeGrid& array, int x, int y) {
-    const std::string& entry = array.at(std::size_t(x)).at(std::size_t(y));
-    const int length = int(char_count(entry));
-    const int top = kCell * x, left = kCell * y;
-    // North, east, south, west: the last four characters, from the end.
-    for (int side = 0; side < 4; ++side) {
-        const int at = length - 1 - side;
-        if (at < 0) {
-            throw std::out_of_range("the wall code \"" + entry + "\" of the cell in row " +
-                                    std::to_string(x) + ", column " + std::to_string(y) +
-                                    " has fewer than four characters (line " +
-                                    std::to_string(x + 1) + " of the maze file is too short)");
-        }
-        if (char_at(entry, std::size_t(at)) != "0") continue;
-        switch (side) {
-            case 0:
-                fill(img, top, left, top + 9, left + 69, kRed);
-                break;
-            case 1:
-                fill(img, top, left + 60, top + 69, left + 69, kRed);
-                break;
-            case 2:
-                fill(img, top + 60, left, top + 69, left + 69, kRed);
-                break;
-            default:
-                fill(img, top, left, top + 69, left + 9, kRed);
-                break;
-        }
-    }
+    maze::paint_wall_code(img, array.at(std::size_t(x)).at(std::size_t(y)), x, y);
     return img;
 }
 

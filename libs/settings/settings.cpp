@@ -2,7 +2,9 @@
 
 #include "settings_interpolate.h"
 
-#include <QSaveFile>
+#include <QFile>
+
+#include "common/file_io.h"
 
 namespace settings {
 
@@ -49,15 +51,13 @@ QString Settings::text() const {
 }
 
 void Settings::write_file(const QString& path) const {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly)) {
-        throw Error(
-            QStringLiteral("cannot write the settings file %1: %2").arg(path, file.errorString()));
-    }
     const QByteArray bytes = text().toUtf8();
-    if (file.write(bytes) != bytes.size() || !file.commit()) {
+    try {
+        common::write_file_atomically(QFile::encodeName(path).toStdString(),
+                                      std::string_view(bytes.constData(), bytes.size()));
+    } catch (const common::FileError& e) {
         throw Error(QStringLiteral("cannot write the settings file %1: %2 (the file is unchanged)")
-                        .arg(path, file.errorString()));
+                        .arg(path, QString::fromStdString(e.cause())));
     }
 }
 

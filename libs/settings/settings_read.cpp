@@ -7,6 +7,8 @@
 
 #include <map>
 
+#include "common/file_io.h"
+
 namespace settings {
 
 namespace {
@@ -153,18 +155,14 @@ void Settings::read_text(const QString& text, const QString& source) {
 }
 
 void Settings::read_file(const QString& path) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        throw Error(
-            QStringLiteral("cannot read the settings file %1: %2").arg(path, file.errorString()));
-    }
-    const QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError) {
-        throw Error(
-            QStringLiteral("cannot read the settings file %1: %2").arg(path, file.errorString()));
+    std::string bytes;
+    try {
+        bytes = common::read_whole_file(QFile::encodeName(path).toStdString());
+    } catch (const common::FileError& e) {
+        throw Error(QStringLiteral("cannot read the settings file %1: %2").arg(path, QString::fromStdString(e.cause())));
     }
     QStringDecoder decode(QStringDecoder::Utf8);
-    const QString text = decode(bytes);
+    const QString text = decode(QByteArray::fromStdString(bytes));
     if (decode.hasError()) {
         throw Error(QStringLiteral("the settings file %1 is not UTF-8 text").arg(path));
     }

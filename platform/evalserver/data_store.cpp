@@ -1,35 +1,14 @@
 #include "data_store.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
-#include <cerrno>
-#include <cstring>
 #include <system_error>
-#include <vector>
 
+#include "common/file_io.h"
 #include "user_name.h"
 
 namespace fs = std::filesystem;
 
 namespace evalserver {
 namespace {
-
-[[noreturn]] void fail(const std::string& what, const fs::path& path, int error) {
-    throw std::runtime_error(what + " " + path.string() + ": " + std::strerror(error));
-}
-
-void write_all(int fd, const std::string& bytes, const fs::path& path) {
-    std::size_t done = 0;
-    while (done < bytes.size()) {
-        const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            fail("cannot write", path, errno);
-        }
-        done += static_cast<std::size_t>(n);
-    }
-}
 
 fs::path make_folder(const fs::path& path) {
     std::error_code ec;
@@ -73,64 +52,21 @@ bool DataStore::has_archive(const std::string& user) const {
 std::optional<std::string> DataStore::read_archive(const std::string& user) const {
     const fs::path path = archive_path(user);
     std::lock_guard<std::mutex> lock(mutex_);
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) {
-        if (errno == ENOENT) return std::nullopt;
-        fail("cannot open", path, errno);
-    }
-    std::string bytes;
-    char buffer[65536];
-    for (;;) {
-        const ssize_t n = ::read(fd, buffer, sizeof buffer);
-        if (n == 0) break;
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            const int error = errno;
-            ::close(fd);
-            fail("cannot read", path, error);
-        }
-        bytes.append(buffer, static_cast<std::size_t>(n));
-    }
-    ::close(fd);
-    return bytes;
+    std::error_code ec;
+    if (!fs::exists(path, ec)) return std::nullopt;
+    return common::read_whole_file(path.string());
 }
 
 void DataStore::write_archive(const std::string& user, const std::string& bytes) {
     const fs::path path = archive_path(user);
     std::lock_guard<std::mutex> lock(mutex_);
-    // Written beside the archive under a name no archive has, then renamed over it.
-    const std::string pattern = (archives_ / ".upload-XXXXXX").string();
-    std::vector<char> name(pattern.begin(), pattern.end());
-    name.push_back('\0');
-    int fd = ::mkstemp(name.data());
-    if (fd < 0) fail("cannot create a file in", archives_, errno);
-    const fs::path temp = name.data();
-    try {
-        write_all(fd, bytes, temp);
-        if (::fsync(fd) != 0) fail("cannot write", temp, errno);
-        const int closed = ::close(fd);
-        fd = -1;
-        if (closed != 0) fail("cannot write", temp, errno);
-        if (::rename(temp.c_str(), path.c_str()) != 0) fail("cannot store", path, errno);
-    } catch (...) {
-        if (fd >= 0) ::close(fd);
-        ::unlink(temp.c_str());
-        throw;
-    }
+    common::write_file_atomically(path.string(), bytes);
 }
 
 void DataStore::append_score(const std::string& user, const std::string& record) {
     const fs::path path = score_path(user);
     std::lock_guard<std::mutex> lock(mutex_);
-    const int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
-    if (fd < 0) fail("cannot open", path, errno);
-    try {
-        write_all(fd, record, path);
-    } catch (...) {
-        ::close(fd);
-        throw;
-    }
-    if (::close(fd) != 0) fail("cannot write", path, errno);
+    common::append_to_file(path.string(), record);
 }
 
 }  // namespace evalserver

@@ -3,7 +3,7 @@
 #include <stdexcept>
 #include <string>
 
-#include "utf8.h"
+#include "common/utf8.h"
 
 namespace maze {
 
@@ -26,16 +26,12 @@ void check_picture(const cv::Mat& img) {
 
 cv::Mat new_picture() { return cv::Mat(kPictureSize, kPictureSize, CV_8UC3, cv::Scalar::all(0)); }
 
-void paint_block(cv::Mat& img, const MazeGrid& grid, int x, int y) {
+void paint_wall_code(cv::Mat& img, const std::string& raw, int x, int y) {
     check_picture(img);
     if (x < 0 || x >= kMazeSize || y < 0 || y >= kMazeSize)
         throw std::out_of_range("maze cell " + cell_name(x, y) +
                                 " lies outside the 16 x 16 maze picture");
-    if (static_cast<std::size_t>(x) >= grid.size() ||
-        static_cast<std::size_t>(y) >= grid[static_cast<std::size_t>(x)].size())
-        throw std::out_of_range("maze grid has no entry at " + cell_name(x, y));
-    const std::string& raw = grid[static_cast<std::size_t>(x)][static_cast<std::size_t>(y)];
-    const std::u32string entry = decode_utf8_lenient(raw);
+    const std::u32string entry = common::utf8::decode_lenient(raw);
 
     const int top = kCellPixels * x, left = kCellPixels * y;
     // Sides in test order, counted from the end of the entry.
@@ -54,6 +50,13 @@ void paint_block(cv::Mat& img, const MazeGrid& grid, int x, int y) {
                                     std::to_string(x + 1) + " of the maze file)");
         if (entry[entry.size() - 1 - k] == U'0') img(bars[k]).setTo(kRed);
     }
+}
+
+void paint_block(cv::Mat& img, const MazeGrid& grid, int x, int y) {
+    if (static_cast<std::size_t>(x) >= grid.size() ||
+        static_cast<std::size_t>(y) >= grid[static_cast<std::size_t>(x)].size())
+        throw std::out_of_range("maze grid has no entry at " + cell_name(x, y));
+    paint_wall_code(img, grid[static_cast<std::size_t>(x)][static_cast<std::size_t>(y)], x, y);
 }
 
 void paint_grid(cv::Mat& img, const MazeGrid& grid) {

@@ -6,6 +6,8 @@
 
 #include <opencv2/core.hpp>
 
+#include <string>
+
 #include "maze/maze_grid.h"
 
 namespace maze {
@@ -20,6 +22,9 @@ cv::Mat new_picture();
 // outside the picture or the grid and for an entry too short for the next test (the bars
 // tested before stay painted); std::invalid_argument for a picture of the wrong size or type.
 void paint_block(cv::Mat& img, const MazeGrid& grid, int x, int y);
+
+// The same for the wall code `entry` of that cell.
+void paint_wall_code(cv::Mat& img, const std::string& entry, int x, int y);
 
 // Every cell of the grid, rows from the north, columns from the west.
 void paint_grid(cv::Mat& img, const MazeGrid& grid);

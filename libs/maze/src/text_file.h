@@ -1,19 +1,16 @@
 #pragma once
 
-// Whole-file reads and atomic whole-file writes. `what` names the kind of file in messages
-// ("maze file", "world template", "world file").
+// Whole-file reads and atomic whole-file writes (common/file_io.h) with messages that name
+// the kind of file: `what` is "world template", "world file" and the like.
 
 #include <string>
 
 namespace maze {
 
-// Reads every byte of a regular file. Throws std::runtime_error when it cannot be opened or
-// read, or names a folder.
+// Throws std::runtime_error when the file cannot be opened or read, or is no regular file.
 std::string read_file(const std::string& path, const std::string& what);
 
-// Writes `data` to a new temporary file in the same folder, flushes it to disk and renames
-// it over `path`. On any failure the temporary file is removed, `path` keeps its earlier
-// content, and std::runtime_error names the path and the cause.
+// On any failure `path` keeps its earlier content and std::runtime_error names it and the cause.
 void write_file_atomically(const std::string& path, const std::string& data,
                            const std::string& what);
 

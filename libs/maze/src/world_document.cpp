@@ -6,7 +6,7 @@
 #include <stdexcept>
 
 #include "text_file.h"
-#include "utf8.h"
+#include "common/utf8.h"
 #include "wall_elements.h"
 
 namespace maze {
@@ -73,10 +73,9 @@ pugi::xml_node load_world_template(pugi::xml_document& doc, const std::string& t
 
 pugi::xml_node load_world_template_file(pugi::xml_document& doc, const std::string& path) {
     const std::string bytes = read_file(path, "world template");
-    std::u32string decoded;
     std::size_t bad = 0;
     const std::string source = "world template \"" + path + "\"";
-    if (!decode_utf8(bytes, decoded, bad))
+    if (!common::utf8::valid(bytes, &bad))
         throw std::runtime_error(source + ", line " +
                                  std::to_string(line_of(bytes, static_cast<std::ptrdiff_t>(bad))) +
                                  ": not valid UTF-8 text");
@@ -91,7 +90,7 @@ void insert_generated(pugi::xml_node mark, GeneratedSet& generated, const Elemen
 
 void add_cell_walls(pugi::xml_node mark, GeneratedSet& generated, int x, int y,
                     const std::string& wall) {
-    const std::u32string code = decode_utf8_lenient(wall);
+    const std::u32string code = common::utf8::decode_lenient(wall);
     if (code.size() < 4)
         throw std::out_of_range("maze cell row " + std::to_string(x) + ", column " +
                                 std::to_string(y) + ": wall code \"" + wall +

@@ -3,7 +3,7 @@
 #include <utility>
 
 #include "maze_painter.h"
-#include "maze_reader.h"
+#include "maze/maze_file.h"
 #include "picture/picture.h"
 #include "scoring_text.h"
 #include "text_file.h"

@@ -5,8 +5,8 @@
 #include <cerrno>
 #include <cmath>
 #include <cstring>
-#include <fstream>
-#include <sstream>
+
+#include "common/file_io.h"
 
 namespace sim {
 
@@ -22,14 +22,11 @@ void parse_xml(pugi::xml_document& doc, const std::string& text, const std::stri
 }
 
 std::string read_text_file(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        throw ModelFileError(path + ": cannot read the file (" + std::strerror(errno) + ")");
+    try {
+        return common::read_whole_file(path);
+    } catch (const common::FileError& e) {
+        throw ModelFileError(path + ": cannot read the file (" + e.reason() + ")");
     }
-    std::ostringstream all;
-    all << in.rdbuf();
-    if (in.bad()) throw ModelFileError(path + ": cannot read the file (read error)");
-    return all.str();
 }
 
 std::string element_path(const pugi::xml_node& node) {
