@@ -4,9 +4,13 @@
 #include "common/guard.h"
 #include "install.h"
 
-int main(int argc, char* argv[]) {
+static int run_launcher(int argc, char* argv[]) {
     common::set_program_name("app");
     QApplication application(argc, argv);
     Install install;
     return application.exec();
+}
+
+int main(int argc, char* argv[]) {
+    return common::run_main("app", [&] { return run_launcher(argc, argv); });
 }

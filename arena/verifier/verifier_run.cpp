@@ -10,6 +10,7 @@
 #include "maze_reader.h"
 #include "re_micromouse.h"
 #include "search_rules.h"
+#include "common/guard.h"
 
 namespace {
 
@@ -31,7 +32,7 @@ void print_step_map(const verifier::StepMap& steps) {
 
 }  // namespace
 
-int main(int argc, char** argv) {
+static int run_verifier(int argc, char** argv) {
     if (argc < 3 || argc > 4) {
         std::cerr << "usage: verifier_run MAZEFILE Central|Right|Left [0|1]\n";
         return 2;
@@ -68,4 +69,8 @@ int main(int argc, char** argv) {
         return 1;
     }
     return 0;
+}
+
+int main(int argc, char** argv) {
+    return common::run_main("verifier_run", [&] { return run_verifier(argc, argv); });
 }

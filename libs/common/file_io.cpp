@@ -122,7 +122,7 @@ InputFile::InputFile(const std::string& path) : path_(path) {
         ::close(fd_);
         throw FileError("open", path_,
                         S_ISDIR(st.st_mode) ? "it is a folder, not a file"
-                                            : "it is not a regular file (a pipe or a device)",
+                                            : "it is a pipe or a device, not a file",
                         "choose a file");
     }
     ::fcntl(fd_, F_SETFL, ::fcntl(fd_, F_GETFL) & ~O_NONBLOCK);

@@ -19,4 +19,16 @@ void report_error(const std::string& where, const std::string& what) {
     std::fflush(stderr);
 }
 
+void report_escaped(const char* program, const std::string& what) noexcept {
+    std::fprintf(stderr, "%s: ", program);
+    for (char c : what) {
+        if (c == '\n')
+            std::fputs("; ", stderr);
+        else
+            std::fputc(c, stderr);
+    }
+    std::fputc('\n', stderr);
+    std::fflush(stderr);
+}
+
 }  // namespace common

@@ -4,13 +4,14 @@
 #include "debug_mode.h"
 #include "program_options.h"
 #include "signal_stop.h"
+#include "common/guard.h"
 
 #include <rosdds/rosdds.h>
 
 #include <exception>
 #include <iostream>
 
-int main(int argc, char** argv) {
+static int run_contestant(int argc, char** argv) {
     using namespace contestant;
     catch_end_signals();
     Options options;
@@ -36,4 +37,8 @@ int main(int argc, char** argv) {
         std::cerr << "contestant_mouse: " << e.what() << std::endl;
     }
     return 1;
+}
+
+int main(int argc, char** argv) {
+    return common::run_main("contestant_mouse", [&] { return run_contestant(argc, argv); });
 }

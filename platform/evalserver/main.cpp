@@ -19,6 +19,7 @@
 #include "data_store.h"
 #include "routes.h"
 #include "server_options.h"
+#include "common/guard.h"
 
 namespace {
 
@@ -55,7 +56,7 @@ std::string url_host(const std::string& host) {
 
 }  // namespace
 
-int main(int argc, char** argv) {
+static int run_server(int argc, char** argv) {
     ServerOptions options;
     try {
         options = evalserver::parse_server_options(std::vector<std::string>(argv + 1, argv + argc));
@@ -138,4 +139,8 @@ int main(int argc, char** argv) {
     const bool clean = server->listen_after_bind();
     done = true;
     return clean ? 0 : fail("the server stopped with an error");
+}
+
+int main(int argc, char** argv) {
+    return common::run_main("evalserver", [&] { return run_server(argc, argv); });
 }

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "maze/worldbuild.h"
+#include "common/guard.h"
 
 namespace {
 
@@ -46,7 +47,7 @@ int count_walls(const maze::MazeGrid& grid) {
 
 }  // namespace
 
-int main(int argc, char** argv) {
+static int run_worldbuild(int argc, char** argv) {
     const std::vector<std::string> args(argv + 1, argv + argc);
     if (args.empty()) return usage_error("no command given");
     const std::string& command = args[0];
@@ -78,4 +79,8 @@ int main(int argc, char** argv) {
         return 1;
     }
     return usage_error("unknown command \"" + command + "\"");
+}
+
+int main(int argc, char** argv) {
+    return common::run_main("worldbuild", [&] { return run_worldbuild(argc, argv); });
 }

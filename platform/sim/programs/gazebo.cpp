@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "common/guard.h"
+
 extern char** environ;
 
 namespace {
@@ -48,7 +50,7 @@ pid_t start(const std::string& program, const std::vector<std::string>& args) {
 
 }  // namespace
 
-int main(int argc, char** argv) {
+static int run_gazebo(int argc, char** argv) {
     sigset_t stop_signals;
     sigemptyset(&stop_signals);
     sigaddset(&stop_signals, SIGINT);
@@ -97,4 +99,8 @@ int main(int argc, char** argv) {
     }
     if (WIFEXITED(server_status)) return WEXITSTATUS(server_status);
     return 1;
+}
+
+int main(int argc, char** argv) {
+    return common::run_main("gazebo", [&] { return run_gazebo(argc, argv); });
 }

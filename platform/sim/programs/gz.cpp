@@ -2,10 +2,11 @@
 
 #include "gz_client.h"
 #include "master_uri.h"
+#include "common/guard.h"
 
 #include <iostream>
 
-int main(int argc, char** argv) {
+static int run_gz(int argc, char** argv) {
     sim::MasterAddress address;
     try {
         address = sim::master_address();
@@ -18,4 +19,8 @@ int main(int argc, char** argv) {
     std::cout << outcome.out;
     std::cerr << outcome.err;
     return outcome.exit_code;
+}
+
+int main(int argc, char** argv) {
+    return common::run_main("gz", [&] { return run_gz(argc, argv); });
 }

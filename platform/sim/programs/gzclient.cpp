@@ -2,13 +2,14 @@
 
 #include "master_uri.h"
 #include "overhead_window.h"
+#include "common/guard.h"
 
 #include <QApplication>
 
 #include <cstring>
 #include <iostream>
 
-int main(int argc, char** argv) {
+static int run_gzclient(int argc, char** argv) {
     for (int i = 1; i < argc; ++i) {
         if (!std::strcmp(argv[i], "-h") || !std::strcmp(argv[i], "--help")) {
             std::cout
@@ -32,4 +33,8 @@ int main(int argc, char** argv) {
     sim::OverheadWindow window(address);
     window.show();
     return app.exec();
+}
+
+int main(int argc, char** argv) {
+    return common::run_main("gzclient", [&] { return run_gzclient(argc, argv); });
 }

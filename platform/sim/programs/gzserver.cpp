@@ -6,6 +6,7 @@
 #include "simulation.h"
 #include "transport_factory.h"
 #include "world_file.h"
+#include "common/guard.h"
 
 #include <common/guard.h>
 
@@ -13,7 +14,7 @@
 #include <csignal>
 #include <iostream>
 
-int main(int argc, char** argv) {
+static int run_gzserver(int argc, char** argv) {
     common::set_program_name("gzserver");
     // Every thread started below inherits this mask; main waits for the signals itself.
     sigset_t stop_signals;
@@ -78,4 +79,8 @@ int main(int argc, char** argv) {
         return 1;
     }
     return 0;
+}
+
+int main(int argc, char** argv) {
+    return common::run_main("gzserver", [&] { return run_gzserver(argc, argv); });
 }

@@ -13,6 +13,9 @@ const std::string& program_name();
 // Writes "<program>: <where>: <what>" to standard error.
 void report_error(const std::string& where, const std::string& what);
 
+// Writes "<program>: <what>" to standard error as one line (line breaks become "; ").
+void report_escaped(const char* program, const std::string& what) noexcept;
+
 // Runs a handler; an exception ends the handler, is reported on standard error,
 // and never escapes into the event loop. Returns false when the handler failed.
 template <typename F>
@@ -26,6 +29,20 @@ bool guard(const char* where, F&& handler) {
         report_error(where, "unknown error");
     }
     return false;
+}
+
+// Runs a program's main body. An exception that escapes it ends the program with one line on
+// standard error, "<program>: <what>", and exit status 1, never with an abort.
+template <typename F>
+int run_main(const char* program, F&& body) noexcept {
+    try {
+        return std::forward<F>(body)();
+    } catch (const std::exception& e) {
+        report_escaped(program, e.what());
+    } catch (...) {
+        report_escaped(program, "unknown error");
+    }
+    return 1;
 }
 
 }  // namespace common
