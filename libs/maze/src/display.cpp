@@ -4,19 +4,9 @@
 
 #include "maze_painter.h"
 #include "maze/maze_file.h"
-#include "picture/picture.h"
+#include "maze_window.h"
 
 namespace display {
-
-namespace {
-
-// Makes (or takes) the window and moves it to the top-left corner of the screen.
-void prepare_window(const std::string& name) {
-    picture::namedWindow(name);
-    picture::moveWindow(name, 10, 10);
-}
-
-}  // namespace
 
 Display::Display(std::string file) : filename(std::move(file)) {}
 
@@ -28,20 +18,15 @@ cv::Mat Display::block(cv::Mat img, const maze::MazeGrid& array, int x, int y) {
 }
 
 cv::Mat Display::draw_maze(const maze::MazeGrid& array) {
-    img = maze::new_picture();
-    prepare_window("maze");
-    maze::paint_grid(img, array);
-    picture::imshow("maze", img);
+    maze::show_maze(img, "maze", array);
     return img;
 }
 
 cv::Mat Display::draw_maze_scores(const maze::MazeGrid& array,
                                   const std::vector<ScoringPoint>& scores) {
-    img = maze::new_picture();
-    prepare_window("scorers");
-    maze::paint_grid(img, array);
-    for (const ScoringPoint& p : scores) maze::paint_scoring_point(img, p.first, p.second);
-    picture::imshow("scorers", img);
+    maze::show_maze(img, "scorers", array, [&](cv::Mat& canvas) {
+        for (const ScoringPoint& p : scores) maze::paint_scoring_point(canvas, p.first, p.second);
+    });
     return img;
 }
 

@@ -2,8 +2,9 @@
 
 #include <utility>
 
-#include "maze_painter.h"
 #include "maze/maze_file.h"
+#include "maze_painter.h"
+#include "maze_window.h"
 #include "picture/picture.h"
 #include "scoring_text.h"
 #include "text_file.h"
@@ -20,11 +21,6 @@ namespace {
 
 constexpr int kKeyWaitMs = 100;
 
-void prepare_window(const std::string& name) {
-    picture::namedWindow(name);
-    picture::moveWindow(name, 10, 10);
-}
-
 }  // namespace
 
 Display::Display(std::string file) : filename(std::move(file)) {}
@@ -37,24 +33,19 @@ cv::Mat Display::block(cv::Mat img, const maze::MazeGrid& array, int x, int y) {
 }
 
 cv::Mat Display::draw_maze(const maze::MazeGrid& array) {
-    img = maze::new_picture();
-    prepare_window("maze");
-    maze::paint_grid(img, array);
-    picture::imshow("maze", img);
+    maze::show_maze(img, "maze", array);
     picture::waitKey(kKeyWaitMs);
     return img;
 }
 
 cv::Mat Display::draw_maze_scores(const maze::MazeGrid& array,
                                   const std::vector<std::string>& scores) {
-    img = maze::new_picture();
-    prepare_window("scorers");
-    maze::paint_grid(img, array);
-    for (const std::string& text : scores) {
-        const auto [x, y] = maze::parse_scoring_text(text);
-        maze::paint_scoring_point(img, x, y);
-    }
-    picture::imshow("scorers", img);
+    maze::show_maze(img, "scorers", array, [&](cv::Mat& canvas) {
+        for (const std::string& text : scores) {
+            const auto [x, y] = maze::parse_scoring_text(text);
+            maze::paint_scoring_point(canvas, x, y);
+        }
+    });
     picture::waitKey(kKeyWaitMs);
     return img;
 }
