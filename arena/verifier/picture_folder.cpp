@@ -4,6 +4,8 @@
 
 #include <stdexcept>
 
+#include "common/file_io.h"
+
 namespace verifier {
 
 int first_free_number(const std::filesystem::path& base) {
@@ -34,10 +36,17 @@ std::vector<std::string> write_pictures(const std::filesystem::path& folder,
         std::string reason = "the picture could not be encoded or the file not written";
         bool written = false;
         try {
-            written = !picture.empty() && cv::imwrite(path, picture);
+            std::vector<unsigned char> png;
+            written = !picture.empty() && cv::imencode(".png", picture, png);
+            if (written)
+                common::write_file_atomically(
+                    path, std::string_view(reinterpret_cast<const char*>(png.data()), png.size()));
             if (picture.empty()) reason = "the picture is empty";
         } catch (const cv::Exception& e) {
             reason = e.what();
+        } catch (const common::FileError& e) {
+            written = false;
+            reason = e.cause();
         }
         if (!written) failed.push_back(path + ": " + reason);
     }
