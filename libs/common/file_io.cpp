@@ -212,7 +212,11 @@ void write_file_atomically(const std::string& path, std::string_view data) {
     // folder have nothing more to do.
     Descriptor dir(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (dir.get() >= 0 && ::fsync(dir.get()) != 0 && errno != EINVAL && errno != EROFS)
-        fail("write", path, errno);
+        throw FileError("write", path,
+                        std::string("the new content is in place, but its folder could not be "
+                                    "flushed to disk: ") +
+                            std::strerror(errno),
+                        "check the disk");
 }
 
 void append_to_file(const std::string& path, std::string_view data) {

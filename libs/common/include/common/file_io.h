@@ -56,10 +56,12 @@ private:
 std::string read_whole_file(const std::string& path,
                             std::size_t limit = std::numeric_limits<std::size_t>::max());
 
-// Writes `data` to a new file beside `path` with the target's permissions, flushes file and
-// folder to disk and renames it over `path`. On any failure the new file is removed, `path`
-// keeps its earlier content byte for byte, and FileError says why. A read-only target, a
-// folder in its place and a missing folder are failures.
+// Writes `data` to a new file beside `path` with the target's permissions, flushes it to disk,
+// renames it over `path` and flushes the folder. On a failure up to the rename the new file
+// is removed, `path` keeps its earlier content byte for byte, and FileError says why; when
+// only the folder's flush fails, FileError says that the new content is in place. A
+// read-only target, a folder in its place and a missing folder are failures. A link is
+// written through.
 void write_file_atomically(const std::string& path, std::string_view data);
 
 // Appends `data` at the end of `path` in one piece, creating the file when missing. When the

@@ -19,9 +19,10 @@ enum class WallCharset {
     Pillars,
 };
 
-// Reads a maze file into a maze grid. Throws std::runtime_error when the file cannot be
-// opened or read, is not a regular file or not UTF-8 text, and std::out_of_range for a line
-// that breaks the format's limits; the text names the file and, where it applies, the line.
+// Reads a maze file into a maze grid. Throws common::FileError (a std::runtime_error) when the
+// file cannot be opened or read or is not a regular file, std::runtime_error when it is not
+// UTF-8 text, and std::out_of_range for a line that breaks the format's limits; the text
+// names the file and, where it applies, the line.
 MazeGrid read_maze_file(const std::string& path, WallCharset charset = WallCharset::Spaces);
 
 // The same from the file's bytes; `path` only names the file in messages.
