@@ -5,5 +5,7 @@
 #include "common/guard.h"
 
 int main() {
-    return common::run_main("overheadcam_node", [] { return cameras::viewer_main<cameras::Camera_world>("overheadcam_node"); });
+    return common::run_main("overheadcam_node", [] {
+        return cameras::viewer_main<cameras::Camera_world>("overheadcam_node");
+    });
 }

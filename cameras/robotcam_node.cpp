@@ -5,5 +5,7 @@
 #include "common/guard.h"
 
 int main() {
-    return common::run_main("robotcam_node", [] { return cameras::viewer_main<cameras::Camera_urdf>("robotcam_node"); });
+    return common::run_main("robotcam_node", [] {
+        return cameras::viewer_main<cameras::Camera_urdf>("robotcam_node");
+    });
 }

@@ -7,8 +7,7 @@ namespace verifier {
 namespace {
 
 maze::WallCharset maze_charset(WallCharset charset) {
-    return charset == WallCharset::Pillars ? maze::WallCharset::Pillars
-                                           : maze::WallCharset::Spaces;
+    return charset == WallCharset::Pillars ? maze::WallCharset::Pillars : maze::WallCharset::Spaces;
 }
 
 MazeGrid as_verifier_grid(const maze::MazeGrid& read) {
@@ -39,7 +38,8 @@ MazeGrid blank_grid() {
 }
 
 MazeGrid read_maze_text(const std::string& text, WallCharset charset, const std::string& source) {
-    return read_as_verifier([&] { return maze::read_maze_bytes(text, source, maze_charset(charset)); });
+    return read_as_verifier(
+        [&] { return maze::read_maze_bytes(text, source, maze_charset(charset)); });
 }
 
 MazeGrid read_maze_file(const std::string& path, WallCharset charset) {

@@ -4,8 +4,8 @@
 
 #include <stdexcept>
 
-#include "search_rules.h"
 #include "common/utf8.h"
+#include "search_rules.h"
 
 using verifier::SearchError;
 

@@ -2,8 +2,8 @@
 
 #include <array>
 
-#include "re_micromouse.h"
 #include "common/utf8.h"
+#include "re_micromouse.h"
 
 namespace verifier {
 namespace {

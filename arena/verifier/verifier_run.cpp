@@ -7,10 +7,10 @@
 #include <iostream>
 #include <string>
 
+#include "common/guard.h"
 #include "maze_reader.h"
 #include "re_micromouse.h"
 #include "search_rules.h"
-#include "common/guard.h"
 
 namespace {
 

@@ -142,9 +142,9 @@ std::size_t InputFile::read(char* buffer, std::size_t size) {
 std::string read_whole_file(const std::string& path, std::size_t limit) {
     InputFile file(path);
     if (file.size() > limit)
-        throw FileError("read", path, "the file has " + std::to_string(file.size()) +
-                                          " bytes, more than the " + std::to_string(limit) +
-                                          " that are read",
+        throw FileError("read", path,
+                        "the file has " + std::to_string(file.size()) + " bytes, more than the " +
+                            std::to_string(limit) + " that are read",
                         "choose another file");
     std::string data;
     data.reserve(file.size());

@@ -21,8 +21,7 @@ std::size_t decode_at(std::string_view text, std::size_t at, char32_t& value) {
         if ((byte(at + k) & 0xC0) != 0x80) return 0;
         value = (value << 6) | (byte(at + k) & 0x3F);
     }
-    if (value < kMinimum[len] || value > 0x10FFFF || (value >= 0xD800 && value <= 0xDFFF))
-        return 0;
+    if (value < kMinimum[len] || value > 0x10FFFF || (value >= 0xD800 && value <= 0xDFFF)) return 0;
     return len;
 }
 

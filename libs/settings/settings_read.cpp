@@ -159,7 +159,8 @@ void Settings::read_file(const QString& path) {
     try {
         bytes = common::read_whole_file(QFile::encodeName(path).toStdString());
     } catch (const common::FileError& e) {
-        throw Error(QStringLiteral("cannot read the settings file %1: %2").arg(path, QString::fromStdString(e.cause())));
+        throw Error(QStringLiteral("cannot read the settings file %1: %2")
+                        .arg(path, QString::fromStdString(e.cause())));
     }
     QStringDecoder decode(QStringDecoder::Utf8);
     const QString text = decode(QByteArray::fromStdString(bytes));

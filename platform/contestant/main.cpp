@@ -1,10 +1,10 @@
 // contestant_mouse: the sample contestant's robot program, behind contest.py and debug.py.
 
+#include "common/guard.h"
 #include "contest_mode.h"
 #include "debug_mode.h"
 #include "program_options.h"
 #include "signal_stop.h"
-#include "common/guard.h"
 
 #include <rosdds/rosdds.h>
 

@@ -16,10 +16,10 @@
 #include <memory>
 #include <thread>
 
+#include "common/guard.h"
 #include "data_store.h"
 #include "routes.h"
 #include "server_options.h"
-#include "common/guard.h"
 
 namespace {
 

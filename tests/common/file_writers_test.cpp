@@ -100,9 +100,7 @@ ChildOutcome under_file_size_limit(rlim_t limit, const std::function<void()>& wr
     return outcome;
 }
 
-maze::MazeGrid closed_grid() {
-    return maze::MazeGrid(16, std::vector<std::string>(16, "0000"));
-}
+maze::MazeGrid closed_grid() { return maze::MazeGrid(16, std::vector<std::string>(16, "0000")); }
 
 // One writer of the station: the file it writes in `folder` and how it writes it.
 struct Writer {
@@ -267,8 +265,8 @@ TEST(Appends, FailedAppendLeavesNoTornRecord) {
             TempDir dir;
             const fs::path target = a.target(dir.path());
             write_bytes(target, old);
-            const ChildOutcome outcome = under_file_size_limit(
-                old.size() + extra, [&] { a.append(target, record); });
+            const ChildOutcome outcome =
+                under_file_size_limit(old.size() + extra, [&] { a.append(target, record); });
             EXPECT_TRUE(outcome.threw) << "the append reported no failure";
             EXPECT_EQ(fs::file_size(target), old.size());
             EXPECT_EQ(read_bytes(target), old);

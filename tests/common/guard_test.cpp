@@ -21,9 +21,8 @@ TEST(Guard, RunsAHandlerThatSucceeds) {
 
 TEST(RunMain, EscapedExceptionIsOneLineAndExitStatusOne) {
     testing::internal::CaptureStderr();
-    const int code = common::run_main("prog", []() -> int {
-        throw std::runtime_error("cannot read x\nline 2: bad");
-    });
+    const int code = common::run_main(
+        "prog", []() -> int { throw std::runtime_error("cannot read x\nline 2: bad"); });
     EXPECT_EQ(code, 1);
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "prog: cannot read x; line 2: bad\n");
     EXPECT_EQ(common::run_main("prog", [] { return 7; }), 7);

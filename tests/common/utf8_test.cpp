@@ -15,12 +15,12 @@ TEST(Utf8, StrictDecodingFindsTheFirstBadSequence) {
     const Case cases[] = {
         {"plain", ok},
         {"\xC3\xA9\xE4\xB8\xAD\xF0\x9F\x98\x80", ok},  // 2, 3 and 4 bytes
-        {"a\xC0\xAF", 1},                             // overlong "/"
-        {"ab\xE0\x80\xAF", 2},                        // overlong, three bytes
-        {"\xED\xA0\x80", 0},                          // surrogate
-        {"x\xF4\x90\x80\x80", 1},                     // past U+10FFFF
-        {"xy\xE4\xB8", 2},                            // cut off at the end
-        {"\x80", 0},                                  // continuation byte alone
+        {"a\xC0\xAF", 1},                              // overlong "/"
+        {"ab\xE0\x80\xAF", 2},                         // overlong, three bytes
+        {"\xED\xA0\x80", 0},                           // surrogate
+        {"x\xF4\x90\x80\x80", 1},                      // past U+10FFFF
+        {"xy\xE4\xB8", 2},                             // cut off at the end
+        {"\x80", 0},                                   // continuation byte alone
         {"a\xFF", 1},
     };
     for (const Case& c : cases) {
@@ -37,7 +37,9 @@ TEST(Utf8, StrictDecodingFindsTheFirstBadSequence) {
 }
 
 TEST(Utf8, CharacterAccessCountsABadByteAsOneCharacter) {
-    const std::string text = "0\xC3\xA9\xFF" "1";
+    const std::string text =
+        "0\xC3\xA9\xFF"
+        "1";
     EXPECT_EQ(utf8::char_count(text), 4u);
     EXPECT_EQ(utf8::char_at(text, 1), "\xC3\xA9");
     EXPECT_EQ(utf8::char_at(text, 2), "\xFF");

@@ -102,7 +102,8 @@ TEST_F(OneMazeStack, SamePicturesThroughBothUses) {
     for (const std::string& path : paths) {
         SCOPED_TRACE(path);
         const maze::MazeGrid station = display::Display(path).wallinfo();
-        const verifier::MazeGrid grid = verifier::read_maze_file(path, verifier::WallCharset::Spaces);
+        const verifier::MazeGrid grid =
+            verifier::read_maze_file(path, verifier::WallCharset::Spaces);
         cv::Mat a = verifier::blank_picture();
         cv::Mat b = verifier::blank_picture();
         for (int r = 0; r < 16; ++r) {

@@ -2,8 +2,8 @@
 
 #include <utility>
 
-#include "maze_painter.h"
 #include "maze/maze_file.h"
+#include "maze_painter.h"
 #include "maze_window.h"
 
 namespace display {

@@ -46,7 +46,8 @@ public:
           code_(charset == WallCharset::Spaces ? spaces_code : pillars_code),
           pillars_(charset == WallCharset::Pillars),
           grid_(kMazeSize, std::vector<std::u32string>(
-                               kMazeSize, std::u32string(kBlankEntry.begin(), kBlankEntry.end()))) {}
+                               kMazeSize, std::u32string(kBlankEntry.begin(), kBlankEntry.end()))) {
+    }
 
     // `bytes` continues the file; `last` says that nothing follows.
     void feed(std::string_view bytes, bool last) {
@@ -134,7 +135,7 @@ private:
     char32_t (*code_)(char32_t, std::size_t);
     bool pillars_;
     std::vector<std::vector<std::u32string>> grid_;
-    std::string carry_;      // bytes not yet decoded: at most one cut-off sequence between feeds
+    std::string carry_;       // bytes not yet decoded: at most one cut-off sequence between feeds
     std::size_t offset_ = 0;  // bytes of the file before carry_
     std::u32string line_;     // the current line's first characters
     std::size_t length_ = 0;  // characters of the current line

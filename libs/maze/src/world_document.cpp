@@ -5,8 +5,8 @@
 #include <new>
 #include <stdexcept>
 
-#include "text_file.h"
 #include "common/utf8.h"
+#include "text_file.h"
 #include "wall_elements.h"
 
 namespace maze {

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "maze/worldbuild.h"
 #include "common/guard.h"
+#include "maze/worldbuild.h"
 
 namespace {
 

@@ -1,8 +1,8 @@
 // gz COMMAND [options]: the control tool of the simulator server.
 
+#include "common/guard.h"
 #include "gz_client.h"
 #include "master_uri.h"
-#include "common/guard.h"
 
 #include <iostream>
 

@@ -1,8 +1,8 @@
 // gzclient [--verbose]: the simulator's window with the overhead view.
 
+#include "common/guard.h"
 #include "master_uri.h"
 #include "overhead_window.h"
-#include "common/guard.h"
 
 #include <QApplication>
 

@@ -1,12 +1,12 @@
 // gzserver [options] [WORLD]: the kinematic maze simulator's server.
 
 #include "command_line.h"
+#include "common/guard.h"
 #include "control_server.h"
 #include "master_uri.h"
 #include "simulation.h"
 #include "transport_factory.h"
 #include "world_file.h"
-#include "common/guard.h"
 
 #include <common/guard.h>
 
