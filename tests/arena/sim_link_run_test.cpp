@@ -13,6 +13,8 @@
 #include <cmath>
 
 #include "mydemo.h"
+#include "telemetry/heading.h"
+#include "telemetry/walls.h"
 #include "sim_link_setup.h"
 #include "station_fixture.h"
 
@@ -27,11 +29,21 @@ QStringList children_of(qint64 pid) {
     return QString::fromLatin1(file.readAll()).split(' ', Qt::SkipEmptyParts);
 }
 
-void respawn(Mydemo& w, double x, double y) {
+void respawn(Mydemo& w, double x, double y, double yaw = 1.5708) {
     QTRY_VERIFY_WITH_TIMEOUT(w.arena_btn_reset_position->isEnabled(), 20000);
     w.arena_sbox_x->setValue(x);
     w.arena_sbox_y->setValue(y);
+    w.arena_sbox_Y->setValue(yaw);
     w.arena_btn_reset_position->click();
+}
+
+// The wall code that the robot's live scan shows where it stands now.
+QString live_wall_code(Mydemo& w) {
+    const int dir = telemetry::heading_code(w.plot_current_yaw, w.dir);
+    return QString::fromStdString(
+               telemetry::robot_wall_string(dir, w.plot_current_f, w.plot_current_r,
+                                            w.plot_current_l))
+        .mid(1);
 }
 }  // namespace
 
@@ -67,10 +79,18 @@ void SimLinkRunTest::headless_run() {
     QCOMPARE(starts[0][0].toInt(), 1);
     QVERIFY2(last_log_line(w).startsWith("( 0, 1), "), qPrintable(last_log_line(w)));
     QCOMPARE(last_log_line(w).size(), 13);
-    respawn(w, -0.09, -0.09);
+    // The walls of the new cell, as the robot standing there sees them.
+    QTest::qWait(300);
+    QCOMPARE(last_log_line(w).mid(9), live_wall_code(w));
+    const QString start_line_walls = last_log_line(w).mid(9);
+    respawn(w, -0.09, -0.09, 3.1416);
     QTRY_COMPARE_WITH_TIMEOUT(goals.count(), 1, 30000);
     QCOMPARE(last_log_line(w).left(9), QString("( 7, 7), "));
     QCOMPARE(w.score3_flag, 1);
+    QTest::qWait(300);
+    QCOMPARE(w.dir, 3);
+    QCOMPARE(last_log_line(w).mid(9), live_wall_code(w));
+    QVERIFY(last_log_line(w).mid(9) != start_line_walls);  // the old cell's walls would show
 
     // Turning in place: the turn rate and the yaw curve follow.
     auto driver = std::make_shared<rosdds::Node>("driver");
