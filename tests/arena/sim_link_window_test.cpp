@@ -9,6 +9,7 @@
 #include <QSignalSpy>
 #include <QTest>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -95,6 +96,7 @@ private slots:
     void plot_ticks_and_curves();
     void plot_readout_and_switches();
     void plot_clicks();
+    void plot_fit_shows_every_curve();
     void respawn_and_clean_up();
     void start_without_models();
 };
@@ -448,7 +450,8 @@ void SimLinkWindowTest::plot_ticks_and_curves() {
     w.plot_cbox_r->click();
     QVERIFY(w.plot_plotdataitem_r->visible());
     // Until the user sets the view, it follows the curves.
-    QCOMPARE(w.plot_viewbox->axis(QCPAxis::atLeft)->range().upper, 53.0);
+    const double upper = w.plot_viewbox->axis(QCPAxis::atLeft)->range().upper;
+    QVERIFY2(upper > 53.0 && upper < 56.0, qPrintable(QString::number(upper)));  // a margin
 }
 
 void SimLinkWindowTest::plot_readout_and_switches() {
@@ -539,13 +542,81 @@ void SimLinkWindowTest::plot_clicks() {
     QCOMPARE(x_axis->range(), QCPRange(10, 20));
     QTest::mouseClick(w.plotview, Qt::RightButton, {}, inside);
     QCOMPARE(x_axis->range(), QCPRange(0, 50));
-    QCOMPARE(y_axis->range(), QCPRange(0, 2));
+    const QCPRange fitted = y_axis->range();  // 0 to 2 with a margin
+    QVERIFY2(fitted.lower < 0 && fitted.upper > 2 && fitted.size() < 2.5,
+             qPrintable(QString("%1 %2").arg(fitted.lower).arg(fitted.upper)));
     QVERIFY(!w.plot_viewbox->follows_items());
     // Set by the right-click, the view stays while the curves move on.
     w.plot_current_f = 5.0;
     w.plot_update();
-    QCOMPARE(y_axis->range(), QCPRange(0, 2));
+    QCOMPARE(y_axis->range(), fitted);
     QVERIFY(!QApplication::activePopupWidget());  // no context menu
+}
+
+// Pixels of the plot's area in the colour of a curve, also where an antialiased line
+// blends it with the black background.
+int pixels_of(const QImage& picture, const QRect& area, const QColor& colour) {
+    const int top = std::max({colour.red(), colour.green(), colour.blue()});
+    int count = 0;
+    for (int y = area.top(); y <= area.bottom(); ++y)
+        for (int x = area.left(); x <= area.right(); ++x) {
+            const QColor c = picture.pixelColor(x, y);
+            const double share = std::max({c.red(), c.green(), c.blue()}) / double(top);
+            if (share < 0.3) continue;
+            if (std::abs(c.red() - share * colour.red()) +
+                    std::abs(c.green() - share * colour.green()) +
+                    std::abs(c.blue() - share * colour.blue()) < 40)
+                ++count;
+        }
+    return count;
+}
+
+// The lowest and the highest curve are drawn inside the plot, by the automatic fit and by
+// the right-click fit, also when every curve is flat.
+void SimLinkWindowTest::plot_fit_shows_every_curve() {
+    StationFixture f;
+    SimLinkSetup sim(f, 91);
+    Mydemo& w = f.start();
+    const QColor left(255, 0, 0), front(255, 255, 0), yaw(200, 80, 255);
+    auto check = [&](const char* what) {
+        w.plotview->replot();
+        const QImage picture = w.plotview->grab().toImage();
+        const QRect area = w.plot_viewbox->rect();
+        save_screenshot(QString("sim_link_plot_%1").arg(what), w.plotview);
+        // A curve drawn across the plot leaves a pixel in most columns.
+        for (const QColor& c : {left, yaw})
+            QVERIFY2(pixels_of(picture, area, c) >= area.width() / 2,
+                     qPrintable(QString("%1: %2 has %3 pixels in %4")
+                                    .arg(what, c.name())
+                                    .arg(pixels_of(picture, area, c))
+                                    .arg(area.width())));
+    };
+    // The side beam is the lowest curve, the yaw the highest.
+    w.plot_current_l = 0.12;
+    w.plot_current_lf = 0.3;
+    w.plot_current_f = 0.8;
+    w.plot_current_rf = 0.3;
+    w.plot_current_r = 0.2;
+    w.plot_current_yaw = 4.712;
+    for (int i = 0; i < 50; ++i) w.plot_update();
+    check("auto");
+    w.plot_viewbox->axis(QCPAxis::atLeft)->setRange(0.12, 0.5);
+    QTest::mouseClick(w.plotview, Qt::RightButton, {}, w.plot_viewbox->rect().center());
+    check("right_click");
+
+    // All curves at one value: only the yaw's is left to see, the others hidden.
+    for (QCheckBox* box : {w.plot_cbox_l, w.plot_cbox_lf, w.plot_cbox_f, w.plot_cbox_rf,
+                           w.plot_cbox_r})
+        box->setChecked(false);
+    QTest::mouseClick(w.plotview, Qt::RightButton, {}, w.plot_viewbox->rect().center());
+    w.plotview->replot();
+    const QImage picture = w.plotview->grab().toImage();
+    const QRect area = w.plot_viewbox->rect();
+    save_screenshot("sim_link_plot_flat", w.plotview);
+    QVERIFY2(pixels_of(picture, area, yaw) >= area.width() / 2,
+             qPrintable(QString::number(pixels_of(picture, area, yaw))));
+    QVERIFY(pixels_of(picture, area, left) == 0);
+    QVERIFY(pixels_of(picture, area, front) == 0);
 }
 
 void SimLinkWindowTest::respawn_and_clean_up() {
