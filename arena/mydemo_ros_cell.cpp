@@ -1,5 +1,7 @@
 // The robot's cell entries on the GUI thread: heading, walls, the cell report, the start,
 // goal and scoring-point events, the wall indicator and the cell log.
+#include <QScrollBar>
+
 #include <algorithm>
 #include <chrono>
 
@@ -76,5 +78,8 @@ void Mydemo::ros_mouse_custom_analysis(const QString& data) {
             QString::fromStdString(telemetry::wall_indicator_style(report.walls)));
         mouse_plaintext_walls->appendPlainText(
             QString::fromStdString(telemetry::cell_log_line(report)));
+        // The log follows the robot: the newest entry in view, also after the user scrolled.
+        QScrollBar* const bar = mouse_plaintext_walls->verticalScrollBar();
+        bar->setValue(bar->maximum());
     });
 }
