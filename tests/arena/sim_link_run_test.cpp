@@ -10,7 +10,10 @@
 #include <QSignalSpy>
 #include <QTest>
 
+#include <QScopeGuard>
+
 #include <cmath>
+#include <csignal>
 
 #include "mydemo.h"
 #include "telemetry/heading.h"
@@ -37,6 +40,21 @@ void respawn(Mydemo& w, double x, double y, double yaw = 1.5708) {
     w.arena_btn_reset_position->click();
 }
 
+// Every process that descends from `pid`.
+QList<qint64> descendants_of(qint64 pid) {
+    QList<qint64> all;
+    for (const QString& child : children_of(pid)) {
+        all << child.toLongLong();
+        all << descendants_of(child.toLongLong());
+    }
+    return all;
+}
+
+QString name_of(qint64 pid) {
+    QFile file(QString("/proc/%1/comm").arg(pid));
+    return file.open(QIODevice::ReadOnly) ? QString::fromLatin1(file.readAll()).trimmed() : "";
+}
+
 // The wall code that the robot's live scan shows where it stands now.
 QString live_wall_code(Mydemo& w) {
     const int dir = telemetry::heading_code(w.plot_current_yaw, w.dir);
@@ -53,6 +71,7 @@ class SimLinkRunTest : public QObject {
 private slots:
     void headless_run();
     void windowed_start();
+    void signal_ends_the_station();
 };
 
 void SimLinkRunTest::headless_run() {
@@ -161,6 +180,52 @@ void SimLinkRunTest::windowed_start() {
     QVERIFY(!process_alive(simulator));
     for (const QString& child : children)
         QTRY_VERIFY_WITH_TIMEOUT(!process_alive(child.toLongLong()), 30000);
+}
+
+// SIGTERM to the station program while the simulator runs: the window closes as the user
+// would close it, the simulator and the viewer end with it, and the exit status is 0.
+void SimLinkRunTest::signal_ends_the_station() {
+    StationFixture f;
+    SimLinkSetup sim(f, 84);
+    QProcess station;
+    station.setWorkingDirectory(f.path(""));
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("PROBE_SCRIPT", "simulate");
+    station.setProcessEnvironment(env);
+    station.setProcessChannelMode(QProcess::SeparateChannels);
+    station.start(qEnvironmentVariable("ARENA_BIN_DIR") + "/station_probe", {"alice"});
+    QVERIFY(station.waitForStarted(10000));
+    QList<qint64> started;
+    // Whatever the outcome, nothing that the station started outlives the test.
+    auto end_all = qScopeGuard([&] {
+        if (station.state() != QProcess::NotRunning) started << descendants_of(station.processId());
+        for (qint64 pid : started)
+            if (process_alive(pid)) ::kill(pid_t(pid), SIGKILL);
+        station.kill();
+        station.waitForFinished(10000);
+    });
+    QByteArray out;
+    QTRY_VERIFY_WITH_TIMEOUT((out += station.readAllStandardOutput()).contains("SIMULATING"),
+                             60000);
+    started = descendants_of(station.processId());
+    QStringList names;
+    for (qint64 pid : started) names << name_of(pid);
+    QVERIFY2(names.contains("gzserver") && names.contains(QString("overheadcam_node").left(15)),
+             qPrintable(names.join(' ')));
+
+    QCOMPARE(::kill(pid_t(station.processId()), SIGTERM), 0);
+    QVERIFY(station.waitForFinished(60000));
+    const QByteArray err = station.readAllStandardError();
+    QCOMPARE(station.exitStatus(), QProcess::NormalExit);
+    QVERIFY2(station.exitCode() == 0, err.constData());
+    QVERIFY2(err.contains("closing the station"), err.constData());
+    QVERIFY2(!err.contains("QThread: Destroyed"), err.constData());
+    // The clean-up's kill list ran, as on a close of the window.
+    QVERIFY(f.log_lines().contains("killall\t-9\tgzserver"));
+    for (qint64 pid : started)
+        QTRY_VERIFY2_WITH_TIMEOUT(!process_alive(pid),
+                                  qPrintable(QString("%1 (%2) is left").arg(pid).arg(name_of(pid))),
+                                  30000);
 }
 
 QTEST_MAIN(SimLinkRunTest)

@@ -1,7 +1,9 @@
 // The station program with scripted dialogs, for tests of the whole program: information
 // boxes are printed ("INFO title|text") instead of shown, the open-file chooser answers
 // PROBE_OPEN_FILE, and with PROBE_SCRIPT=shutdown the running station opens the editor,
-// enters debugging mode and is closed from its file menu.
+// enters debugging mode and is closed from its file menu; with PROBE_SCRIPT=simulate it
+// starts the simulator and prints "SIMULATING" once the robot's sensors and the overhead
+// viewer run; with PROBE_SCRIPT=ready it prints "READY" once the window is up.
 #include <QAction>
 #include <QApplication>
 #include <QTimer>
@@ -42,9 +44,34 @@ void shutdown_script() {
     poll->start(50);
 }
 
+void simulate_script() {
+    Mydemo* w = find_station();
+    if (!w) {
+        QTimer::singleShot(50, simulate_script);
+        return;
+    }
+    w->arena_btn->click();
+    auto* poll = new QTimer(w);
+    QObject::connect(poll, &QTimer::timeout, w, [w, poll] {
+        if (w->thread_ros->isRunning() && w->plot_current_f.load() > 0.0 &&
+            w->process_gazebo_camera_world->state() == QProcess::Running) {
+            poll->stop();
+            std::printf("SIMULATING\n");
+            std::fflush(stdout);
+        }
+    });
+    poll->start(50);
+}
+
 void schedule_script() {
-    if (qEnvironmentVariable("PROBE_SCRIPT") == QLatin1String("shutdown")) {
-        QTimer::singleShot(0, shutdown_script);
+    const QString script = qEnvironmentVariable("PROBE_SCRIPT");
+    if (script == QLatin1String("shutdown")) QTimer::singleShot(0, shutdown_script);
+    if (script == QLatin1String("simulate")) QTimer::singleShot(0, simulate_script);
+    if (script == QLatin1String("ready")) {
+        QTimer::singleShot(0, [] {
+            std::printf("READY\n");
+            std::fflush(stdout);
+        });
     }
 }
 Q_COREAPP_STARTUP_FUNCTION(schedule_script)
