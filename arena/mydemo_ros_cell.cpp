@@ -19,8 +19,7 @@ void Mydemo::ros_mouse_calculate() {
         for (const telemetry::Cell& cell : cell_entries.take_ready(Clock::now())) {
             ros_mouse_dir();
             ros_mouse_walls();
-            const std::string data =
-                telemetry::cell_report(cell, dir, mouse_block.toStdString());
+            const std::string data = telemetry::cell_report(cell, dir, mouse_block.toStdString());
             ros_mouse_custom_analysis(QString::fromStdString(data));
         }
         if (const auto deadline = cell_entries.next_deadline()) {

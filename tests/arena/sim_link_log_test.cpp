@@ -76,12 +76,13 @@ void SimLinkLogTest::one_line_per_entry_and_the_newest_in_view() {
 int main(int argc, char** argv) {
     QTemporaryFile config(QDir::temp().filePath("arena-fonts-XXXXXX.conf"));
     if (!config.open()) return 1;
-    config.write("<?xml version=\"1.0\"?>\n<!DOCTYPE fontconfig SYSTEM \"urn:fontconfig:fonts.dtd\">\n"
-                 "<fontconfig>\n  <include ignore_missing=\"no\">" +
-                 qgetenv("ARENA_SOURCE_DIR") +
-                 "/tools/fonts.conf</include>\n"
-                 "  <include ignore_missing=\"no\">/etc/fonts/fonts.conf</include>\n"
-                 "</fontconfig>\n");
+    config.write(
+        "<?xml version=\"1.0\"?>\n<!DOCTYPE fontconfig SYSTEM \"urn:fontconfig:fonts.dtd\">\n"
+        "<fontconfig>\n  <include ignore_missing=\"no\">" +
+        qgetenv("ARENA_SOURCE_DIR") +
+        "/tools/fonts.conf</include>\n"
+        "  <include ignore_missing=\"no\">/etc/fonts/fonts.conf</include>\n"
+        "</fontconfig>\n");
     config.close();
     qputenv("FONTCONFIG_FILE", config.fileName().toLocal8Bit());
     QApplication app(argc, argv);

@@ -16,10 +16,10 @@
 #include <csignal>
 
 #include "mydemo.h"
-#include "telemetry/heading.h"
-#include "telemetry/walls.h"
 #include "sim_link_setup.h"
 #include "station_fixture.h"
+#include "telemetry/heading.h"
+#include "telemetry/walls.h"
 
 namespace {
 QString last_log_line(Mydemo& w) {
@@ -58,9 +58,8 @@ QString name_of(qint64 pid) {
 // The wall code that the robot's live scan shows where it stands now.
 QString live_wall_code(Mydemo& w) {
     const int dir = telemetry::heading_code(w.plot_current_yaw, w.dir);
-    return QString::fromStdString(
-               telemetry::robot_wall_string(dir, w.plot_current_f, w.plot_current_r,
-                                            w.plot_current_l))
+    return QString::fromStdString(telemetry::robot_wall_string(dir, w.plot_current_f,
+                                                               w.plot_current_r, w.plot_current_l))
         .mid(1);
 }
 }  // namespace

@@ -292,14 +292,17 @@ void SimLinkWindowTest::respawn_walls_data() {
     QTest::addColumn<QString>("from_line");
     QTest::addColumn<QString>("to_line");
     QTest::newRow("start line north to goal west")
-        << QList<double>{0, 1, M_PI / 2, 0.5, 0.1, 0.5}
-        << QList<double>{7, 7, M_PI, 0.1, 0.5, 0.1} << "( 0, 1), 1101" << "( 7, 7), 0011";
+        << QList<double>{0, 1, M_PI / 2, 0.5, 0.1, 0.5} << QList<double>{7, 7, M_PI, 0.1, 0.5, 0.1}
+        << "( 0, 1), 1101"
+        << "( 7, 7), 0011";
     QTest::newRow("goal west to start line north")
-        << QList<double>{7, 7, M_PI, 0.5, 0.5, 0.5}
-        << QList<double>{0, 1, M_PI / 2, 0.5, 0.1, 0.1} << "( 7, 7), 1111" << "( 0, 1), 0101";
+        << QList<double>{7, 7, M_PI, 0.5, 0.5, 0.5} << QList<double>{0, 1, M_PI / 2, 0.5, 0.1, 0.1}
+        << "( 7, 7), 1111"
+        << "( 0, 1), 0101";
     QTest::newRow("east to south")
-        << QList<double>{3, 4, 0.0, 0.5, 0.1, 0.1}
-        << QList<double>{12, 9, -M_PI / 2, 0.1, 0.5, 0.1} << "( 3, 4), 1010" << "(12, 9), 1001";
+        << QList<double>{3, 4, 0.0, 0.5, 0.1, 0.1} << QList<double>{12, 9, -M_PI / 2, 0.1, 0.5, 0.1}
+        << "( 3, 4), 1010"
+        << "(12, 9), 1001";
 }
 
 // A respawn: the odometry at the new pose comes before the first scan taken there, and a
@@ -337,8 +340,9 @@ void SimLinkWindowTest::straight_run() {
     SimLinkSetup sim(f, 90);
     Mydemo& w = f.start();
     QStringList events;
-    connect(&w, &Mydemo::startsignal, &w,
-            [&](int flag) { events << QString("start %1 after %2").arg(flag).arg(log_of(w).last()); });
+    connect(&w, &Mydemo::startsignal, &w, [&](int flag) {
+        events << QString("start %1 after %2").arg(flag).arg(log_of(w).last());
+    });
     connect(&w, &Mydemo::endsignal, &w,
             [&] { events << QString("goal after %1").arg(log_of(w).last()); });
     // A wall on the left in even rows, on the right in rows 5 and 8; the way ahead open.
@@ -354,9 +358,9 @@ void SimLinkWindowTest::straight_run() {
         if (ms % 20 == 0) w.ros_get_odom(odometry_at(ms, centre(7), y, M_PI / 2));
         if (ms % 50 == 0) w.ros_get_laser(beams(ms, 0.5, right, left));
     }
-    QCOMPARE(log_of(w), QStringList({"( 0, 0), 0001", "( 0, 1), 1111", "( 7, 5), 1101",
-                                     "( 7, 6), 0111", "( 7, 7), 1111", "( 7, 8), 0101",
-                                     "( 7, 9), 1111"}));
+    QCOMPARE(log_of(w),
+             QStringList({"( 0, 0), 0001", "( 0, 1), 1111", "( 7, 5), 1101", "( 7, 6), 0111",
+                          "( 7, 7), 1111", "( 7, 8), 0101", "( 7, 9), 1111"}));
     QCOMPARE(events, QStringList({"start 1 after ( 0, 0), 0001", "goal after ( 7, 6), 0111",
                                   "goal after ( 7, 7), 1111"}));
 }
@@ -565,7 +569,8 @@ int pixels_of(const QImage& picture, const QRect& area, const QColor& colour) {
             if (share < 0.3) continue;
             if (std::abs(c.red() - share * colour.red()) +
                     std::abs(c.green() - share * colour.green()) +
-                    std::abs(c.blue() - share * colour.blue()) < 40)
+                    std::abs(c.blue() - share * colour.blue()) <
+                40)
                 ++count;
         }
     return count;
@@ -578,18 +583,19 @@ void SimLinkWindowTest::plot_fit_shows_every_curve() {
     SimLinkSetup sim(f, 91);
     Mydemo& w = f.start();
     const QColor left(255, 0, 0), front(255, 255, 0), yaw(200, 80, 255);
-    auto check = [&](const char* what) {
+    // A curve drawn across the plot leaves a pixel in most columns; a hidden one none.
+    auto check = [&](const char* what, const QList<QColor>& shown, const QList<QColor>& hidden) {
         w.plotview->replot();
         const QImage picture = w.plotview->grab().toImage();
         const QRect area = w.plot_viewbox->rect();
         save_screenshot(QString("sim_link_plot_%1").arg(what), w.plotview);
-        // A curve drawn across the plot leaves a pixel in most columns.
-        for (const QColor& c : {left, yaw})
+        for (const QColor& c : shown)
             QVERIFY2(pixels_of(picture, area, c) >= area.width() / 2,
                      qPrintable(QString("%1: %2 has %3 pixels in %4")
                                     .arg(what, c.name())
                                     .arg(pixels_of(picture, area, c))
                                     .arg(area.width())));
+        for (const QColor& c : hidden) QCOMPARE(pixels_of(picture, area, c), 0);
     };
     // The side beam is the lowest curve, the yaw the highest.
     w.plot_current_l = 0.12;
@@ -599,24 +605,17 @@ void SimLinkWindowTest::plot_fit_shows_every_curve() {
     w.plot_current_r = 0.2;
     w.plot_current_yaw = 4.712;
     for (int i = 0; i < 50; ++i) w.plot_update();
-    check("auto");
+    check("auto", {left, front, yaw}, {});
     w.plot_viewbox->axis(QCPAxis::atLeft)->setRange(0.12, 0.5);
     QTest::mouseClick(w.plotview, Qt::RightButton, {}, w.plot_viewbox->rect().center());
-    check("right_click");
+    check("right_click", {left, front, yaw}, {});
 
-    // All curves at one value: only the yaw's is left to see, the others hidden.
-    for (QCheckBox* box : {w.plot_cbox_l, w.plot_cbox_lf, w.plot_cbox_f, w.plot_cbox_rf,
-                           w.plot_cbox_r})
+    // One curve left, flat at one value: the fit puts it inside, not on an edge.
+    for (QCheckBox* box :
+         {w.plot_cbox_l, w.plot_cbox_lf, w.plot_cbox_f, w.plot_cbox_rf, w.plot_cbox_r})
         box->setChecked(false);
     QTest::mouseClick(w.plotview, Qt::RightButton, {}, w.plot_viewbox->rect().center());
-    w.plotview->replot();
-    const QImage picture = w.plotview->grab().toImage();
-    const QRect area = w.plot_viewbox->rect();
-    save_screenshot("sim_link_plot_flat", w.plotview);
-    QVERIFY2(pixels_of(picture, area, yaw) >= area.width() / 2,
-             qPrintable(QString::number(pixels_of(picture, area, yaw))));
-    QVERIFY(pixels_of(picture, area, left) == 0);
-    QVERIFY(pixels_of(picture, area, front) == 0);
+    check("flat", {yaw}, {left, front});
 }
 
 void SimLinkWindowTest::respawn_and_clean_up() {

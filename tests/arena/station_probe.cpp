@@ -9,6 +9,7 @@
 #include <QTimer>
 
 #include <cstdio>
+#include <utility>
 
 #include "mydemo.h"
 #include "station_main.h"
@@ -23,12 +24,18 @@ Mydemo* find_station() {
     return nullptr;
 }
 
-void shutdown_script() {
-    Mydemo* w = find_station();
-    if (!w) {
-        QTimer::singleShot(50, shutdown_script);
-        return;
-    }
+void say(const char* line) {
+    std::printf("%s\n", line);
+    std::fflush(stdout);
+}
+
+// Runs `script` once the station's window exists.
+void with_station(void (*script)(Mydemo*)) {
+    if (Mydemo* w = find_station()) return script(w);
+    QTimer::singleShot(50, [script] { with_station(script); });
+}
+
+void shutdown_script(Mydemo* w) {
     w->file_action_openfile->trigger();
     w->ui_enable_init(0);
     w->set_action_model_debug->trigger();
@@ -44,34 +51,28 @@ void shutdown_script() {
     poll->start(50);
 }
 
-void simulate_script() {
-    Mydemo* w = find_station();
-    if (!w) {
-        QTimer::singleShot(50, simulate_script);
-        return;
-    }
+void simulate_script(Mydemo* w) {
     w->arena_btn->click();
     auto* poll = new QTimer(w);
     QObject::connect(poll, &QTimer::timeout, w, [w, poll] {
         if (w->thread_ros->isRunning() && w->plot_current_f.load() > 0.0 &&
             w->process_gazebo_camera_world->state() == QProcess::Running) {
             poll->stop();
-            std::printf("SIMULATING\n");
-            std::fflush(stdout);
+            say("SIMULATING");
         }
     });
     poll->start(50);
 }
 
+void ready_script(Mydemo*) { say("READY"); }
+
 void schedule_script() {
-    const QString script = qEnvironmentVariable("PROBE_SCRIPT");
-    if (script == QLatin1String("shutdown")) QTimer::singleShot(0, shutdown_script);
-    if (script == QLatin1String("simulate")) QTimer::singleShot(0, simulate_script);
-    if (script == QLatin1String("ready")) {
-        QTimer::singleShot(0, [] {
-            std::printf("READY\n");
-            std::fflush(stdout);
-        });
+    const QString name = qEnvironmentVariable("PROBE_SCRIPT");
+    const std::pair<const char*, void (*)(Mydemo*)> scripts[] = {
+        {"shutdown", shutdown_script}, {"simulate", simulate_script}, {"ready", ready_script}};
+    for (const auto& [script_name, script] : scripts) {
+        if (name == QLatin1String(script_name))
+            QTimer::singleShot(0, [run = script] { with_station(run); });
     }
 }
 Q_COREAPP_STARTUP_FUNCTION(schedule_script)

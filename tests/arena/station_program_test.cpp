@@ -116,7 +116,8 @@ TEST_F(Program, InterruptAndTerminateCloseTheWindow) {
         p.start(bin("station_probe"), {"alice"});
         ASSERT_TRUE(p.waitForStarted());
         QByteArray out;
-        while (!out.contains("READY") && p.waitForReadyRead(60000)) out += p.readAllStandardOutput();
+        while (!out.contains("READY") && p.waitForReadyRead(60000))
+            out += p.readAllStandardOutput();
         ASSERT_TRUE(out.contains("READY")) << strsignal(number);
         ASSERT_EQ(::kill(pid_t(p.processId()), number), 0);
         const bool ended = p.waitForFinished(60000);

@@ -14,10 +14,10 @@ namespace {
 // One step of what the spin thread and the GUI thread see, in order.
 struct Step {
     enum Kind { odometry, scan, take } kind;
-    Cell cell{};                      // odometry: the cell entered
-    std::int64_t stamp = 0;           // odometry and scan
+    Cell cell{};                        // odometry: the cell entered
+    std::int64_t stamp = 0;             // odometry and scan
     CellEntries::Clock::duration at{};  // time since the start
-    std::vector<Cell> taken{};        // take: what may be reported
+    std::vector<Cell> taken{};          // take: what may be reported
 };
 
 Step odom(Cell c, std::int64_t stamp, CellEntries::Clock::duration at = 0ms) {
@@ -43,9 +43,8 @@ TEST(CellEntries, EachCellWaitsForAScanAtTheNewPose) {
         {"a scan before the odometry counts for nothing",
          {scan(100), odom({0, 1}, 100), take(1ms, {}), scan(120), take(2ms, {{0, 1}})}},
         {"respawns one after another, each with its own scan",
-         {odom({0, 1}, 100), scan(110), odom({7, 7}, 2000), take(1ms, {{0, 1}}),
-          scan(1500), take(2ms, {}), scan(2010), odom({8, 8}, 4000), scan(4000),
-          take(3ms, {{7, 7}, {8, 8}})}},
+         {odom({0, 1}, 100), scan(110), odom({7, 7}, 2000), take(1ms, {{0, 1}}), scan(1500),
+          take(2ms, {}), scan(2010), odom({8, 8}, 4000), scan(4000), take(3ms, {{7, 7}, {8, 8}})}},
         {"two cells crossed between two scans go together, in order",
          {odom({6, 6}, 100), odom({7, 6}, 120), odom({7, 7}, 140), take(1ms, {}), scan(150),
           take(2ms, {{6, 6}, {7, 6}, {7, 7}})}},
@@ -60,8 +59,12 @@ TEST(CellEntries, EachCellWaitsForAScanAtTheNewPose) {
         for (const Step& s : c.steps) {
             ++step;
             switch (s.kind) {
-                case Step::odometry: entries.entered(s.cell, s.stamp, start + s.at); break;
-                case Step::scan: entries.scanned(s.stamp); break;
+                case Step::odometry:
+                    entries.entered(s.cell, s.stamp, start + s.at);
+                    break;
+                case Step::scan:
+                    entries.scanned(s.stamp);
+                    break;
                 case Step::take:
                     EXPECT_EQ(entries.take_ready(start + s.at), s.taken)
                         << c.name << ", step " << step;
@@ -96,8 +99,7 @@ TEST(CellEntries, StampsInNanoseconds) {
     };
     EXPECT_EQ(telemetry::stamp_nanoseconds(Time{0, 0}), 0);
     EXPECT_EQ(telemetry::stamp_nanoseconds(Time{3, 250}), 3000000250);
-    EXPECT_EQ(telemetry::stamp_nanoseconds(Time{2147483647, 999999999}),
-              2147483647999999999);
+    EXPECT_EQ(telemetry::stamp_nanoseconds(Time{2147483647, 999999999}), 2147483647999999999);
 }
 
 }  // namespace

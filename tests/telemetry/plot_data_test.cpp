@@ -83,10 +83,10 @@ TEST(PlotFit, ValueRangeWithAMarginOnBothSides) {
     const struct {
         double low, high, bottom, top;
     } cases[] = {
-        {0.0, 2.0, -0.1, 2.1},           // 5 % of the range
-        {0.1, 6.1, -0.2, 6.4},           // a side beam below the yaw
-        {-3.0, -1.0, -3.1, -0.9},        // below zero
-        {0.0, 0.0, -0.05, 0.05},         // all curves flat at one value
+        {0.0, 2.0, -0.1, 2.1},     // 5 % of the range
+        {0.1, 6.1, -0.2, 6.4},     // a side beam below the yaw
+        {-3.0, -1.0, -3.1, -0.9},  // below zero
+        {0.0, 0.0, -0.05, 0.05},   // all curves flat at one value
         {4.712, 4.712, 4.662, 4.762},
     };
     for (const auto& c : cases) {
