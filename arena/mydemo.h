@@ -26,6 +26,7 @@
 #include "plot_items.h"
 #include "rosdds/rosdds.h"
 #include "sim_threads.h"
+#include "telemetry/cell_entries.h"
 #include "telemetry/latest_cell.h"
 
 class Myverifier;
@@ -174,6 +175,10 @@ public:
     // Latest values: written on the spin thread, read on the GUI thread. The robot's cell
     // (`mouse_x`, `mouse_y`) is one value.
     telemetry::LatestCell mouse_cell;
+    // The cells entered, each reported once a scan at the new pose has come (or the wait
+    // for it is over); the timer ends that wait on the GUI thread.
+    telemetry::CellEntries cell_entries;
+    QTimer cell_wait_timer;
     std::atomic<double> plot_current_l{0.0}, plot_current_lf{0.0}, plot_current_f{0.0},
         plot_current_rf{0.0}, plot_current_r{0.0}, plot_current_yaw{0.0};
     std::atomic<double> position_x{-1.35}, position_y{-1.35};

@@ -48,6 +48,8 @@ void Mydemo::ros_node_init() {
 
 void Mydemo::ros_signal_init() {
     connect(this, &Mydemo::updatesignal, this, &Mydemo::ros_mouse_calculate, Qt::AutoConnection);
+    cell_wait_timer.setSingleShot(true);
+    connect(&cell_wait_timer, &QTimer::timeout, this, &Mydemo::ros_mouse_calculate);
 }
 
 void Mydemo::ros_thread_init() { thread_ros = std::make_unique<Thread_ros>(); }
@@ -68,6 +70,7 @@ void Mydemo::ros_get_laser(const sensor_msgs::msg::LaserScan& msg) {
     plot_current_f = beams.f;
     plot_current_rf = beams.rf;
     plot_current_r = beams.r;
+    if (cell_entries.scanned(telemetry::stamp_nanoseconds(msg.header.stamp))) emit updatesignal();
 }
 
 // Spin thread. A position that is not a finite number throws at the cell, after the
@@ -80,7 +83,11 @@ void Mydemo::ros_get_odom(const nav_msgs::msg::Odometry& msg) {
     current_speed_x = reading.speed_x;
     current_speed_z = reading.speed_z;
     const telemetry::Cell cell = telemetry::cell_of(position_x, position_y);
-    if (mouse_cell.change_to(cell)) emit updatesignal();
+    if (mouse_cell.change_to(cell)) {
+        cell_entries.entered(cell, telemetry::stamp_nanoseconds(msg.header.stamp),
+                             telemetry::CellEntries::Clock::now());
+        emit updatesignal();
+    }
 }
 
 // Not subscribed. The picture goes to its window on the GUI thread.

@@ -1,5 +1,10 @@
 // The robot's cell entries on the GUI thread: heading, walls, the cell report, the start,
 // goal and scoring-point events, the wall indicator and the cell log.
+#include <QScrollBar>
+
+#include <algorithm>
+#include <chrono>
+
 #include "common/guard.h"
 #include "mydemo.h"
 #include "telemetry/cell_events.h"
@@ -7,13 +12,21 @@
 #include "telemetry/heading.h"
 #include "telemetry/walls.h"
 
+// Reports the entered cells whose scan has come, in order; waits for the others.
 void Mydemo::ros_mouse_calculate() {
     common::guard("ros_mouse_calculate", [&] {
-        ros_mouse_dir();
-        ros_mouse_walls();
-        const std::string data =
-            telemetry::cell_report(mouse_cell.load(), dir, mouse_block.toStdString());
-        ros_mouse_custom_analysis(QString::fromStdString(data));
+        using Clock = telemetry::CellEntries::Clock;
+        for (const telemetry::Cell& cell : cell_entries.take_ready(Clock::now())) {
+            ros_mouse_dir();
+            ros_mouse_walls();
+            const std::string data = telemetry::cell_report(cell, dir, mouse_block.toStdString());
+            ros_mouse_custom_analysis(QString::fromStdString(data));
+        }
+        if (const auto deadline = cell_entries.next_deadline()) {
+            const auto left =
+                std::chrono::ceil<std::chrono::milliseconds>(*deadline - Clock::now());
+            cell_wait_timer.start(std::max<int>(1, static_cast<int>(left.count())));
+        }
     });
 }
 
@@ -64,5 +77,8 @@ void Mydemo::ros_mouse_custom_analysis(const QString& data) {
             QString::fromStdString(telemetry::wall_indicator_style(report.walls)));
         mouse_plaintext_walls->appendPlainText(
             QString::fromStdString(telemetry::cell_log_line(report)));
+        // The log follows the robot: the newest entry in view, also after the user scrolled.
+        QScrollBar* const bar = mouse_plaintext_walls->verticalScrollBar();
+        bar->setValue(bar->maximum());
     });
 }

@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "telemetry/plot_data.h"
+
 namespace {
 const QColor label_text_colour(200, 200, 200);
 }
@@ -70,13 +72,10 @@ void CustomViewbox::fit_to_shown_curves() {
         }
     }
     QCPAxis* const axes[2] = {axis(QCPAxis::atBottom), axis(QCPAxis::atLeft)};
-    for (int i = 0; i < 2; ++i) {
-        if (low[i] > high[i]) continue;  // nothing shown
-        if (low[i] == high[i]) {
-            low[i] -= 0.5;
-            high[i] += 0.5;
-        }
-        axes[i]->setRange(low[i], high[i]);
+    if (low[0] < high[0]) axes[0]->setRange(low[0], high[0]);  // the samples' x = 0 to 49
+    if (low[1] <= high[1]) {  // with a margin, so that the lowest and highest curves show
+        const auto [bottom, top] = telemetry::fitted_value_range(low[1], high[1]);
+        axes[1]->setRange(bottom, top);
     }
 }
 

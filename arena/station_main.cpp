@@ -3,10 +3,12 @@
 #include <QApplication>
 
 #include <cstdio>
+#include <cstring>
 #include <memory>
 
 #include "common/guard.h"
 #include "mydemo.h"
+#include "signal_close.h"
 #include "station_rules.h"
 #include "user_dialogs.h"
 
@@ -25,9 +27,19 @@ int run_station(int argc, char** argv) {
     int qt_argc = 1;
     char* qt_argv[] = {argv[0], nullptr};
     QApplication app(qt_argc, qt_argv);
+    // Made before the window and let go after it: a signal while the window is destroyed
+    // waits for the clean-up instead of ending the program halfway.
+    std::unique_ptr<SignalClose> signal_close;
     std::unique_ptr<Mydemo> window;
     try {
         window = std::make_unique<Mydemo>(*user);
+        // SIGINT and SIGTERM close the window as the user would, with the same clean-up,
+        // and end the event loop (also when other windows are open); the window's threads
+        // are joined when it is destroyed, after the loop.
+        signal_close = std::make_unique<SignalClose>([&](int number) {
+            std::fprintf(stderr, "arena: %s: closing the station\n", strsignal(number));
+            if (window->close()) QCoreApplication::quit();
+        });
     } catch (const std::exception& e) {
         common::report_error("start-up failed", e.what());
         show_information(nullptr, QStringLiteral("启动失败"),

@@ -11,7 +11,7 @@ packages=(
   cyclonedds-dev cyclonedds-tools
   libcpp-httplib-dev libssl-dev libcurl4-openssl-dev curl openssl
   libgtest-dev libgmock-dev libbenchmark-dev
-  xvfb xauth x11-utils fontconfig fonts-noto-cjk fonts-dejavu-core
+  xvfb xauth x11-utils fontconfig fonts-noto-cjk fonts-dejavu-core fonts-inconsolata
   python3 procps psmisc
 )
 

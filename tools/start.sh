@@ -30,4 +30,17 @@ if [[ "$base" =~ ^http://127\.0\.0\.1:([0-9]+)$ ]] && ! curl -s -o /dev/null "$b
 fi
 trap '[ -z "$server_pid" ] || kill "$server_pid" 2>/dev/null' EXIT
 
-build/bin/arena "$1"
+# The station runs as a child that this script waits for, so that SIGINT (Ctrl+C here) and
+# SIGTERM (a kill of this script) reach it: it then closes its window and ends the
+# simulator and the viewers before it exits. The script ends with the station's status.
+build/bin/arena "$1" &
+station_pid=$!
+trap 'kill -TERM "$station_pid" 2>/dev/null' INT TERM
+status=0
+wait "$station_pid" || status=$?
+# A wait that a signal interrupted ends above 128 while the station still closes.
+while [ "$status" -gt 128 ] && kill -0 "$station_pid" 2>/dev/null; do
+  status=0
+  wait "$station_pid" || status=$?
+done
+exit "$status"

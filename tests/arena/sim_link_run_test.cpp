@@ -10,11 +10,16 @@
 #include <QSignalSpy>
 #include <QTest>
 
+#include <QScopeGuard>
+
 #include <cmath>
+#include <csignal>
 
 #include "mydemo.h"
 #include "sim_link_setup.h"
 #include "station_fixture.h"
+#include "telemetry/heading.h"
+#include "telemetry/walls.h"
 
 namespace {
 QString last_log_line(Mydemo& w) {
@@ -27,11 +32,35 @@ QStringList children_of(qint64 pid) {
     return QString::fromLatin1(file.readAll()).split(' ', Qt::SkipEmptyParts);
 }
 
-void respawn(Mydemo& w, double x, double y) {
+void respawn(Mydemo& w, double x, double y, double yaw = 1.5708) {
     QTRY_VERIFY_WITH_TIMEOUT(w.arena_btn_reset_position->isEnabled(), 20000);
     w.arena_sbox_x->setValue(x);
     w.arena_sbox_y->setValue(y);
+    w.arena_sbox_Y->setValue(yaw);
     w.arena_btn_reset_position->click();
+}
+
+// Every process that descends from `pid`.
+QList<qint64> descendants_of(qint64 pid) {
+    QList<qint64> all;
+    for (const QString& child : children_of(pid)) {
+        all << child.toLongLong();
+        all << descendants_of(child.toLongLong());
+    }
+    return all;
+}
+
+QString name_of(qint64 pid) {
+    QFile file(QString("/proc/%1/comm").arg(pid));
+    return file.open(QIODevice::ReadOnly) ? QString::fromLatin1(file.readAll()).trimmed() : "";
+}
+
+// The wall code that the robot's live scan shows where it stands now.
+QString live_wall_code(Mydemo& w) {
+    const int dir = telemetry::heading_code(w.plot_current_yaw, w.dir);
+    return QString::fromStdString(telemetry::robot_wall_string(dir, w.plot_current_f,
+                                                               w.plot_current_r, w.plot_current_l))
+        .mid(1);
 }
 }  // namespace
 
@@ -41,6 +70,7 @@ class SimLinkRunTest : public QObject {
 private slots:
     void headless_run();
     void windowed_start();
+    void signal_ends_the_station();
 };
 
 void SimLinkRunTest::headless_run() {
@@ -67,10 +97,18 @@ void SimLinkRunTest::headless_run() {
     QCOMPARE(starts[0][0].toInt(), 1);
     QVERIFY2(last_log_line(w).startsWith("( 0, 1), "), qPrintable(last_log_line(w)));
     QCOMPARE(last_log_line(w).size(), 13);
-    respawn(w, -0.09, -0.09);
+    // The walls of the new cell, as the robot standing there sees them.
+    QTest::qWait(300);
+    QCOMPARE(last_log_line(w).mid(9), live_wall_code(w));
+    const QString start_line_walls = last_log_line(w).mid(9);
+    respawn(w, -0.09, -0.09, 3.1416);
     QTRY_COMPARE_WITH_TIMEOUT(goals.count(), 1, 30000);
     QCOMPARE(last_log_line(w).left(9), QString("( 7, 7), "));
     QCOMPARE(w.score3_flag, 1);
+    QTest::qWait(300);
+    QCOMPARE(w.dir, 3);
+    QCOMPARE(last_log_line(w).mid(9), live_wall_code(w));
+    QVERIFY(last_log_line(w).mid(9) != start_line_walls);  // the old cell's walls would show
 
     // Turning in place: the turn rate and the yaw curve follow.
     auto driver = std::make_shared<rosdds::Node>("driver");
@@ -141,6 +179,52 @@ void SimLinkRunTest::windowed_start() {
     QVERIFY(!process_alive(simulator));
     for (const QString& child : children)
         QTRY_VERIFY_WITH_TIMEOUT(!process_alive(child.toLongLong()), 30000);
+}
+
+// SIGTERM to the station program while the simulator runs: the window closes as the user
+// would close it, the simulator and the viewer end with it, and the exit status is 0.
+void SimLinkRunTest::signal_ends_the_station() {
+    StationFixture f;
+    SimLinkSetup sim(f, 84);
+    QProcess station;
+    station.setWorkingDirectory(f.path(""));
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("PROBE_SCRIPT", "simulate");
+    station.setProcessEnvironment(env);
+    station.setProcessChannelMode(QProcess::SeparateChannels);
+    station.start(qEnvironmentVariable("ARENA_BIN_DIR") + "/station_probe", {"alice"});
+    QVERIFY(station.waitForStarted(10000));
+    QList<qint64> started;
+    // Whatever the outcome, nothing that the station started outlives the test.
+    auto end_all = qScopeGuard([&] {
+        if (station.state() != QProcess::NotRunning) started << descendants_of(station.processId());
+        for (qint64 pid : started)
+            if (process_alive(pid)) ::kill(pid_t(pid), SIGKILL);
+        station.kill();
+        station.waitForFinished(10000);
+    });
+    QByteArray out;
+    QTRY_VERIFY_WITH_TIMEOUT((out += station.readAllStandardOutput()).contains("SIMULATING"),
+                             60000);
+    started = descendants_of(station.processId());
+    QStringList names;
+    for (qint64 pid : started) names << name_of(pid);
+    QVERIFY2(names.contains("gzserver") && names.contains(QString("overheadcam_node").left(15)),
+             qPrintable(names.join(' ')));
+
+    QCOMPARE(::kill(pid_t(station.processId()), SIGTERM), 0);
+    QVERIFY(station.waitForFinished(60000));
+    const QByteArray err = station.readAllStandardError();
+    QCOMPARE(station.exitStatus(), QProcess::NormalExit);
+    QVERIFY2(station.exitCode() == 0, err.constData());
+    QVERIFY2(err.contains("closing the station"), err.constData());
+    QVERIFY2(!err.contains("QThread: Destroyed"), err.constData());
+    // The clean-up's kill list ran, as on a close of the window.
+    QVERIFY(f.log_lines().contains("killall\t-9\tgzserver"));
+    for (qint64 pid : started)
+        QTRY_VERIFY2_WITH_TIMEOUT(!process_alive(pid),
+                                  qPrintable(QString("%1 (%2) is left").arg(pid).arg(name_of(pid))),
+                                  30000);
 }
 
 QTEST_MAIN(SimLinkRunTest)

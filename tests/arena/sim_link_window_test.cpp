@@ -9,6 +9,7 @@
 #include <QSignalSpy>
 #include <QTest>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -48,6 +49,28 @@ sensor_msgs::msg::LaserScan scan(std::size_t count) {
     return msg;
 }
 
+// A scan stamped `ms` milliseconds with these front, right and left ranges; 1 m elsewhere.
+sensor_msgs::msg::LaserScan beams(int ms, double front, double right, double left) {
+    sensor_msgs::msg::LaserScan msg;
+    msg.header.stamp.sec = ms / 1000;
+    msg.header.stamp.nanosec = static_cast<std::uint32_t>(ms % 1000) * 1000000u;
+    msg.ranges.assign(360, 1.0f);
+    msg.ranges[180] = float(front);
+    msg.ranges[20] = float(right);
+    msg.ranges[340] = float(left);
+    return msg;
+}
+
+nav_msgs::msg::Odometry odometry_at(int ms, double x, double y, double yaw) {
+    nav_msgs::msg::Odometry msg = odometry(x, y, yaw);
+    msg.header.stamp.sec = ms / 1000;
+    msg.header.stamp.nanosec = static_cast<std::uint32_t>(ms % 1000) * 1000000u;
+    return msg;
+}
+
+// The centre of a cell, in metres.
+double centre(int cell) { return -1.35 + 0.18 * cell; }
+
 QStringList lines_of(StationFixture& f, const QString& name) {
     QString text = QString::fromUtf8(f.read(name));
     if (text == "<missing>") return {};
@@ -66,10 +89,14 @@ private slots:
     void cell_entry_faults();
     void sensor_callbacks_data();
     void sensor_callbacks();
+    void respawn_walls_data();
+    void respawn_walls();
+    void straight_run();
     void spin_thread_over_dds();
     void plot_ticks_and_curves();
     void plot_readout_and_switches();
     void plot_clicks();
+    void plot_fit_shows_every_curve();
     void respawn_and_clean_up();
     void start_without_models();
 };
@@ -235,21 +262,107 @@ void SimLinkWindowTest::sensor_callbacks() {
     const bool changed = column != 0 || row != 0;
     QCOMPARE(updates.count(), changed ? 1 : 0);
     QCOMPARE(w.mouse_cell.load(), telemetry::Cell({column, row}));
-    w.ros_get_odom(odometry(x, y, 0.3));  // within the cell: no signal
-    QCOMPARE(updates.count(), changed ? 1 : 0);
     if (changed) {
-        // Emitted on this thread, the handler ran inside the emission.
+        // The cell waits for a scan taken at the new pose; with it the handler runs inside
+        // the emission (on this thread).
+        QCOMPARE(log_of(w).size(), 1);
+        w.ros_get_laser(scan(360));
+        QCOMPARE(updates.count(), 2);
         QCOMPARE(w.dir, 0);
         QCOMPARE(w.mouse_block, QString("11101"));  // west open, south, east wall, north open
         QCOMPARE(
             log_of(w).last(),
             QString("(%1,%2), 1101").arg(QString::number(column), 2).arg(QString::number(row), 2));
     }
+    const int signals_before = updates.count();
+    w.ros_get_odom(odometry(x, y, 0.3));  // within the cell: no signal
+    QCOMPARE(updates.count(), signals_before);
 
     // A position that is not a number: the readings are stored, the cell stays.
     QVERIFY_THROWS_EXCEPTION(std::domain_error, w.ros_get_odom(odometry(nan_value, 0.0, M_PI)));
     QCOMPARE(w.mouse_cell.load(), telemetry::Cell({column, row}));
     QVERIFY(std::isnan(w.position_x.load()));
+}
+
+void SimLinkWindowTest::respawn_walls_data() {
+    // From a cell to another, each pose with its heading and its front, right and left
+    // ranges (0.1 m a wall, 0.5 m open).
+    QTest::addColumn<QList<double>>("from");  // column, row, yaw, front, right, left
+    QTest::addColumn<QList<double>>("to");
+    QTest::addColumn<QString>("from_line");
+    QTest::addColumn<QString>("to_line");
+    QTest::newRow("start line north to goal west")
+        << QList<double>{0, 1, M_PI / 2, 0.5, 0.1, 0.5} << QList<double>{7, 7, M_PI, 0.1, 0.5, 0.1}
+        << "( 0, 1), 1101"
+        << "( 7, 7), 0011";
+    QTest::newRow("goal west to start line north")
+        << QList<double>{7, 7, M_PI, 0.5, 0.5, 0.5} << QList<double>{0, 1, M_PI / 2, 0.5, 0.1, 0.1}
+        << "( 7, 7), 1111"
+        << "( 0, 1), 0101";
+    QTest::newRow("east to south")
+        << QList<double>{3, 4, 0.0, 0.5, 0.1, 0.1} << QList<double>{12, 9, -M_PI / 2, 0.1, 0.5, 0.1}
+        << "( 3, 4), 1010"
+        << "(12, 9), 1001";
+}
+
+// A respawn: the odometry at the new pose comes before the first scan taken there, and a
+// scan taken at the old pose may still arrive after it.
+void SimLinkWindowTest::respawn_walls() {
+    QFETCH(QList<double>, from);
+    QFETCH(QList<double>, to);
+    QFETCH(QString, from_line);
+    QFETCH(QString, to_line);
+    StationFixture f;
+    SimLinkSetup sim(f, 89);
+    Mydemo& w = f.start();
+    w.ros_get_odom(odometry_at(1000, centre(int(from[0])), centre(int(from[1])), from[2]));
+    w.ros_get_laser(beams(1000, from[3], from[4], from[5]));
+    QCOMPARE(log_of(w).last(), from_line);
+
+    w.ros_get_odom(odometry_at(2000, centre(int(to[0])), centre(int(to[1])), to[2]));
+    w.ros_get_laser(beams(1990, from[3], from[4], from[5]));
+    w.ros_get_odom(odometry_at(2020, centre(int(to[0])), centre(int(to[1])), to[2]));
+    QCOMPARE(log_of(w).size(), 2);
+    w.ros_get_laser(beams(2030, to[3], to[4], to[5]));
+    QCOMPARE(log_of(w), QStringList({"( 0, 0), 0001", from_line, to_line}));
+
+    // With no scan at all the cell is reported when the wait is over, with the latest walls.
+    w.ros_get_odom(odometry_at(3000, centre(15), centre(15), to[2]));
+    QCOMPARE(log_of(w).size(), 3);
+    QTRY_COMPARE_WITH_TIMEOUT(log_of(w).size(), 4, 10000);
+    QCOMPARE(log_of(w).last(), "(15,15), " + to_line.right(4));
+}
+
+// Driving north through column 7 at 0.5 m/s: odometry at 50 Hz, scans at 20 Hz. Every cell
+// is reported once, in order, with the walls seen in it, and the goal events come in turn.
+void SimLinkWindowTest::straight_run() {
+    StationFixture f;
+    SimLinkSetup sim(f, 90);
+    Mydemo& w = f.start();
+    QStringList events;
+    connect(&w, &Mydemo::startsignal, &w, [&](int flag) {
+        events << QString("start %1 after %2").arg(flag).arg(log_of(w).last());
+    });
+    connect(&w, &Mydemo::endsignal, &w,
+            [&] { events << QString("goal after %1").arg(log_of(w).last()); });
+    // A wall on the left in even rows, on the right in rows 5 and 8; the way ahead open.
+    auto walls_at = [](double y) {
+        const int row = int((y + 1.44) / 0.18);
+        return std::pair<double, double>{row % 3 == 2 ? 0.1 : 0.5, row % 2 == 0 ? 0.1 : 0.5};
+    };
+    w.ros_get_odom(odometry_at(0, centre(0), centre(1), M_PI / 2));  // into the start line
+    w.ros_get_laser(beams(10, 0.5, 0.5, 0.5));
+    for (int ms = 20; ms <= 1500; ms += 10) {
+        const double y = centre(5) + 0.5 * (ms - 20) / 1000.0;
+        const auto [right, left] = walls_at(y);
+        if (ms % 20 == 0) w.ros_get_odom(odometry_at(ms, centre(7), y, M_PI / 2));
+        if (ms % 50 == 0) w.ros_get_laser(beams(ms, 0.5, right, left));
+    }
+    QCOMPARE(log_of(w),
+             QStringList({"( 0, 0), 0001", "( 0, 1), 1111", "( 7, 5), 1101", "( 7, 6), 0111",
+                          "( 7, 7), 1111", "( 7, 8), 0101", "( 7, 9), 1111"}));
+    QCOMPARE(events, QStringList({"start 1 after ( 0, 0), 0001", "goal after ( 7, 6), 0111",
+                                  "goal after ( 7, 7), 1111"}));
 }
 
 void SimLinkWindowTest::spin_thread_over_dds() {
@@ -341,7 +454,8 @@ void SimLinkWindowTest::plot_ticks_and_curves() {
     w.plot_cbox_r->click();
     QVERIFY(w.plot_plotdataitem_r->visible());
     // Until the user sets the view, it follows the curves.
-    QCOMPARE(w.plot_viewbox->axis(QCPAxis::atLeft)->range().upper, 53.0);
+    const double upper = w.plot_viewbox->axis(QCPAxis::atLeft)->range().upper;
+    QVERIFY2(upper > 53.0 && upper < 56.0, qPrintable(QString::number(upper)));  // a margin
 }
 
 void SimLinkWindowTest::plot_readout_and_switches() {
@@ -432,13 +546,76 @@ void SimLinkWindowTest::plot_clicks() {
     QCOMPARE(x_axis->range(), QCPRange(10, 20));
     QTest::mouseClick(w.plotview, Qt::RightButton, {}, inside);
     QCOMPARE(x_axis->range(), QCPRange(0, 50));
-    QCOMPARE(y_axis->range(), QCPRange(0, 2));
+    const QCPRange fitted = y_axis->range();  // 0 to 2 with a margin
+    QVERIFY2(fitted.lower < 0 && fitted.upper > 2 && fitted.size() < 2.5,
+             qPrintable(QString("%1 %2").arg(fitted.lower).arg(fitted.upper)));
     QVERIFY(!w.plot_viewbox->follows_items());
     // Set by the right-click, the view stays while the curves move on.
     w.plot_current_f = 5.0;
     w.plot_update();
-    QCOMPARE(y_axis->range(), QCPRange(0, 2));
+    QCOMPARE(y_axis->range(), fitted);
     QVERIFY(!QApplication::activePopupWidget());  // no context menu
+}
+
+// Pixels of the plot's area in the colour of a curve, also where an antialiased line
+// blends it with the black background.
+int pixels_of(const QImage& picture, const QRect& area, const QColor& colour) {
+    const int top = std::max({colour.red(), colour.green(), colour.blue()});
+    int count = 0;
+    for (int y = area.top(); y <= area.bottom(); ++y)
+        for (int x = area.left(); x <= area.right(); ++x) {
+            const QColor c = picture.pixelColor(x, y);
+            const double share = std::max({c.red(), c.green(), c.blue()}) / double(top);
+            if (share < 0.3) continue;
+            if (std::abs(c.red() - share * colour.red()) +
+                    std::abs(c.green() - share * colour.green()) +
+                    std::abs(c.blue() - share * colour.blue()) <
+                40)
+                ++count;
+        }
+    return count;
+}
+
+// The lowest and the highest curve are drawn inside the plot, by the automatic fit and by
+// the right-click fit, also when every curve is flat.
+void SimLinkWindowTest::plot_fit_shows_every_curve() {
+    StationFixture f;
+    SimLinkSetup sim(f, 91);
+    Mydemo& w = f.start();
+    const QColor left(255, 0, 0), front(255, 255, 0), yaw(200, 80, 255);
+    // A curve drawn across the plot leaves a pixel in most columns; a hidden one none.
+    auto check = [&](const char* what, const QList<QColor>& shown, const QList<QColor>& hidden) {
+        w.plotview->replot();
+        const QImage picture = w.plotview->grab().toImage();
+        const QRect area = w.plot_viewbox->rect();
+        save_screenshot(QString("sim_link_plot_%1").arg(what), w.plotview);
+        for (const QColor& c : shown)
+            QVERIFY2(pixels_of(picture, area, c) >= area.width() / 2,
+                     qPrintable(QString("%1: %2 has %3 pixels in %4")
+                                    .arg(what, c.name())
+                                    .arg(pixels_of(picture, area, c))
+                                    .arg(area.width())));
+        for (const QColor& c : hidden) QCOMPARE(pixels_of(picture, area, c), 0);
+    };
+    // The side beam is the lowest curve, the yaw the highest.
+    w.plot_current_l = 0.12;
+    w.plot_current_lf = 0.3;
+    w.plot_current_f = 0.8;
+    w.plot_current_rf = 0.3;
+    w.plot_current_r = 0.2;
+    w.plot_current_yaw = 4.712;
+    for (int i = 0; i < 50; ++i) w.plot_update();
+    check("auto", {left, front, yaw}, {});
+    w.plot_viewbox->axis(QCPAxis::atLeft)->setRange(0.12, 0.5);
+    QTest::mouseClick(w.plotview, Qt::RightButton, {}, w.plot_viewbox->rect().center());
+    check("right_click", {left, front, yaw}, {});
+
+    // One curve left, flat at one value: the fit puts it inside, not on an edge.
+    for (QCheckBox* box :
+         {w.plot_cbox_l, w.plot_cbox_lf, w.plot_cbox_f, w.plot_cbox_rf, w.plot_cbox_r})
+        box->setChecked(false);
+    QTest::mouseClick(w.plotview, Qt::RightButton, {}, w.plot_viewbox->rect().center());
+    check("flat", {yaw}, {left, front});
 }
 
 void SimLinkWindowTest::respawn_and_clean_up() {

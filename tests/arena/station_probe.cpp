@@ -1,12 +1,15 @@
 // The station program with scripted dialogs, for tests of the whole program: information
 // boxes are printed ("INFO title|text") instead of shown, the open-file chooser answers
 // PROBE_OPEN_FILE, and with PROBE_SCRIPT=shutdown the running station opens the editor,
-// enters debugging mode and is closed from its file menu.
+// enters debugging mode and is closed from its file menu; with PROBE_SCRIPT=simulate it
+// starts the simulator and prints "SIMULATING" once the robot's sensors and the overhead
+// viewer run; with PROBE_SCRIPT=ready it prints "READY" once the window is up.
 #include <QAction>
 #include <QApplication>
 #include <QTimer>
 
 #include <cstdio>
+#include <utility>
 
 #include "mydemo.h"
 #include "station_main.h"
@@ -21,12 +24,18 @@ Mydemo* find_station() {
     return nullptr;
 }
 
-void shutdown_script() {
-    Mydemo* w = find_station();
-    if (!w) {
-        QTimer::singleShot(50, shutdown_script);
-        return;
-    }
+void say(const char* line) {
+    std::printf("%s\n", line);
+    std::fflush(stdout);
+}
+
+// Runs `script` once the station's window exists.
+void with_station(void (*script)(Mydemo*)) {
+    if (Mydemo* w = find_station()) return script(w);
+    QTimer::singleShot(50, [script] { with_station(script); });
+}
+
+void shutdown_script(Mydemo* w) {
     w->file_action_openfile->trigger();
     w->ui_enable_init(0);
     w->set_action_model_debug->trigger();
@@ -42,9 +51,28 @@ void shutdown_script() {
     poll->start(50);
 }
 
+void simulate_script(Mydemo* w) {
+    w->arena_btn->click();
+    auto* poll = new QTimer(w);
+    QObject::connect(poll, &QTimer::timeout, w, [w, poll] {
+        if (w->thread_ros->isRunning() && w->plot_current_f.load() > 0.0 &&
+            w->process_gazebo_camera_world->state() == QProcess::Running) {
+            poll->stop();
+            say("SIMULATING");
+        }
+    });
+    poll->start(50);
+}
+
+void ready_script(Mydemo*) { say("READY"); }
+
 void schedule_script() {
-    if (qEnvironmentVariable("PROBE_SCRIPT") == QLatin1String("shutdown")) {
-        QTimer::singleShot(0, shutdown_script);
+    const QString name = qEnvironmentVariable("PROBE_SCRIPT");
+    const std::pair<const char*, void (*)(Mydemo*)> scripts[] = {
+        {"shutdown", shutdown_script}, {"simulate", simulate_script}, {"ready", ready_script}};
+    for (const auto& [script_name, script] : scripts) {
+        if (name == QLatin1String(script_name))
+            QTimer::singleShot(0, [run = script] { with_station(run); });
     }
 }
 Q_COREAPP_STARTUP_FUNCTION(schedule_script)

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <cstring>
 
 namespace {
 
@@ -102,6 +103,32 @@ TEST_F(Program, ShutdownEndsCleanlyAndLeavesTheEditor) {
     EXPECT_TRUE(editor_alive);
     EXPECT_GT(debug, 0);
     EXPECT_NE(::kill(debug, 0), 0);  // the debugging program ended with the station
+}
+
+TEST_F(Program, InterruptAndTerminateCloseTheWindow) {
+    copy_config();
+    for (int number : {SIGINT, SIGTERM}) {
+        QProcess p;
+        p.setWorkingDirectory(dir.path());
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("PROBE_SCRIPT", "ready");
+        p.setProcessEnvironment(env);
+        p.start(bin("station_probe"), {"alice"});
+        ASSERT_TRUE(p.waitForStarted());
+        QByteArray out;
+        while (!out.contains("READY") && p.waitForReadyRead(60000))
+            out += p.readAllStandardOutput();
+        ASSERT_TRUE(out.contains("READY")) << strsignal(number);
+        ASSERT_EQ(::kill(pid_t(p.processId()), number), 0);
+        const bool ended = p.waitForFinished(60000);
+        if (!ended) p.kill(), p.waitForFinished();
+        const QString err = QString::fromUtf8(p.readAllStandardError());
+        EXPECT_TRUE(ended) << strsignal(number);
+        EXPECT_EQ(p.exitStatus(), QProcess::NormalExit) << strsignal(number);
+        EXPECT_EQ(p.exitCode(), 0) << err.toStdString();
+        EXPECT_TRUE(err.contains(QString("arena: %1: closing the station").arg(strsignal(number))))
+            << err.toStdString();
+    }
 }
 
 }  // namespace

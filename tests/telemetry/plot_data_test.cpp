@@ -79,4 +79,23 @@ TEST(PlotChannels, NamesColoursAndCheckBoxes) {
     EXPECT_THROW(plot_channel_info(6), std::out_of_range);
 }
 
+TEST(PlotFit, ValueRangeWithAMarginOnBothSides) {
+    const struct {
+        double low, high, bottom, top;
+    } cases[] = {
+        {0.0, 2.0, -0.1, 2.1},     // 5 % of the range
+        {0.1, 6.1, -0.2, 6.4},     // a side beam below the yaw
+        {-3.0, -1.0, -3.1, -0.9},  // below zero
+        {0.0, 0.0, -0.05, 0.05},   // all curves flat at one value
+        {4.712, 4.712, 4.662, 4.762},
+    };
+    for (const auto& c : cases) {
+        const auto [bottom, top] = fitted_value_range(c.low, c.high);
+        EXPECT_NEAR(bottom, c.bottom, 1e-12) << c.low << " " << c.high;
+        EXPECT_NEAR(top, c.top, 1e-12) << c.low << " " << c.high;
+        EXPECT_LT(bottom, c.low);
+        EXPECT_GT(top, c.high);
+    }
+}
+
 }  // namespace

@@ -79,4 +79,9 @@ std::string readout_text(const std::array<double, plot_channel_count>& values,
     return text;
 }
 
+std::pair<double, double> fitted_value_range(double low, double high) {
+    const double margin = high > low ? (high - low) * fit_margin_share : fit_flat_margin;
+    return {low - margin, high + margin};
+}
+
 }  // namespace telemetry

@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <optional>
 #include <string>
+#include <utility>
 
 namespace telemetry {
 
@@ -56,5 +57,12 @@ std::string readout_piece(std::size_t channel, double value);
 // blanks remain: all six hidden give five blanks).
 std::string readout_text(const std::array<double, plot_channel_count>& values,
                          const std::array<bool, plot_channel_count>& shown);
+
+// The value range that a fit shows for curves from `low` to `high`: a margin of 5 % of
+// the range on either side (0.05 when all values are equal), so that no curve lies on the
+// clip edge of the plot.
+inline constexpr double fit_margin_share = 0.05;
+inline constexpr double fit_flat_margin = 0.05;
+std::pair<double, double> fitted_value_range(double low, double high);
 
 }  // namespace telemetry
