@@ -18,7 +18,7 @@ bool is_http_address(const std::string& address) {
 
 std::vector<std::string> score_upload_arguments(const std::string& base_server,
                                                 const std::string& username,
-                                                const std::string& record) {
+                                                const std::string& record, int total_seconds) {
     if (!is_http_address(base_server))
         throw std::invalid_argument("the evaluation server address \"" + base_server +
                                     "\" does not start with https:// or http://; set it so");
@@ -30,7 +30,7 @@ std::vector<std::string> score_upload_arguments(const std::string& base_server,
             "--connect-timeout",
             std::to_string(score_upload_connect_seconds),
             "--max-time",
-            std::to_string(score_upload_total_seconds),
+            std::to_string(total_seconds),
             "--data-urlencode",
             "username=" + username,
             "--data-urlencode",

@@ -113,6 +113,8 @@ void ScriptedServer::serve(int connection) {
         char buffer[4096];
         switch (answer.kind) {
             case Kind::reply: {
+                for (int waited = 0; waited < answer.delay_ms && !stopping_; waited += 10)
+                    std::this_thread::sleep_for(std::chrono::milliseconds(10));
                 send_all(connection, "HTTP/1.1 " + std::to_string(answer.status) +
                                          " Scripted\r\nContent-Length: " +
                                          std::to_string(answer.body.size()) +

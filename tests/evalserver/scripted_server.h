@@ -14,7 +14,7 @@ namespace evaltest {
 class ScriptedServer {
 public:
     enum class Kind {
-        reply,    // the status and body below, then close
+        reply,    // after `delay_ms`, the status and body below, then close
         silent,   // take the request and never answer
         trickle,  // announce a long body and send one byte every half second
     };
@@ -22,6 +22,7 @@ public:
         Kind kind = Kind::reply;
         int status = 200;
         std::string body = "1";
+        int delay_ms = 0;
     };
     struct Request {
         std::string text;  // head and body as they came
