@@ -48,7 +48,8 @@ void Mydemo::score_upload_finished(int exit_code, QProcess::ExitStatus status) {
     std::string why = status == QProcess::CrashExit ? "curl ended abnormally"
                       : error.isEmpty() ? "curl ended with exit code " + std::to_string(exit_code)
                                         : error.toStdString();
-    const QByteArray reason = reply.left(reply.indexOf('\n')).left(200);
+    const qsizetype line_end = reply.indexOf('\n');
+    const QByteArray reason = (line_end < 0 ? reply : reply.left(line_end)).left(200);
     if (!reason.isEmpty()) why += "; the server said: " + reason.toStdString();
     score_upload_failed(why);
 }
