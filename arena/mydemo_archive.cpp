@@ -13,7 +13,8 @@
 #include "user_dialogs.h"
 
 void Mydemo::archive_show(const QString& text, bool open_dialog) {
-    if (open_dialog) widget_upload->setWindowTitle(QString::fromUtf8(evalclient::archive_dialog_title));
+    if (open_dialog)
+        widget_upload->setWindowTitle(QString::fromUtf8(evalclient::archive_dialog_title));
     widget_upload->plainTextEdit->setPlainText(text);
     if (open_dialog) {
         widget_upload->plainTextEdit->setReadOnly(true);
@@ -45,7 +46,8 @@ void Mydemo::archive_call(station::ServerCall& call, const char* where, bool ope
     options.total_timeout_seconds = server_time_limit_seconds;
     call.start([base, user = username.toStdString(),
                 work](const evalclient::CallOptions& o) { return work(base, user, o); },
-               options, [this, show_problem, open_dialog, read](const evalclient::Reply& reply) {
+               options,
+               [this, show_problem, open_dialog, read](const evalclient::Reply& reply) {
                    const std::string problem = evalclient::call_problem_text(reply);
                    if (!problem.empty()) return show_problem(problem);
                    try {
@@ -100,13 +102,13 @@ void Mydemo::control_widget_download() {
             if (path.isEmpty()) return QString();  // cancelled: the text stays
             QFile file(path);
             if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
-                throw std::runtime_error("cannot write the archive to " + path.toStdString() + ": " +
-                                         file.errorString().toStdString());
+                throw std::runtime_error("cannot write the archive to " + path.toStdString() +
+                                         ": " + file.errorString().toStdString());
             }
             const auto size = static_cast<qint64>(reply.body.size());
             if (file.write(reply.body.data(), size) != size || !file.flush()) {
-                throw std::runtime_error("cannot write the archive to " + path.toStdString() + ": " +
-                                         file.errorString().toStdString());
+                throw std::runtime_error("cannot write the archive to " + path.toStdString() +
+                                         ": " + file.errorString().toStdString());
             }
             file.close();
             return QString::fromUtf8(evalclient::download_done_text);

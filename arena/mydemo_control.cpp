@@ -65,10 +65,11 @@ void Mydemo::control_save() {
         saveconfig();
     } catch (const std::exception& e) {
         common::report_error("control_save", e.what());
-        station::show_notice(this, QStringLiteral("参数保存失败"),
-                             QString::fromUtf8(e.what()) +
-                                 QStringLiteral("\n\nThe values were not saved to config.ini. "
-                                                "Make it writable (and reload it if it lacks "
-                                                "section [threshold]), then press 保存数据 again."));
+        station::show_notice(
+            this, QStringLiteral("参数保存失败"),
+            QString::fromUtf8(e.what()) +
+                QStringLiteral("\n\nThe values were not saved to config.ini. "
+                               "Make it writable (and reload it if it lacks "
+                               "section [threshold]), then press 保存数据 again."));
     }
 }

@@ -24,9 +24,9 @@ void Mydemo::score_upload_next() {
     if (!record) return;
     QStringList arguments;
     try {
-        for (const std::string& a : evalclient::score_upload_arguments(
-                 base_server().toStdString(), username.toStdString(), *record,
-                 server_time_limit_seconds))
+        for (const std::string& a :
+             evalclient::score_upload_arguments(base_server().toStdString(), username.toStdString(),
+                                                *record, server_time_limit_seconds))
             arguments << QString::fromStdString(a);
     } catch (const std::exception& e) {
         score_upload_failed(e.what());
@@ -91,8 +91,9 @@ void Mydemo::score_upload_close() {
         process_score->waitForFinished(1000);
     }
     for (const std::string& record : score_queue.records()) {
-        common::report_error("score upload", "not sent before the station closed (it is in "
-                                             "score.txt): " +
-                                                 record_name(record));
+        common::report_error("score upload",
+                             "not sent before the station closed (it is in "
+                             "score.txt): " +
+                                 record_name(record));
     }
 }

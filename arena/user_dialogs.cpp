@@ -49,7 +49,8 @@ void show_notice(QWidget* parent, const QString& title, const QString& text) {
         return;
     }
     const QString name = QStringLiteral("notice: ") + title;
-    auto* box = parent ? parent->findChild<QMessageBox*>(name, Qt::FindDirectChildrenOnly) : nullptr;
+    auto* box =
+        parent ? parent->findChild<QMessageBox*>(name, Qt::FindDirectChildrenOnly) : nullptr;
     if (!box) {
         box = new QMessageBox(QMessageBox::Warning, title, text, QMessageBox::Ok, parent);
         box->setObjectName(name);
@@ -74,4 +75,3 @@ void set_notice_box(std::function<void(QWidget*, const QString&, const QString&)
 }
 
 }  // namespace station
-

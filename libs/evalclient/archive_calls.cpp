@@ -113,7 +113,9 @@ Reply perform(CURL* handle, const std::string& url, const CallOptions& options) 
 Reply query_call(const std::string& base_server, const char* path, const std::string& username,
                  const CallOptions& options) {
     Easy handle = new_handle();
-    if (!handle) return failure(Failure::local, "cannot start an HTTP transfer (libcurl could not be set up)");
+    if (!handle)
+        return failure(Failure::local,
+                       "cannot start an HTTP transfer (libcurl could not be set up)");
     const std::string url = base_server + path + "?username=" + escaped(handle.get(), username);
     return perform(handle.get(), url, options);
 }
@@ -139,13 +141,17 @@ Reply archive_download(const std::string& base_server, const std::string& userna
 Reply archive_upload(const std::string& base_server, const std::string& username,
                      const std::string& file_path, const CallOptions& options) {
     std::ifstream in(file_path, std::ios::binary);
-    if (!in) return failure(Failure::local, "cannot open " + file_path + ": " + std::strerror(errno));
+    if (!in)
+        return failure(Failure::local, "cannot open " + file_path + ": " + std::strerror(errno));
     const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (in.bad()) return failure(Failure::local, "cannot read " + file_path + ": " + std::strerror(errno));
+    if (in.bad())
+        return failure(Failure::local, "cannot read " + file_path + ": " + std::strerror(errno));
     in.close();
 
     Easy handle = new_handle();
-    if (!handle) return failure(Failure::local, "cannot start an HTTP transfer (libcurl could not be set up)");
+    if (!handle)
+        return failure(Failure::local,
+                       "cannot start an HTTP transfer (libcurl could not be set up)");
     Mime form(curl_mime_init(handle.get()));
     curl_mimepart* name_part = curl_mime_addpart(form.get());
     curl_mime_name(name_part, "username");

@@ -44,8 +44,9 @@ std::optional<ScoreForm> parse_score_form(const std::string& body) {
         const std::size_t eq = field.find('=');
         const std::string name = decoded(field.substr(0, eq));
         const std::string value = eq == std::string::npos ? "" : decoded(field.substr(eq + 1));
-        std::optional<std::string>* slot =
-            name == "username" ? &username : name == "score" ? &score : nullptr;
+        std::optional<std::string>* slot = name == "username" ? &username
+                                           : name == "score"  ? &score
+                                                              : nullptr;
         if (!slot) continue;
         if (*slot) return std::nullopt;  // given twice: which one counts is unclear
         *slot = value;

@@ -426,10 +426,15 @@ void ContestWindowTest::score_uploads_in_order_through_slow_silent_refusing_serv
         s.tick();
         emit w.endsignal();
     };
-    const auto all_sent = [&] { return QTest::qWaitFor([&] { return w.score_queue.empty(); }, 30000); };
+    const auto all_sent = [&] {
+        return QTest::qWaitFor([&] { return w.score_queue.empty(); }, 30000);
+    };
     const auto waiting = [&] {  // after a failure, waiting for the next record
         return QTest::qWaitFor(
-            [&] { return !w.score_queue.in_flight() && w.process_score->state() == QProcess::NotRunning; },
+            [&] {
+                return !w.score_queue.in_flight() &&
+                       w.process_score->state() == QProcess::NotRunning;
+            },
             30000);
     };
 
@@ -468,7 +473,8 @@ void ContestWindowTest::score_uploads_in_order_through_slow_silent_refusing_serv
     QStringList arrived;
     for (const std::string& body : server.accepted_bodies()) {
         // A form text: "+" stands for a blank.
-        const QUrlQuery form(QString::fromUtf8(QByteArray::fromStdString(body)).replace('+', "%20"));
+        const QUrlQuery form(
+            QString::fromUtf8(QByteArray::fromStdString(body)).replace('+', "%20"));
         QCOMPARE(form.queryItemValue("username", QUrl::FullyDecoded), QString("alice"));
         arrived << form.queryItemValue("score", QUrl::FullyDecoded)
                        .remove("~~~~~~~~~~~end~~~~~~~~~~~\n");

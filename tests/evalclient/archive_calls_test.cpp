@@ -116,13 +116,22 @@ TEST(ArchiveCalls, TransportFailuresAreNoReply) {
         const char* says;  // in libcurl's words
         evalclient::Failure failure;
     } cases[] = {
-        {https.base(), {}, "a certificate that nobody trusts", "SSL",
+        {https.base(),
+         {},
+         "a certificate that nobody trusts",
+         "SSL",
          evalclient::Failure::untrusted_certificate},
         {localhost, trusted, "a certificate for another host name", "SSL",
          evalclient::Failure::untrusted_certificate},
-        {"http://127.0.0.1:" + std::to_string(closed_port), {}, "a refused connection", "connect",
+        {"http://127.0.0.1:" + std::to_string(closed_port),
+         {},
+         "a refused connection",
+         "connect",
          evalclient::Failure::no_answer},
-        {"file://" + dir.path().string(), {}, "a scheme other than HTTP(S)", "file",
+        {"file://" + dir.path().string(),
+         {},
+         "a scheme other than HTTP(S)",
+         "file",
          evalclient::Failure::no_answer},
     };
     for (const auto& c : cases) {

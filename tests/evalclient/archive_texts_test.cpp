@@ -63,8 +63,7 @@ TEST(ArchiveTexts, CallProblemsSayWhatHappened) {
          "the evaluation server refused the request: HTTP 400 (bad name)"},
         {reply(Failure::none, 302, ""), "the evaluation server refused the request: HTTP 302. "},
         {reply(Failure::none, 500, std::string(300, 'x')),
-         "the evaluation server refused the request: HTTP 500 (" + std::string(200, 'x') +
-             "...)"},
+         "the evaluation server refused the request: HTTP 500 (" + std::string(200, 'x') + "...)"},
     };
     for (const auto& c : cases) {
         const std::string text = call_problem_text(c.reply);

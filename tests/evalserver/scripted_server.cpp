@@ -115,10 +115,10 @@ void ScriptedServer::serve(int connection) {
             case Kind::reply: {
                 for (int waited = 0; waited < answer.delay_ms && !stopping_; waited += 10)
                     std::this_thread::sleep_for(std::chrono::milliseconds(10));
-                send_all(connection, "HTTP/1.1 " + std::to_string(answer.status) +
-                                         " Scripted\r\nContent-Length: " +
-                                         std::to_string(answer.body.size()) +
-                                         "\r\nConnection: close\r\n\r\n" + answer.body);
+                send_all(connection,
+                         "HTTP/1.1 " + std::to_string(answer.status) +
+                             " Scripted\r\nContent-Length: " + std::to_string(answer.body.size()) +
+                             "\r\nConnection: close\r\n\r\n" + answer.body);
                 std::lock_guard<std::mutex> lock(mutex_);
                 requests_[index].status = answer.status;
                 break;

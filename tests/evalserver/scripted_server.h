@@ -27,7 +27,7 @@ public:
     struct Request {
         std::string text;  // head and body as they came
         std::string body;
-        int status = 0;    // what it was answered; 0 when it was not
+        int status = 0;  // what it was answered; 0 when it was not
     };
 
     ScriptedServer();  // answers 200 "1"

@@ -34,7 +34,7 @@ TEST(ScoreForm, DecodesFieldsTheStandardWay) {
         {"score=rec&username=%E5%90%8D%E5%AD%97", "名字", "rec"},  // in any order
         {"username=%27%22%24(x)&score=1e%2B16", "'\"$(x)", "1e+16"},
         {"username=a&other=1&score=b&&", "a", "b"},  // other fields and empty ones ignored
-        {"username=%4&score=%zz%", "%4", "%zz%"},     // broken escapes stay as they are
+        {"username=%4&score=%zz%", "%4", "%zz%"},    // broken escapes stay as they are
         {"username=&score=", "", ""},
         {"username&score", "", ""},
     };

@@ -16,9 +16,9 @@ bool is_http_address(const std::string& address);
 // The arguments of the `curl` program that posts one record, for a process started without a
 // shell: the form fields username and score, each URL-encoded by curl
 // (--data-urlencode name=value), to base_server/mzhub/uploadscore/, within the connect limit
-// above and `total_seconds` in all; a reply outside 200 to 299 fails the upload (its body is still printed). Throws
-// std::invalid_argument when base_server is not an http(s) address, so that it can never be
-// read as one of curl's options.
+// above and `total_seconds` in all; a reply outside 200 to 299 fails the upload (its body is still
+// printed). Throws std::invalid_argument when base_server is not an http(s) address, so that it can
+// never be read as one of curl's options.
 std::vector<std::string> score_upload_arguments(const std::string& base_server,
                                                 const std::string& username,
                                                 const std::string& record,
