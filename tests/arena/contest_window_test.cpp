@@ -111,6 +111,7 @@ private slots:
     void close_waits_only_the_bound();
     void user_names_arrive_as_sent();
     void debugging_goal_changes_nothing();
+    void missing_curl_is_reported();
     void screenshot();
 };
 
@@ -551,6 +552,19 @@ void ContestWindowTest::debugging_goal_changes_nothing() {
     QVERIFY(QTest::qWaitFor([&] { return w.score_queue.empty(); }, 30000));
     QCOMPARE(record_lines(s.f.read("score.txt")).size(), 14);
     QCOMPARE(server.requests().size(), std::size_t(1));
+}
+
+void ContestWindowTest::missing_curl_is_reported() {
+    ContestStation s;
+    Mydemo& w = *s.w;
+    const QByteArray path = qgetenv("PATH");
+    qputenv("PATH", s.f.path("no programs here").toLocal8Bit());
+    emit w.endsignal();
+    QVERIFY(QTest::qWaitFor([&] { return !w.score_queue.in_flight(); }, 10000));
+    qputenv("PATH", path);
+    QCOMPARE(w.score_queue.size(), std::size_t(1));  // kept for the next record
+    QCOMPARE(s.f.notices.size(), std::size_t(1));
+    QVERIFY2(s.f.notices[0].text.contains("cannot start curl"), qPrintable(s.f.notices[0].text));
 }
 
 void ContestWindowTest::screenshot() {
