@@ -22,6 +22,7 @@ Mydemo::Mydemo(const QString& username) : QMainWindow(nullptr), username(usernam
 }
 
 Mydemo::~Mydemo() {
+    score_upload_close();
     // The code editor outlives the station: its process object is let go, not destroyed
     // (destroying a running QProcess would kill the editor).
     if (process_code && process_code->state() != QProcess::NotRunning) {

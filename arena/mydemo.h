@@ -35,10 +35,14 @@ class QCloseEvent;
 // Contest side.
 #include <QTimer>
 
+#include <functional>
 #include <string>
 
 #include "contest/contest_clock.h"
 #include "contest/control_values.h"
+#include "evalclient/score_queue.h"
+#include "evalclient/score_upload.h"
+#include "server_call.h"
 
 class Mydemo : public QMainWindow, public Ui_ConsoleWindow {
     Q_OBJECT
@@ -222,6 +226,13 @@ public:
     void timer_touch_update();
     void timer_endsignal_handle();
     void timer_save();
+    // Score upload queue (mydemo_score_upload.cpp): records go out one at a time, in order.
+    void score_upload_push(std::string record);
+    void score_upload_next();
+    void score_upload_finished(int exit_code, QProcess::ExitStatus status);
+    void score_upload_start_failed(QProcess::ProcessError error);
+    void score_upload_failed(const std::string& why);  // the record in flight stays queued
+    void score_upload_close();  // waits at most score_close_wait_ms, then says what is left
 
     // Control panel values and persistence (mydemo_control.cpp).
     void control_init();
@@ -241,6 +252,14 @@ public:
     void control_widget();
     void control_widget_upload();
     void control_widget_download();
+    using ArchiveWork = std::function<evalclient::Reply(
+        const std::string& base, const std::string& user, const evalclient::CallOptions&)>;
+    // The text to show for a reply that is read by its body; a null text keeps the text.
+    using ArchiveRead = std::function<QString(const evalclient::Reply&)>;
+    void archive_call(station::ServerCall& call, const char* where, bool open_dialog,
+                      const ArchiveWork& work, const ArchiveRead& read);
+    bool archive_busy(const station::ServerCall& call, const char* where) const;
+    void archive_show(const QString& text, bool open_dialog);
 
     // The contest values (timer_flag, timer_record, timer_totaltime, timer_mazetime,
     // timer_runtime, timer_runtime_flag, timer_runtime_record, timer_currentscore,
@@ -249,6 +268,14 @@ public:
     std::unique_ptr<QTimer> timer_timer;            // contest clock, 10 ms
     std::unique_ptr<QTimer> ros_mouse_speed_timer;  // speed display, 100 ms
     std::unique_ptr<QProcess> process_score;        // posts the score records
+    evalclient::ScoreQueue score_queue;             // records still to send, oldest first
+    bool score_upload_failure_shown = false;        // until a record gets through again
+    int score_close_wait_ms = 5000;                 // how long the close waits for the queue
+    // Time limit of each call to the evaluation server (archive calls, score uploads).
+    int server_time_limit_seconds = evalclient::score_upload_total_seconds;
+    // The three archive calls, each refused while it runs.
+    std::unique_ptr<station::ServerCall> archive_status_call, archive_upload_call,
+        archive_download_call;
     // The fourteen saved values and working copies (threshold_l / threshold_l_c, ...).
     contest::ControlValues control_values;
     int dialvalue = 0;  // dial position of the last calibration

@@ -3,6 +3,7 @@
 #include "mydemo.h"
 
 #include "common/guard.h"
+#include "user_dialogs.h"
 
 using contest::ControlKey;
 
@@ -18,6 +19,9 @@ void Mydemo::control_value_init() { control_values = contest::ControlValues::rea
 void Mydemo::control_concurrent_init() {
     process_debug = std::make_unique<QProcess>();
     process_debug->setProcessChannelMode(QProcess::ForwardedChannels);
+    archive_status_call = std::make_unique<station::ServerCall>();
+    archive_upload_call = std::make_unique<station::ServerCall>();
+    archive_download_call = std::make_unique<station::ServerCall>();
 }
 
 void Mydemo::control_signal_init() {
@@ -54,9 +58,18 @@ void Mydemo::control_junior_reset() {
     control_junior_sbox_kp->setValue(control_values.saved_whole(ControlKey::kp));
 }
 
+// A failure is shown without a modal box, as on the score record.
 void Mydemo::control_save() {
-    common::guard("control_save", [&] {
+    try {
         control_values.save_into(*config);
         saveconfig();
-    });
+    } catch (const std::exception& e) {
+        common::report_error("control_save", e.what());
+        station::show_notice(
+            this, QStringLiteral("参数保存失败"),
+            QString::fromUtf8(e.what()) +
+                QStringLiteral("\n\nThe values were not saved to config.ini. "
+                               "Make it writable (and reload it if it lacks "
+                               "section [threshold]), then press 保存数据 again."));
+    }
 }

@@ -45,6 +45,9 @@ void Mydemo::timer_value_init() {
 void Mydemo::timer_concurrent_init() {
     process_script = std::make_unique<QProcess>();
     process_score = std::make_unique<QProcess>();
+    connect(process_score.get(), &QProcess::finished, this, &Mydemo::score_upload_finished);
+    connect(process_score.get(), &QProcess::errorOccurred, this,
+            &Mydemo::score_upload_start_failed);
 }
 
 void Mydemo::timer_signal_init() {

@@ -36,6 +36,8 @@ void Mydemo::timer_touch_update() {
 
 void Mydemo::timer_endsignal_handle() {
     common::guard("timer_endsignal_handle", [&] {
+        // A goal in debugging mode ends no timed run: no score, no record, no upload.
+        if (!set_action_model_contest->isChecked()) return;
         timer_clock.goal(timer_reward);
         timer_label_currentscore->setText(timer_text(timer_clock.current_score()));
         timer_label_bestscore->setText(timer_text(timer_clock.best_score()));
@@ -43,12 +45,16 @@ void Mydemo::timer_endsignal_handle() {
     });
 }
 
+// Writes the record to score.txt first, then queues it for the evaluation server. Runs inside
+// the goal event too, so a failure is shown without a modal box (no nested event loop).
 void Mydemo::timer_save() {
     common::guard("timer_save", [&] {
+        if (!set_action_model_contest->isChecked())
+            throw std::runtime_error("no score record in debugging mode");
         const auto point = [](const std::pair<int, int>& p, int flag) {
             return evalclient::ScorePoint{p.first, p.second, flag};
         };
-        const std::string record = evalclient::score_record(
+        std::string record = evalclient::score_record(
             timer_clock.score_values({point(score1, score1_flag), point(score2, score2_flag),
                                       point(score3, score3_flag), point(score4, score4_flag)}),
             std::time(nullptr));
@@ -56,7 +62,7 @@ void Mydemo::timer_save() {
             evalclient::append_score_record(score_file, record);
         } catch (const std::exception& e) {
             // The values stay as they are: a later Save writes the same record.
-            station::show_information(
+            station::show_notice(
                 this, QStringLiteral("成绩保存失败"),
                 QString::fromUtf8(e.what()) +
                     QStringLiteral("\n\nThe score record was neither saved nor sent. Make the "
@@ -64,15 +70,6 @@ void Mydemo::timer_save() {
                                    "save it again."));
             throw;
         }
-        if (process_score->state() != QProcess::NotRunning) {
-            throw std::runtime_error(
-                "the previous score upload still runs: this record is only in score.txt");
-        }
-        QStringList arguments;
-        for (const std::string& a : evalclient::score_upload_arguments(
-                 base_server().toStdString(), username.toStdString(), record)) {
-            arguments << QString::fromStdString(a);
-        }
-        process_score->start(QStringLiteral("curl"), arguments);
+        score_upload_push(std::move(record));
     });
 }

@@ -18,6 +18,11 @@ std::function<void(QWidget*, const QString&, const QString&)>& information_hook(
     static std::function<void(QWidget*, const QString&, const QString&)> hook;
     return hook;
 }
+using BoxHook = std::function<void(QWidget*, const QString&, const QString&)>;
+BoxHook& notice_hook() {
+    static BoxHook hook;
+    return hook;
+}
 }  // namespace
 
 QString choose_open_file() {
@@ -38,6 +43,24 @@ void show_information(QWidget* parent, const QString& title, const QString& text
     QMessageBox::information(parent, title, text);
 }
 
+void show_notice(QWidget* parent, const QString& title, const QString& text) {
+    if (notice_hook()) {
+        notice_hook()(parent, title, text);
+        return;
+    }
+    const QString name = QStringLiteral("notice: ") + title;
+    auto* box =
+        parent ? parent->findChild<QMessageBox*>(name, Qt::FindDirectChildrenOnly) : nullptr;
+    if (!box) {
+        box = new QMessageBox(QMessageBox::Warning, title, text, QMessageBox::Ok, parent);
+        box->setObjectName(name);
+        box->setWindowModality(Qt::NonModal);
+        box->setAttribute(Qt::WA_DeleteOnClose);
+    }
+    box->setText(text);
+    box->show();
+}
+
 void set_open_file_chooser(std::function<QString()> chooser) {
     open_file_hook() = std::move(chooser);
 }
@@ -46,6 +69,9 @@ void set_directory_chooser(std::function<QString()> chooser) {
 }
 void set_information_box(std::function<void(QWidget*, const QString&, const QString&)> box) {
     information_hook() = std::move(box);
+}
+void set_notice_box(std::function<void(QWidget*, const QString&, const QString&)> box) {
+    notice_hook() = std::move(box);
 }
 
 }  // namespace station

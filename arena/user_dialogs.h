@@ -1,7 +1,8 @@
 #pragma once
 
 // The standard modal dialogs that the menus open: file and folder choosers (no parent,
-// caption, start folder or filter) and information boxes. Tests replace them.
+// caption, start folder or filter) and information boxes; and the boxes that are not modal.
+// Tests replace them.
 
 #include <QString>
 
@@ -14,10 +15,14 @@ namespace station {
 QString choose_open_file();  // the chosen file's absolute path, or "" when cancelled
 QString choose_directory();  // the chosen folder, or "" when cancelled
 void show_information(QWidget* parent, const QString& title, const QString& text);
+// A failure report that does not wait for the user (no nested event loop): a box that is not
+// modal, one per title and parent, whose text the next report of that title replaces.
+void show_notice(QWidget* parent, const QString& title, const QString& text);
 
 // Test hooks: an empty function restores the standard dialog.
 void set_open_file_chooser(std::function<QString()> chooser);
 void set_directory_chooser(std::function<QString()> chooser);
 void set_information_box(std::function<void(QWidget*, const QString&, const QString&)> box);
+void set_notice_box(std::function<void(QWidget*, const QString&, const QString&)> box);
 
 }  // namespace station

@@ -47,14 +47,33 @@ std::string escaped(CURL* handle, const std::string& text) {
     return result;
 }
 
-Reply failure(const std::string& error) {
+Reply failure(Failure why, const std::string& error) {
     Reply reply;
+    reply.failure = why;
     reply.error = error;
     return reply;
 }
 
+Failure failure_of(CURLcode code) {
+    switch (code) {
+        case CURLE_PEER_FAILED_VERIFICATION:
+        case CURLE_SSL_CACERT_BADFILE:
+        case CURLE_SSL_ISSUER_ERROR:
+            return Failure::untrusted_certificate;
+        case CURLE_ABORTED_BY_CALLBACK:
+            return Failure::cancelled;
+        default:
+            return Failure::no_answer;
+    }
+}
+
+int check_cancel(void* cancel, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
+    return static_cast<const std::atomic<bool>*>(cancel)->load() ? 1 : 0;
+}
+
 // One exchange on a prepared handle: TLS verified, HTTP(S) only, no redirects, no header
-// beyond what libcurl needs (the "Expect: 100-continue" of large posts is left out).
+// beyond what libcurl needs (the "Expect: 100-continue" of large posts is left out), the
+// connection and the whole exchange each within their time limit.
 Reply perform(CURL* handle, const std::string& url, const CallOptions& options) {
     Reply reply;
     char error[CURL_ERROR_SIZE] = "";
@@ -70,8 +89,12 @@ Reply perform(CURL* handle, const std::string& url, const CallOptions& options) 
     curl_easy_setopt(handle, CURLOPT_SSL_VERIFYHOST, 2L);
     if (!options.ca_file.empty()) curl_easy_setopt(handle, CURLOPT_CAINFO, options.ca_file.c_str());
     curl_easy_setopt(handle, CURLOPT_CONNECTTIMEOUT, options.connect_timeout_seconds);
-    curl_easy_setopt(handle, CURLOPT_LOW_SPEED_LIMIT, 1L);
-    curl_easy_setopt(handle, CURLOPT_LOW_SPEED_TIME, options.stall_timeout_seconds);
+    curl_easy_setopt(handle, CURLOPT_TIMEOUT, options.total_timeout_seconds);
+    if (options.cancel) {
+        curl_easy_setopt(handle, CURLOPT_NOPROGRESS, 0L);
+        curl_easy_setopt(handle, CURLOPT_XFERINFOFUNCTION, check_cancel);
+        curl_easy_setopt(handle, CURLOPT_XFERINFODATA, options.cancel);
+    }
     curl_easy_setopt(handle, CURLOPT_HTTPHEADER, headers.get());
     curl_easy_setopt(handle, CURLOPT_ERRORBUFFER, error);
     curl_easy_setopt(handle, CURLOPT_WRITEFUNCTION, keep_body);
@@ -80,9 +103,7 @@ Reply perform(CURL* handle, const std::string& url, const CallOptions& options) 
     const CURLcode code = curl_easy_perform(handle);
     if (code != CURLE_OK) {
         const std::string why = error[0] ? error : curl_easy_strerror(code);
-        return failure(
-            "no reply from the evaluation server at " + url + ": " + why +
-            "; check the server address, that the server runs and that its certificate is trusted");
+        return failure(failure_of(code), url + ": " + why);
     }
     curl_easy_getinfo(handle, CURLINFO_RESPONSE_CODE, &reply.status);
     reply.transferred = true;
@@ -92,7 +113,9 @@ Reply perform(CURL* handle, const std::string& url, const CallOptions& options) 
 Reply query_call(const std::string& base_server, const char* path, const std::string& username,
                  const CallOptions& options) {
     Easy handle = new_handle();
-    if (!handle) return failure("cannot start an HTTP transfer (libcurl could not be set up)");
+    if (!handle)
+        return failure(Failure::local,
+                       "cannot start an HTTP transfer (libcurl could not be set up)");
     const std::string url = base_server + path + "?username=" + escaped(handle.get(), username);
     return perform(handle.get(), url, options);
 }
@@ -118,13 +141,17 @@ Reply archive_download(const std::string& base_server, const std::string& userna
 Reply archive_upload(const std::string& base_server, const std::string& username,
                      const std::string& file_path, const CallOptions& options) {
     std::ifstream in(file_path, std::ios::binary);
-    if (!in) return failure("cannot open " + file_path + ": " + std::strerror(errno));
+    if (!in)
+        return failure(Failure::local, "cannot open " + file_path + ": " + std::strerror(errno));
     const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (in.bad()) return failure("cannot read " + file_path + ": " + std::strerror(errno));
+    if (in.bad())
+        return failure(Failure::local, "cannot read " + file_path + ": " + std::strerror(errno));
     in.close();
 
     Easy handle = new_handle();
-    if (!handle) return failure("cannot start an HTTP transfer (libcurl could not be set up)");
+    if (!handle)
+        return failure(Failure::local,
+                       "cannot start an HTTP transfer (libcurl could not be set up)");
     Mime form(curl_mime_init(handle.get()));
     curl_mimepart* name_part = curl_mime_addpart(form.get());
     curl_mime_name(name_part, "username");

@@ -100,7 +100,9 @@ void score_call(DataStore& store, const httplib::Request& req, httplib::Response
     const bool complete = read_body(keep);
     if (!complete) throw std::invalid_argument("the request body could not be read whole");
     const auto form = parse_score_form(body);
-    if (!form) throw std::invalid_argument("expected the form text username=NAME&score=RECORD");
+    if (!form)
+        throw std::invalid_argument(
+            "expected a form text (URL-encoded) with one field username and one field score");
     store.append_score(form->username, form->score);
     log_line("appended a score record of " + form->username);
     reply(res, 200, "1");

@@ -10,9 +10,10 @@ struct ScoreForm {
     std::string score;
 };
 
-// The station posts "username=" + name + "&score=" + record without any percent-encoding,
-// so the body is split as sent, never decoded: the record holds no "&", the name may, so the
-// last "&score=" separates the two. Returns nothing when the body does not have that form.
+// Parses a form text (application/x-www-form-urlencoded) the standard way: fields split at
+// "&", name and value at the first "=", then "+" read as a blank and %XX as that byte (a "%"
+// without two hex digits stays as it is). Returns nothing unless the fields username and
+// score each occur exactly once; other fields are ignored.
 std::optional<ScoreForm> parse_score_form(const std::string& body);
 
 }  // namespace evalserver

@@ -1,13 +1,16 @@
 // The upload and download dialog of the program archive, driven through its real buttons
 // against the evaluation server stand-in.
+#include <QElapsedTimer>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTest>
+#include <QTimer>
 
 #include <memory>
 
 #include "archive_choosers.h"
 #include "mydemo.h"
+#include "scripted_server.h"
 #include "server_process.h"
 #include "station_fixture.h"
 
@@ -46,8 +49,19 @@ struct ArchiveStation {
         station::set_archive_save_chooser(nullptr);
     }
     QString text() const { return w->widget_upload->plainTextEdit->toPlainText(); }
-    void press(QPushButton* b) { QTest::mouseClick(b, Qt::LeftButton); }
+    bool idle() const {
+        return !w->archive_status_call->running() && !w->archive_upload_call->running() &&
+               !w->archive_download_call->running();
+    }
+    // Presses a button and waits until the call it made has ended.
+    void press(QPushButton* b) {
+        QTest::mouseClick(b, Qt::LeftButton);
+        if (!QTest::qWaitFor([this] { return idle(); }, 60000))
+            qWarning("the call of %s did not end", qPrintable(b->objectName()));
+    }
 };
+
+const QString no_answer = "no answer from the evaluation server";
 
 }  // namespace
 
@@ -59,6 +73,7 @@ private slots:
     void wrong_names_send_nothing();
     void server_gone();
     void https_with_trusted_certificate();
+    void silent_trickling_refusing_untrusted();
 };
 
 void ArchiveWindowTest::status_upload_download() {
@@ -105,10 +120,11 @@ void ArchiveWindowTest::status_upload_download() {
     QCOMPARE(s.save_questions, 2);
     QCOMPARE(s.text(), QString("kept"));
 
-    // An unwritable save path: nothing written, the text stays.
+    // An unwritable save path: nothing written, the dialog says so.
     s.saves.enqueue(s.f.path("no such folder/contest.zip"));
     s.press(w.widget_upload->btn_download);
-    QCOMPARE(s.text(), QString("kept"));
+    QVERIFY2(s.text().startsWith("cannot write the archive to " + s.f.path("no such folder")),
+             qPrintable(s.text()));
     QVERIFY(s.f.info_boxes.empty());
 }
 
@@ -128,10 +144,12 @@ void ArchiveWindowTest::wrong_names_send_nothing() {
     }
     QVERIFY(!std::filesystem::exists(s.data.path() / "data" / "archives" / "alice.zip"));
 
-    // A name that merely ends in contest.zip passes; an unreadable one sends nothing.
+    // A name that merely ends in contest.zip passes; an unreadable one sends nothing and
+    // says why.
     s.uploads.enqueue(s.f.path("missing-contest.zip"));
     s.press(w.widget_upload->btn_upload);
-    QCOMPARE(s.text(), none_text);
+    QVERIFY2(s.text().startsWith("cannot open " + s.f.path("missing-contest.zip")),
+             qPrintable(s.text()));
     s.f.write("oldcontest.zip", "old");
     s.uploads.enqueue(s.f.path("oldcontest.zip"));
     s.press(w.widget_upload->btn_upload);
@@ -142,16 +160,21 @@ void ArchiveWindowTest::server_gone() {
     ArchiveStation s;
     Mydemo& w = *s.w;
     s.server->stop();
-    s.press(w.control_btn_upload);  // no reply: the dialog stays hidden and untitled
-    QVERIFY(!w.widget_upload->isVisible());
-    QCOMPARE(w.widget_upload->windowTitle(), QString("Form"));
+    s.press(w.control_btn_upload);  // no reply: the dialog opens and says so
+    QVERIFY(w.widget_upload->isVisible());
+    QCOMPARE(w.widget_upload->windowTitle(), QString("Upload & Download"));
+    QVERIFY2(s.text().startsWith(no_answer), qPrintable(s.text()));
+    QVERIFY(s.text().contains(QString::fromStdString(s.server->base())));
+    QVERIFY(w.widget_upload->grab().save(qEnvironmentVariable("ARENA_ARTIFACTS_DIR") +
+                                         "/archive_dialog_no_answer.png"));
 
-    w.widget_upload->plainTextEdit->setPlainText("kept");
     s.f.write("contest.zip", "zip");
     s.uploads.enqueue(s.f.path("contest.zip"));
-    s.press(w.widget_upload->btn_upload);
-    s.press(w.widget_upload->btn_download);
-    QCOMPARE(s.text(), QString("kept"));
+    for (QPushButton* b : {w.widget_upload->btn_upload, w.widget_upload->btn_download}) {
+        w.widget_upload->plainTextEdit->setPlainText("old");
+        s.press(b);
+        QVERIFY2(s.text().startsWith(no_answer), qPrintable(s.text()));
+    }
     QCOMPARE(s.save_questions, 0);
     QVERIFY(s.f.info_boxes.empty());
 }
@@ -163,10 +186,12 @@ void ArchiveWindowTest::https_with_trusted_certificate() {
     Mydemo& w = *s.w;
     QVERIFY(QString::fromStdString(s.server->base()).startsWith("https://"));
 
-    // Not trusted: the status call fails, the dialog stays hidden.
+    // Not trusted: the dialog says so.
     qunsetenv("CURL_CA_BUNDLE");
     s.press(w.control_btn_upload);
-    QVERIFY(!w.widget_upload->isVisible());
+    QVERIFY(w.widget_upload->isVisible());
+    QVERIFY2(s.text().startsWith("the evaluation server's certificate is not trusted"),
+             qPrintable(s.text()));
 
     // Trusted through CURL_CA_BUNDLE, which the score upload's curl reads as well.
     qputenv("CURL_CA_BUNDLE", QByteArray::fromStdString(tls.cert));
@@ -180,6 +205,66 @@ void ArchiveWindowTest::https_with_trusted_certificate() {
     QCOMPARE(QByteArray::fromStdString(
                  evaltest::read_file(s.data.path() / "data" / "scores" / "alice.txt")),
              s.f.read("score.txt"));
+}
+
+void ArchiveWindowTest::silent_trickling_refusing_untrusted() {
+    using Kind = evaltest::ScriptedServer::Kind;
+    evaltest::TempDir keys;
+    const evaltest::TlsPair tls = evaltest::make_self_signed(keys.path());
+    ArchiveStation s({"--cert", tls.cert, "--key", tls.key});
+    Mydemo& w = *s.w;
+    qunsetenv("CURL_CA_BUNDLE");
+    QVERIFY(w.server_time_limit_seconds <= 30);
+    w.server_time_limit_seconds = 2;
+    evaltest::ScriptedServer silent({Kind::silent}), trickling({Kind::trickle}),
+        refusing({Kind::reply, 400, "invalid user name: alice\n"});
+    s.f.write("contest.zip", "zip");
+    const struct {
+        std::string base;
+        bool slow;
+        QString says;
+    } cases[] = {
+        {silent.base(), true, no_answer},
+        {trickling.base(), true, no_answer},
+        {refusing.base(), false,
+         "the evaluation server refused the request: HTTP 400 (invalid user name: alice)"},
+        {s.server->base(), false, "the evaluation server's certificate is not trusted"},
+    };
+    for (const auto& c : cases) {
+        w.config->set("system", "base_server", QString::fromStdString(c.base));
+        w.widget_upload->hide();
+        for (QPushButton* b :
+             {w.control_btn_upload, w.widget_upload->btn_upload, w.widget_upload->btn_download}) {
+            const QString what = QString::fromStdString(c.base) + " " + b->objectName();
+            w.widget_upload->plainTextEdit->setPlainText("old");
+            if (b == w.widget_upload->btn_upload) s.uploads.enqueue(s.f.path("contest.zip"));
+            int ticks = 0;
+            QTimer ticker;
+            QObject::connect(&ticker, &QTimer::timeout, [&] { ++ticks; });
+            ticker.start(10);
+            QElapsedTimer took;
+            took.start();
+            QTest::mouseClick(b, Qt::LeftButton);
+            if (c.slow) QVERIFY2(!s.idle(), qPrintable(what));  // returned; the call runs
+            QVERIFY2(QTest::qWaitFor([&] { return s.idle(); }, 40000), qPrintable(what));
+            QVERIFY2(took.elapsed() < 20000, qPrintable(what));  // the limit is 2 s
+            if (c.slow) QVERIFY2(ticks >= 50, qPrintable(what + ": " + QString::number(ticks)));
+            QVERIFY2(w.widget_upload->isVisible(), qPrintable(what));
+            QVERIFY2(s.text().startsWith(c.says), qPrintable(what + ": " + s.text()));
+        }
+    }
+    QCOMPARE(s.save_questions, 0);
+    QVERIFY(s.f.info_boxes.empty());
+
+    // A second press while the call runs is refused: one request only.
+    w.config->set("system", "base_server", QString::fromStdString(silent.base()));
+    const std::size_t before = silent.requests().size();
+    QTest::mouseClick(w.control_btn_upload, Qt::LeftButton);
+    QVERIFY(QTest::qWaitFor([&] { return silent.requests().size() == before + 1; }, 10000));
+    QTest::mouseClick(w.control_btn_upload, Qt::LeftButton);
+    QVERIFY(QTest::qWaitFor([&] { return s.idle(); }, 40000));
+    QTest::qWait(200);
+    QCOMPARE(silent.requests().size(), before + 1);
 }
 
 QTEST_MAIN(ArchiveWindowTest)

@@ -72,8 +72,7 @@ void ContestRunTest::run_to_the_centre() {
     QTest::mouseClick(w.timer_btn_stop, Qt::LeftButton);
     QTest::mouseClick(w.timer_btn_reset, Qt::LeftButton);
     QCOMPARE(w.process_script->state(), QProcess::NotRunning);
-    QVERIFY(w.process_score->state() == QProcess::NotRunning ||
-            w.process_score->waitForFinished(30000));
+    QTRY_VERIFY_WITH_TIMEOUT(w.score_queue.empty(), 60000);
     const QByteArray file = f.read("score.txt");
     const QByteArray received =
         QByteArray::fromStdString(evaltest::read_file(data.path() / "scores" / "alice.txt"));

@@ -1,24 +1,29 @@
 // The contest side of the station window driven through its real widgets: Start, start and
 // goal events, clock ticks on a scripted clock, the limits, touches, Reset, the speed
 // display, and the score record in score.txt and on the evaluation server.
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <QAction>
+#include <QApplication>
+#include <QElapsedTimer>
 #include <QLabel>
+#include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QTest>
+#include <QUrlQuery>
 
+#include <cstdio>
 #include <filesystem>
 #include <memory>
 
 #include "mydemo.h"
+#include "scripted_server.h"
 #include "server_process.h"
 #include "station_fixture.h"
+#include "user_dialogs.h"
 
 namespace {
 
@@ -50,6 +55,34 @@ struct ContestStation {
     }
 };
 
+// What this process writes to standard error while it lives.
+class StderrCapture {
+public:
+    StderrCapture() : path_(dir_.filePath("stderr")) {
+        std::fflush(stderr);
+        saved_ = dup(2);
+        const int fd = open(path_.toLocal8Bit().constData(), O_CREAT | O_TRUNC | O_WRONLY, 0600);
+        dup2(fd, 2);
+        close(fd);
+    }
+    ~StderrCapture() {
+        std::fflush(stderr);
+        dup2(saved_, 2);
+        close(saved_);
+        std::fputs(qPrintable(text()), stderr);  // still shown in the test's log
+    }
+    QString text() const {
+        std::fflush(stderr);
+        QFile file(path_);
+        return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+    }
+
+private:
+    QTemporaryDir dir_;
+    QString path_;
+    int saved_ = -1;
+};
+
 QStringList record_lines(const QByteArray& file) {
     QStringList lines = QString::fromUtf8(file).split('\n');
     lines.removeLast();  // after the last line feed
@@ -74,7 +107,11 @@ private slots:
     void speed_display();
     void score_record_in_file_and_on_server();
     void score_file_unwritable();
-    void second_record_while_upload_runs();
+    void score_uploads_in_order_through_slow_silent_refusing_servers();
+    void close_waits_only_the_bound();
+    void user_names_arrive_as_sent();
+    void debugging_goal_changes_nothing();
+    void missing_curl_is_reported();
     void screenshot();
 };
 
@@ -352,36 +389,182 @@ void ContestWindowTest::score_file_unwritable() {
     QVERIFY(QDir(s.f.path("")).mkdir("score.txt"));  // a folder: cannot be appended to
     emit w.endsignal();
     QCOMPARE(w.timer_label_currentscore->text(), QString("-5.000"));  // the score stands
-    QCOMPARE(s.f.info_boxes.size(), std::size_t(1));
-    QCOMPARE(s.f.info_boxes[0].title, QString("成绩保存失败"));
-    QVERIFY(s.f.info_boxes[0].text.contains("score.txt"));
-    QCOMPARE(w.process_score->state(), QProcess::NotRunning);  // nothing sent
+    QCOMPARE(s.f.notices.size(), std::size_t(1));
+    QCOMPARE(s.f.notices[0].title, QString("成绩保存失败"));
+    QVERIFY(s.f.notices[0].text.contains("score.txt"));
+    QVERIFY(s.f.info_boxes.empty());
+    QVERIFY(w.score_queue.empty());  // nothing sent
+    QCOMPARE(w.process_score->state(), QProcess::NotRunning);
+
+    // The real box does not wait for the user: the goal handler has returned when it shows,
+    // and a second failure reuses it.
+    station::set_notice_box(nullptr);
+    emit w.endsignal();
+    emit w.endsignal();
+    QCOMPARE(QApplication::activeModalWidget(), nullptr);
+    QList<QMessageBox*> boxes;
+    for (QMessageBox* b : w.findChildren<QMessageBox*>())
+        if (b->windowTitle() == "成绩保存失败") boxes << b;
+    QCOMPARE(boxes.size(), 1);
+    QVERIFY(QTest::qWaitForWindowExposed(boxes[0]));
+    QVERIFY(boxes[0]->grab().save(qEnvironmentVariable("ARENA_ARTIFACTS_DIR") +
+                                  "/score_file_notice.png"));
+    QCOMPARE(w.timer_clock.scores().size(), std::size_t(3));
+    boxes[0]->close();
     QVERIFY(!std::filesystem::exists(data.path() / "scores" / "alice.txt"));
 }
 
-void ContestWindowTest::second_record_while_upload_runs() {
-    // A server that takes the connection and never answers.
-    const int listener = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in addr{};
-    addr.sin_family = AF_INET;
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    QVERIFY(bind(listener, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0);
-    QVERIFY(listen(listener, 4) == 0);
-    socklen_t len = sizeof addr;
-    getsockname(listener, reinterpret_cast<sockaddr*>(&addr), &len);
-    {
-        ContestStation s("http://127.0.0.1:" + QByteArray::number(ntohs(addr.sin_port)));
-        Mydemo& w = *s.w;
-        QTest::mouseClick(w.timer_btn_save, Qt::LeftButton);
-        QVERIFY(w.process_score->waitForStarted(10000));
-        const qint64 first = w.process_score->processId();
+void ContestWindowTest::score_uploads_in_order_through_slow_silent_refusing_servers() {
+    using Kind = evaltest::ScriptedServer::Kind;
+    evaltest::ScriptedServer server({Kind::reply, 200, "1", 700});  // slow, within the limit
+    ContestStation s(QByteArray::fromStdString(server.base()));
+    Mydemo& w = *s.w;
+    QVERIFY(w.server_time_limit_seconds <= 30);
+    w.server_time_limit_seconds = 2;
+    StderrCapture err;
+    const auto goal = [&] {
+        s.now += 1;
+        s.tick();
         emit w.endsignal();
-        QCOMPARE(w.process_score->processId(), first);             // the first upload still runs
-        QCOMPARE(record_lines(s.f.read("score.txt")).size(), 28);  // both records are kept
-        w.process_score->kill();
-        w.process_score->waitForFinished(10000);
+    };
+    const auto all_sent = [&] {
+        return QTest::qWaitFor([&] { return w.score_queue.empty(); }, 30000);
+    };
+    const auto waiting = [&] {  // after a failure, waiting for the next record
+        return QTest::qWaitFor(
+            [&] {
+                return !w.score_queue.in_flight() &&
+                       w.process_score->state() == QProcess::NotRunning;
+            },
+            30000);
+    };
+
+    goal();
+    goal();  // while the first is still in flight
+    QCOMPARE(w.score_queue.size(), std::size_t(2));
+    QVERIFY(all_sent());
+
+    server.set_answer({Kind::silent});
+    goal();
+    QVERIFY(QTest::qWaitFor([&] { return server.requests().size() == 3; }, 10000));
+    goal();  // comes while the silent server holds the third: it is tried again at once
+    QVERIFY(waiting());
+    QCOMPARE(w.score_queue.size(), std::size_t(2));
+    QCOMPARE(server.requests().size(), std::size_t(4));
+    QCOMPARE(s.f.notices.size(), std::size_t(1));
+    QCOMPARE(s.f.notices[0].title, QString("成绩上传失败"));
+
+    server.set_answer({Kind::reply, 400, "refused for the test\n"});
+    goal();
+    QVERIFY(waiting());
+    QCOMPARE(w.score_queue.size(), std::size_t(3));
+    QCOMPARE(s.f.notices.size(), std::size_t(1));  // once in the window
+    QVERIFY2(err.text().contains("refused for the test"), qPrintable(err.text()));
+    QVERIFY(err.text().contains("400"));
+
+    server.set_answer({});
+    goal();
+    QVERIFY(all_sent());
+    QCOMPARE(err.text().count("was not sent"), 3);
+
+    // Every record arrived once, in the order of score.txt, under the user's name.
+    QStringList records = QString::fromUtf8(s.f.read("score.txt"))
+                              .split("~~~~~~~~~~~end~~~~~~~~~~~\n", Qt::SkipEmptyParts);
+    QCOMPARE(records.size(), 6);
+    QStringList arrived;
+    for (const std::string& body : server.accepted_bodies()) {
+        // A form text: "+" stands for a blank.
+        const QUrlQuery form(
+            QString::fromUtf8(QByteArray::fromStdString(body)).replace('+', "%20"));
+        QCOMPARE(form.queryItemValue("username", QUrl::FullyDecoded), QString("alice"));
+        arrived << form.queryItemValue("score", QUrl::FullyDecoded)
+                       .remove("~~~~~~~~~~~end~~~~~~~~~~~\n");
     }
-    close(listener);
+    QCOMPARE(arrived, records);
+    QVERIFY(s.f.info_boxes.empty());
+}
+
+void ContestWindowTest::close_waits_only_the_bound() {
+    evaltest::ScriptedServer silent({evaltest::ScriptedServer::Kind::silent});
+    ContestStation s(QByteArray::fromStdString(silent.base()));
+    Mydemo& w = *s.w;
+    QVERIFY(w.score_close_wait_ms <= 10000);
+    w.score_close_wait_ms = 1500;  // curl's own limit stays 30 s
+    StderrCapture err;
+    emit w.endsignal();
+    emit w.endsignal();
+    QVERIFY(QTest::qWaitFor([&] { return silent.requests().size() == 1; }, 10000));
+    QElapsedTimer took;
+    took.start();
+    s.f.stop();
+    s.w = nullptr;
+    QVERIFY2(took.elapsed() < 10000, qPrintable(QString::number(took.elapsed())));
+    QCOMPARE(err.text().count("not sent before the station closed"), 2);
+}
+
+void ContestWindowTest::user_names_arrive_as_sent() {
+    evaltest::TempDir data;
+    evaltest::ServerProcess server(data.path());
+    std::string base = server.base();
+    base.replace(0, 4, "HTTP");  // schemes compare without regard to case
+    ContestStation s(QByteArray::fromStdString(base));
+    Mydemo& w = *s.w;
+    const QStringList names = {"a&b=c+d e", "x&score=FAKE", "名字", "'\"$(x)"};
+    s.f.write("score.txt", "");
+    for (const QString& name : names) {
+        w.username = name;
+        const qsizetype before = s.f.read("score.txt").size();
+        emit w.endsignal();
+        QVERIFY2(QTest::qWaitFor([&] { return w.score_queue.empty(); }, 30000), qPrintable(name));
+        const QByteArray record = s.f.read("score.txt").mid(before);
+        QCOMPARE(QByteArray::fromStdString(
+                     evaltest::read_file(data.path() / "scores" / (name.toStdString() + ".txt"))),
+                 record);
+    }
+    // Nobody else was credited.
+    int files = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(data.path() / "scores")) {
+        (void)entry;
+        ++files;
+    }
+    QCOMPARE(files, int(names.size()));
+}
+
+void ContestWindowTest::debugging_goal_changes_nothing() {
+    evaltest::ScriptedServer server;
+    ContestStation s(QByteArray::fromStdString(server.base()));
+    Mydemo& w = *s.w;
+    emit w.startsignal(1);
+    s.now = 1012.0;
+    s.tick();
+    w.set_action_model_contest->setChecked(false);
+    const QStringList before = s.labels();
+    emit w.endsignal();
+    QCOMPARE(s.labels(), before);
+    QVERIFY(w.timer_clock.scores().empty());
+    QVERIFY(w.timer_clock.run_time_counted());
+    QVERIFY(!QFile::exists(s.f.path("score.txt")));
+    QVERIFY(w.score_queue.empty());
+
+    // Back in contest mode a goal is recorded and sent: the server's only request.
+    w.set_action_model_contest->setChecked(true);
+    emit w.endsignal();
+    QVERIFY(QTest::qWaitFor([&] { return w.score_queue.empty(); }, 30000));
+    QCOMPARE(record_lines(s.f.read("score.txt")).size(), 14);
+    QCOMPARE(server.requests().size(), std::size_t(1));
+}
+
+void ContestWindowTest::missing_curl_is_reported() {
+    ContestStation s;
+    Mydemo& w = *s.w;
+    const QByteArray path = qgetenv("PATH");
+    qputenv("PATH", s.f.path("no programs here").toLocal8Bit());
+    emit w.endsignal();
+    QVERIFY(QTest::qWaitFor([&] { return !w.score_queue.in_flight(); }, 10000));
+    qputenv("PATH", path);
+    QCOMPARE(w.score_queue.size(), std::size_t(1));  // kept for the next record
+    QCOMPARE(s.f.notices.size(), std::size_t(1));
+    QVERIFY2(s.f.notices[0].text.contains("cannot start curl"), qPrintable(s.f.notices[0].text));
 }
 
 void ContestWindowTest::screenshot() {

@@ -214,6 +214,11 @@ void ControlPanelWindowTest::save_after_reload_without_section() {
     QTest::mouseClick(w.control_btn_save, Qt::LeftButton);
     QCOMPARE(s.f.read("config.ini"), config);  // not written
     QVERIFY(w.isVisible());
+    // Said in a box that does not wait for the user.
+    QCOMPARE(s.f.notices.size(), std::size_t(1));
+    QCOMPARE(s.f.notices[0].title, QString("参数保存失败"));
+    QVERIFY(s.f.notices[0].text.contains("threshold"));
+    QVERIFY(s.f.info_boxes.empty());
 }
 
 QTEST_MAIN(ControlPanelWindowTest)

@@ -43,6 +43,9 @@ StationFixture::StationFixture() {
     station::set_information_box([this](QWidget*, const QString& title, const QString& text) {
         info_boxes.push_back({title, text});
     });
+    station::set_notice_box([this](QWidget*, const QString& title, const QString& text) {
+        notices.push_back({title, text});
+    });
 }
 
 StationFixture::~StationFixture() {
@@ -56,6 +59,7 @@ StationFixture::~StationFixture() {
     station::set_open_file_chooser(nullptr);
     station::set_directory_chooser(nullptr);
     station::set_information_box(nullptr);
+    station::set_notice_box(nullptr);
     QDir::setCurrent(old_cwd);
 }
 

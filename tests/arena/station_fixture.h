@@ -44,6 +44,7 @@ public:
     QQueue<QString> chosen_files;        // answers of the open-file chooser ("" = cancel)
     QQueue<QString> chosen_directories;  // answers of the folder chooser
     std::vector<InfoBox> info_boxes;     // information boxes shown
+    std::vector<InfoBox> notices;        // boxes shown without waiting (not modal)
 
     QTemporaryDir dir;
     std::unique_ptr<Mydemo> station;

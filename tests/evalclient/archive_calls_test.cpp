@@ -1,92 +1,28 @@
 // The station's archive calls: what they put on the wire, and how they fail.
-#include <arpa/inet.h>
 #include <gtest/gtest.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 #include <algorithm>
-#include <cctype>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <future>
 #include <string>
 #include <thread>
 
 #include "evalclient/archive_calls.h"
+#include "evalclient/archive_texts.h"
+#include "scripted_server.h"
 #include "server_process.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-// Takes one connection on a loopback port, keeps the request as it came, and answers
-// `reply` (or nothing at all, until destroyed, when `answer` is false).
-class OneShotServer {
-public:
-    explicit OneShotServer(std::string reply, bool answer = true)
-        : reply_(std::move(reply)), answer_(answer) {
-        listener_ = socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in addr{};
-        addr.sin_family = AF_INET;
-        addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        if (bind(listener_, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 ||
-            listen(listener_, 1) != 0)
-            throw std::runtime_error("cannot listen on loopback");
-        socklen_t len = sizeof addr;
-        getsockname(listener_, reinterpret_cast<sockaddr*>(&addr), &len);
-        port_ = ntohs(addr.sin_port);
-        thread_ = std::thread([this] { serve(); });
-    }
-    ~OneShotServer() {
-        shutdown(listener_, SHUT_RDWR);
-        if (connection_ >= 0) shutdown(connection_, SHUT_RDWR);
-        thread_.join();
-        close(listener_);
-    }
-    std::string base() const { return "http://127.0.0.1:" + std::to_string(port_); }
-    // Valid once the call that it answered has returned.
-    const std::string& request() const { return request_; }
+using evaltest::ScriptedServer;
 
-private:
-    void serve() {
-        connection_ = accept(listener_, nullptr, nullptr);
-        if (connection_ < 0) return;
-        char buffer[65536];
-        std::size_t want = std::string::npos;
-        while (request_.size() < want) {
-            const ssize_t n = recv(connection_, buffer, sizeof buffer, 0);
-            if (n <= 0) break;
-            request_.append(buffer, static_cast<std::size_t>(n));
-            const auto head_end = request_.find("\r\n\r\n");
-            if (want == std::string::npos && head_end != std::string::npos) {
-                std::string head = request_.substr(0, head_end);
-                std::transform(head.begin(), head.end(), head.begin(),
-                               [](unsigned char c) { return std::tolower(c); });
-                const auto at = head.find("content-length:");
-                want =
-                    head_end + 4 + (at == std::string::npos ? 0 : std::stoul(head.substr(at + 15)));
-            }
-        }
-        if (answer_) {
-            const std::string response =
-                "HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(reply_.size()) +
-                "\r\nConnection: close\r\n\r\n" + reply_;
-            send(connection_, response.data(), response.size(), MSG_NOSIGNAL);
-        } else {
-            while (recv(connection_, buffer, sizeof buffer, 0) > 0) {
-            }
-        }
-        close(connection_);
-    }
-
-    std::string reply_;
-    bool answer_;
-    int listener_ = -1;
-    int connection_ = -1;
-    int port_ = 0;
-    std::string request_;
-    std::thread thread_;
-};
+ScriptedServer::Answer replying(const std::string& body) {
+    return {ScriptedServer::Kind::reply, 200, body};
+}
 
 std::vector<std::string> header_names(const std::string& request) {
     std::vector<std::string> names;
@@ -104,16 +40,17 @@ std::vector<std::string> header_names(const std::string& request) {
 
 TEST(ArchiveCalls, StatusAndDownloadSendOnlyTheEncodedName) {
     for (const bool download : {false, true}) {
-        OneShotServer server("1\n");
+        ScriptedServer server(replying("1\n"));
         const auto reply = download ? evalclient::archive_download(server.base(), "a&b=c+d 张")
                                     : evalclient::archive_status(server.base(), "a&b=c+d 张");
         ASSERT_TRUE(reply.transferred) << reply.error;
         EXPECT_EQ(reply.body, "1\n");  // kept exactly as sent
         EXPECT_EQ(reply.status, 200);
         const std::string path = download ? "/mzhub/download/" : "/mzhub/upload/";
-        EXPECT_EQ(server.request().substr(0, server.request().find("\r\n")),
+        const std::string request = server.requests().at(0).text;
+        EXPECT_EQ(request.substr(0, request.find("\r\n")),
                   "GET " + path + "?username=a%26b%3Dc%2Bd%20%E5%BC%A0 HTTP/1.1");
-        EXPECT_EQ(header_names(server.request()), (std::vector<std::string>{"Accept", "Host"}));
+        EXPECT_EQ(header_names(request), (std::vector<std::string>{"Accept", "Host"}));
     }
 }
 
@@ -124,12 +61,12 @@ TEST(ArchiveCalls, UploadSendsTheNameThenTheFileUnderItsBaseName) {
     const fs::path file = dir.path() / "my dir" / "oldcontest.zip";
     evaltest::write_file(file, bytes);
 
-    OneShotServer server("1");
+    ScriptedServer server;
     const auto reply = evalclient::archive_upload(server.base(), "张三", file.string());
     ASSERT_TRUE(reply.transferred) << reply.error;
     EXPECT_EQ(reply.body, "1");
 
-    const std::string& request = server.request();
+    const std::string request = server.requests().at(0).text;
     EXPECT_EQ(request.substr(0, request.find("\r\n")), "POST /mzhub/upload/ HTTP/1.1");
     EXPECT_EQ(header_names(request),
               (std::vector<std::string>{"Accept", "Content-Length", "Content-Type", "Host"}));
@@ -145,10 +82,12 @@ TEST(ArchiveCalls, UploadSendsTheNameThenTheFileUnderItsBaseName) {
 }
 
 TEST(ArchiveCalls, AnUnreadableArchiveSendsNothing) {
-    OneShotServer server("1");
+    ScriptedServer server;
     const auto reply =
         evalclient::archive_upload(server.base(), "alice", "/nonexistent/contest.zip");
     EXPECT_FALSE(reply.transferred);
+    EXPECT_EQ(reply.failure, evalclient::Failure::local);
+    EXPECT_TRUE(server.requests().empty());
     EXPECT_NE(reply.error.find("/nonexistent/contest.zip"), std::string::npos) << reply.error;
 }
 
@@ -166,8 +105,8 @@ TEST(ArchiveCalls, TransportFailuresAreNoReply) {
 
     int closed_port = 0;
     {
-        OneShotServer gone("");
-        closed_port = std::stoi(gone.base().substr(gone.base().rfind(':') + 1));
+        ScriptedServer gone;
+        closed_port = gone.port();
     }
     const std::string localhost = "https://localhost:" + std::to_string(https.port());
     const struct {
@@ -175,28 +114,79 @@ TEST(ArchiveCalls, TransportFailuresAreNoReply) {
         evalclient::CallOptions options;
         const char* what;
         const char* says;  // in libcurl's words
+        evalclient::Failure failure;
     } cases[] = {
-        {https.base(), {}, "a certificate that nobody trusts", "SSL"},
-        {localhost, trusted, "a certificate for another host name", "SSL"},
-        {"http://127.0.0.1:" + std::to_string(closed_port), {}, "a refused connection", "connect"},
-        {"file://" + dir.path().string(), {}, "a scheme other than HTTP(S)", "file"},
+        {https.base(),
+         {},
+         "a certificate that nobody trusts",
+         "SSL",
+         evalclient::Failure::untrusted_certificate},
+        {localhost, trusted, "a certificate for another host name", "SSL",
+         evalclient::Failure::untrusted_certificate},
+        {"http://127.0.0.1:" + std::to_string(closed_port),
+         {},
+         "a refused connection",
+         "connect",
+         evalclient::Failure::no_answer},
+        {"file://" + dir.path().string(),
+         {},
+         "a scheme other than HTTP(S)",
+         "file",
+         evalclient::Failure::no_answer},
     };
     for (const auto& c : cases) {
         const auto reply = evalclient::archive_status(c.base, "alice", c.options);
         EXPECT_FALSE(reply.transferred) << c.what;
+        EXPECT_EQ(reply.failure, c.failure) << c.what;
         EXPECT_NE(reply.error.find(c.base), std::string::npos) << c.what << ": " << reply.error;
         EXPECT_TRUE(reply.body.empty()) << c.what;
         EXPECT_NE(reply.error.find(c.says), std::string::npos) << c.what << ": " << reply.error;
     }
 }
 
-TEST(ArchiveCalls, AServerThatNeverAnswersEndsTheCall) {
-    OneShotServer silent("", false);
+TEST(ArchiveCalls, SilentAndTricklingServersEndWithinTheTimeLimit) {
+    const evalclient::CallOptions defaults;
+    ASSERT_LE(defaults.total_timeout_seconds, 30);
+    ScriptedServer silent({ScriptedServer::Kind::silent});
+    ScriptedServer trickling({ScriptedServer::Kind::trickle});
+    const auto timed = [](const std::string& base) {
+        const auto start = std::chrono::steady_clock::now();
+        const auto reply = evalclient::archive_download(base, "alice");
+        return std::make_pair(reply, std::chrono::steady_clock::now() - start);
+    };
+    // Both at once, with the default limits, so that the test waits the limit only once.
+    auto from_silent = std::async(std::launch::async, timed, silent.base());
+    auto from_trickling = std::async(std::launch::async, timed, trickling.base());
+    for (auto* call : {&from_silent, &from_trickling}) {
+        const auto [reply, took] = call->get();
+        EXPECT_FALSE(reply.transferred);
+        EXPECT_EQ(reply.failure, evalclient::Failure::no_answer) << reply.error;
+        EXPECT_LT(took, std::chrono::seconds(45));
+        EXPECT_EQ(evalclient::call_problem_text(reply).rfind("no answer", 0), 0u);
+    }
+}
+
+TEST(ArchiveCalls, ACancelEndsARunningCall) {
+    ScriptedServer silent({ScriptedServer::Kind::silent});
+    std::atomic<bool> cancel{false};
     evalclient::CallOptions options;
-    options.stall_timeout_seconds = 1;
-    const auto reply = evalclient::archive_download(silent.base(), "alice", options);
-    EXPECT_FALSE(reply.transferred);
-    EXPECT_FALSE(reply.error.empty());
+    options.cancel = &cancel;
+    auto call = std::async(std::launch::async,
+                           [&] { return evalclient::archive_status(silent.base(), "a", options); });
+    while (silent.requests().empty()) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    cancel = true;
+    ASSERT_EQ(call.wait_for(std::chrono::seconds(10)), std::future_status::ready);
+    EXPECT_EQ(call.get().failure, evalclient::Failure::cancelled);
+}
+
+TEST(ArchiveCalls, ARefusalKeepsItsStatusAndReason) {
+    ScriptedServer refusing({ScriptedServer::Kind::reply, 400, "invalid user name\nmore"});
+    const auto reply = evalclient::archive_status(refusing.base(), "alice");
+    ASSERT_TRUE(reply.transferred);
+    EXPECT_EQ(reply.status, 400);
+    EXPECT_EQ(evalclient::call_problem_text(reply),
+              "the evaluation server refused the request: HTTP 400 (invalid user name). Try "
+              "again; if it keeps refusing, tell the server's operator.");
 }
 
 }  // namespace

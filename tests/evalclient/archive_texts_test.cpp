@@ -38,3 +38,38 @@ TEST(ArchiveTexts, OnlyPathsEndingInContestZipAreSent) {
                             "contest.zip.bak", "contest", "ontest.zip"})
         EXPECT_FALSE(archive_file_accepted(bad)) << bad;
 }
+
+TEST(ArchiveTexts, CallProblemsSayWhatHappened) {
+    const auto reply = [](Failure failure, long status, const std::string& body) {
+        Reply r;
+        r.transferred = failure == Failure::none;
+        r.failure = failure;
+        r.status = status;
+        r.body = body;
+        r.error = failure == Failure::none ? "" : "http://h: why";
+        return r;
+    };
+    const struct {
+        Reply reply;
+        std::string starts;  // "" = no problem: the body is read
+    } cases[] = {
+        {reply(Failure::none, 200, "1"), ""},
+        {reply(Failure::none, 204, ""), ""},
+        {reply(Failure::no_answer, 0, ""), "no answer from the evaluation server (http://h: why)"},
+        {reply(Failure::untrusted_certificate, 0, ""),
+         "the evaluation server's certificate is not trusted (http://h: why)"},
+        {reply(Failure::local, 0, ""), "http://h: why."},
+        {reply(Failure::none, 400, "bad name\r\nmore"),
+         "the evaluation server refused the request: HTTP 400 (bad name)"},
+        {reply(Failure::none, 302, ""), "the evaluation server refused the request: HTTP 302. "},
+        {reply(Failure::none, 500, std::string(300, 'x')),
+         "the evaluation server refused the request: HTTP 500 (" + std::string(200, 'x') + "...)"},
+    };
+    for (const auto& c : cases) {
+        const std::string text = call_problem_text(c.reply);
+        if (c.starts.empty())
+            EXPECT_EQ(text, "") << c.reply.status;
+        else
+            EXPECT_EQ(text.substr(0, c.starts.size()), c.starts) << text;
+    }
+}

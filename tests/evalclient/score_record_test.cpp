@@ -4,6 +4,7 @@
 #include <ctime>
 #include <stdexcept>
 
+#include "evalclient/score_queue.h"
 #include "evalclient/score_record.h"
 #include "evalclient/score_upload.h"
 
@@ -65,22 +66,67 @@ TEST_F(ScoreRecord, ShowsTimesWithThreeDecimalsAndScoresInFull) {
               "~~~~~~~~~~~end~~~~~~~~~~~\n");
 }
 
-TEST(ScoreUpload, FiveArgumentsWithTheFormTextUnencoded) {
+TEST(ScoreUpload, FieldsGoOutUrlEncodedWithinTheTimeLimits) {
     const std::string record = "line one\nline: two (0, 1) [1.0]\n";
     const auto args =
         evalclient::score_upload_arguments("https://eval.example:8443", "a&b=c+d", record);
-    EXPECT_EQ(args,
-              (std::vector<std::string>{"-X", "POST", "-d", "username=a&b=c+d&score=" + record,
-                                        "https://eval.example:8443/mzhub/uploadscore/"}));
-    EXPECT_EQ(evalclient::score_upload_arguments("http://127.0.0.1:8000", "张三", "r").at(3),
-              "username=张三&score=r");
+    EXPECT_EQ(args, (std::vector<std::string>{
+                        "-X", "POST", "--silent", "--show-error", "--fail-with-body",
+                        "--connect-timeout", "15", "--max-time", "30", "--data-urlencode",
+                        "username=a&b=c+d", "--data-urlencode", "score=" + record,
+                        "https://eval.example:8443/mzhub/uploadscore/"}));
+    EXPECT_LE(evalclient::score_upload_total_seconds, 30);
+    // Schemes compare without regard to case.
+    for (const char* base : {"HTTP://127.0.0.1:8000", "Https://eval.example", "hTTp://h"})
+        EXPECT_EQ(evalclient::score_upload_arguments(base, "a", "r").back(),
+                  std::string(base) + "/mzhub/uploadscore/");
 }
 
 TEST(ScoreUpload, RefusesAnAddressThatCurlWouldTakeForAnOption) {
     for (const char* base : {"", "-o/tmp/x", "--config=/tmp/c", "ftp://host", "file:///etc",
-                             "eval.example", " https://eval.example"})
+                             "eval.example", " https://eval.example", "http:/h", "httpx://h"})
         EXPECT_THROW(evalclient::score_upload_arguments(base, "alice", "r"), std::invalid_argument)
             << base;
+}
+
+}  // namespace
+
+namespace {
+
+TEST(ScoreQueue, SendsInOrderAndKeepsAFailedRecordAtTheHead) {
+    evalclient::ScoreQueue q;
+    EXPECT_EQ(q.next(), nullptr);
+    q.push("a");
+    q.push("b");
+    ASSERT_NE(q.next(), nullptr);
+    EXPECT_EQ(q.next(), nullptr);  // one at a time
+    q.failed();
+    EXPECT_EQ(q.next(), nullptr);  // waits for the next record: no asking over and over
+    q.push("c");
+    const std::string* head = q.next();
+    ASSERT_NE(head, nullptr);
+    EXPECT_EQ(*head, "a");  // the failed one first
+    q.push("d");            // comes while "a" is in flight
+    q.failed();
+    head = q.next();  // so "a" is tried again at once
+    ASSERT_NE(head, nullptr);
+    EXPECT_EQ(*head, "a");
+    q.sent();
+    std::vector<std::string> sent;
+    while (const std::string* r = q.next()) {
+        sent.push_back(*r);
+        q.sent();
+    }
+    EXPECT_EQ(sent, (std::vector<std::string>{"b", "c", "d"}));
+    EXPECT_TRUE(q.empty());
+
+    q.push("e");
+    q.next();
+    q.failed();
+    q.release();  // at the close
+    ASSERT_NE(q.next(), nullptr);
+    q.sent();
+    EXPECT_THROW(q.sent(), std::logic_error);  // nothing in flight
 }
 
 }  // namespace

@@ -196,7 +196,7 @@ TEST_P(EvalServer, ScoreRecordsArriveByteForByte) {
     const std::string second = evalclient::score_record(values, 1765862460);
     ASSERT_GT(second.size(), 20000u);
 
-    const std::string user = "a&b=c+d";
+    const std::string user = "a&b=c+d e";
     for (const std::string* record : {&first, &second}) {
         std::vector<std::string> args{"curl"};
         for (auto& a : evalclient::score_upload_arguments(server->base(), user, *record))
@@ -205,8 +205,7 @@ TEST_P(EvalServer, ScoreRecordsArriveByteForByte) {
             args, https() ? std::vector<std::string>{"CURL_CA_BUNDLE=" + tls_pair().cert}
                           : std::vector<std::string>{});
         EXPECT_EQ(r.exit_code, 0) << r.output;
-        // The reply, after curl's progress meter (it writes that to standard error).
-        EXPECT_EQ(r.output.substr(r.output.size() - 2), "\n1") << r.output;
+        EXPECT_EQ(r.output, "1");  // the reply, and nothing else (--silent)
     }
     EXPECT_EQ(evaltest::read_file(data / "scores" / (user + ".txt")), first + second);
 }

@@ -23,17 +23,20 @@ TEST(UserName, KeepsToOnePlainFileName) {
         EXPECT_NE(user_name_problem(bad), "") << bad;
 }
 
-TEST(ScoreForm, SplitsTheTextAsSent) {
+TEST(ScoreForm, DecodesFieldsTheStandardWay) {
     const struct {
         const char* body;
         const char* user;
         const char* score;
     } cases[] = {
-        {"username=alice&score=a\nb\n", "alice", "a\nb\n"},
-        {"username=a&b=c+d&score=x", "a&b=c+d", "x"},          // name not decoded, "+" kept
-        {"username=a&score=b&score=rec", "a&score=b", "rec"},  // the last separator counts
-        {"username=%41&score=1e+16", "%41", "1e+16"},
+        {"username=alice&score=a%0Ab%0A", "alice", "a\nb\n"},
+        {"username=a%26b%3Dc%2Bd+e&score=x", "a&b=c+d e", "x"},
+        {"score=rec&username=%E5%90%8D%E5%AD%97", "名字", "rec"},  // in any order
+        {"username=%27%22%24(x)&score=1e%2B16", "'\"$(x)", "1e+16"},
+        {"username=a&other=1&score=b&&", "a", "b"},  // other fields and empty ones ignored
+        {"username=%4&score=%zz%", "%4", "%zz%"},    // broken escapes stay as they are
         {"username=&score=", "", ""},
+        {"username&score", "", ""},
     };
     for (const auto& c : cases) {
         const auto form = parse_score_form(c.body);
@@ -41,7 +44,9 @@ TEST(ScoreForm, SplitsTheTextAsSent) {
         EXPECT_EQ(form->username, c.user) << c.body;
         EXPECT_EQ(form->score, c.score) << c.body;
     }
-    for (const char* bad : {"", "score=x", "user=a&score=x", "username=alice", "username&score=x"})
+    // An unencoded name cannot forge a second score: the field then comes twice.
+    for (const char* bad : {"", "score=x", "user=a&score=x", "username=alice",
+                            "username=x&score=FAKE&score=rec", "username=a&username=b&score=x"})
         EXPECT_FALSE(parse_score_form(bad)) << bad;
 }
 

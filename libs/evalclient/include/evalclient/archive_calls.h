@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <string>
 
 namespace evalclient {
@@ -8,18 +9,29 @@ namespace evalclient {
 struct CallOptions {
     std::string ca_file;                // PEM file of trusted certificates; empty: the system's
     long connect_timeout_seconds = 15;  // give up when no connection is made by then
-    long stall_timeout_seconds = 60;    // give up when no byte moves for this long
+    long total_timeout_seconds = 30;    // give up when the whole exchange takes longer
+    // Set from another thread to end a running call at once (it then fails as cancelled).
+    const std::atomic<bool>* cancel = nullptr;
 };
 
 // Default options, with the trusted certificates named by CURL_CA_BUNDLE when it is set: the
 // same variable that the curl program of the score upload reads.
 CallOptions call_options_from_environment();
 
-// What came back: `transferred` is false when no whole reply arrived (no network, refused
-// connection, TLS failure, unreadable archive file); `error` then says what failed.
-// The status code is kept for messages only: callers go by the body.
+// Why no whole reply arrived.
+enum class Failure {
+    none,
+    no_answer,              // no connection, no reply or not within the time limit
+    untrusted_certificate,  // the server's certificate did not verify
+    cancelled,              // ended through CallOptions::cancel
+    local,                  // nothing was sent: unreadable archive, libcurl not usable
+};
+
+// What came back: `transferred` is false when no whole reply arrived; `failure` then says
+// why and `error` what failed, in words. `status` is the reply's HTTP status.
 struct Reply {
     bool transferred = false;
+    Failure failure = Failure::none;
     long status = 0;
     std::string body;
     std::string error;

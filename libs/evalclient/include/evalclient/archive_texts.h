@@ -2,6 +2,8 @@
 
 #include <string>
 
+#include "evalclient/archive_calls.h"
+
 namespace evalclient {
 
 // Texts of the upload and download dialog.
@@ -21,6 +23,12 @@ inline constexpr const char* archive_name_filter = "*.zip";
 std::string status_reply_text(const std::string& body);
 std::string upload_reply_text(const std::string& body);
 bool download_says_none(const std::string& body);
+
+// What the dialog shows for a call that brought no reply to be read by its body: "no answer"
+// (also past the time limit), a refusal with its HTTP status (any status outside 200 to 299,
+// with the first line of the server's reason), a certificate that is not trusted, or what
+// failed on this side. Empty when the body is to be read.
+std::string call_problem_text(const Reply& reply);
 
 // Only a path ending in "contest.zip" is sent (an empty path, from a cancelled dialog, is not).
 bool archive_file_accepted(const std::string& path);

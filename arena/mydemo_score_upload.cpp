@@ -1,0 +1,99 @@
+// The score upload queue: the records go to the evaluation server one at a time and in order,
+// each within its time limit; a record that failed stays at the head and is tried again with
+// the next one. Failures go to standard error, and once into the window without a modal box.
+#include "mydemo.h"
+
+#include <QDeadlineTimer>
+
+#include "common/guard.h"
+#include "user_dialogs.h"
+
+namespace {
+// A record's first line (date and run identifier) names it in messages.
+std::string record_name(const std::string& record) { return record.substr(0, record.find('\n')); }
+}  // namespace
+
+void Mydemo::score_upload_push(std::string record) {
+    score_queue.push(std::move(record));
+    score_upload_next();
+}
+
+void Mydemo::score_upload_next() {
+    if (process_score->state() != QProcess::NotRunning) return;
+    const std::string* record = score_queue.next();
+    if (!record) return;
+    QStringList arguments;
+    try {
+        for (const std::string& a :
+             evalclient::score_upload_arguments(base_server().toStdString(), username.toStdString(),
+                                                *record, server_time_limit_seconds))
+            arguments << QString::fromStdString(a);
+    } catch (const std::exception& e) {
+        score_upload_failed(e.what());
+        return;
+    }
+    process_score->start(QStringLiteral("curl"), arguments);
+}
+
+void Mydemo::score_upload_finished(int exit_code, QProcess::ExitStatus status) {
+    const QByteArray reply = process_score->readAllStandardOutput().trimmed();
+    const QByteArray error = process_score->readAllStandardError().trimmed();
+    if (!score_queue.in_flight()) return;
+    if (status == QProcess::NormalExit && exit_code == 0) {
+        score_queue.sent();
+        score_upload_failure_shown = false;
+        score_upload_next();
+        return;
+    }
+    std::string why = status == QProcess::CrashExit ? "curl ended abnormally"
+                      : error.isEmpty() ? "curl ended with exit code " + std::to_string(exit_code)
+                                        : error.toStdString();
+    const qsizetype line_end = reply.indexOf('\n');
+    const QByteArray reason = (line_end < 0 ? reply : reply.left(line_end)).left(200);
+    if (!reason.isEmpty()) why += "; the server said: " + reason.toStdString();
+    score_upload_failed(why);
+}
+
+void Mydemo::score_upload_start_failed(QProcess::ProcessError error) {
+    if (error != QProcess::FailedToStart || !score_queue.in_flight()) return;
+    score_upload_failed("cannot start curl (" + process_score->errorString().toStdString() +
+                        "): install curl");
+}
+
+void Mydemo::score_upload_failed(const std::string& why) {
+    const std::string name = record_name(score_queue.records().front());
+    score_queue.failed();
+    const std::string text = "the score record \"" + name + "\" was not sent: " + why +
+                             ". It is in score.txt; " + std::to_string(score_queue.size()) +
+                             " record(s) wait and go out with the next record.";
+    common::report_error("score upload", text);
+    if (!score_upload_failure_shown) {
+        score_upload_failure_shown = true;
+        station::show_notice(this, QStringLiteral("成绩上传失败"),
+                             QString::fromStdString(text) +
+                                 QStringLiteral("\n\nCheck base_server in config.ini and that the "
+                                                "evaluation server runs."));
+    }
+    score_upload_next();  // at once when a record came meanwhile
+}
+
+void Mydemo::score_upload_close() {
+    score_upload_failure_shown = true;  // the window goes: standard error only
+    score_queue.release();
+    score_upload_next();
+    const QDeadlineTimer deadline(score_close_wait_ms);
+    while (process_score->state() != QProcess::NotRunning && !deadline.hasExpired()) {
+        process_score->waitForFinished(static_cast<int>(deadline.remainingTime()));
+    }
+    if (process_score->state() != QProcess::NotRunning) {
+        process_score->disconnect(this);
+        process_score->kill();
+        process_score->waitForFinished(1000);
+    }
+    for (const std::string& record : score_queue.records()) {
+        common::report_error("score upload",
+                             "not sent before the station closed (it is in "
+                             "score.txt): " +
+                                 record_name(record));
+    }
+}
