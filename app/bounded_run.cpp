@@ -59,7 +59,9 @@ void BoundedRun::finish(bool started) {
         result.normal_exit = process->exitStatus() == QProcess::NormalExit;
         result.exit_code = process->exitCode();
         result.output = process->readAllStandardOutput();
-        result.error = process->readAllStandardError();
+        if (process->processChannelMode() != QProcess::MergedChannels) {
+            result.error = process->readAllStandardError();
+        }
     }
     process->deleteLater();
     const Done done = std::move(done_);
