@@ -1,27 +1,47 @@
 #include "bounded_run.h"
 
+#include <signal.h>
+#include <unistd.h>
+
+namespace {
+// Grace between the request to end and the kill.
+constexpr int grace_ms = 5000;
+}  // namespace
+
 BoundedRun::BoundedRun(QObject* parent) : QObject(parent) {
     timer_.setSingleShot(true);
+    kill_timer_.setSingleShot(true);
     connect(&timer_, &QTimer::timeout, this, [this] {
         if (!process_) return;
         timed_out_ = true;
-        process_->kill();  // finished follows
+        signal_group(SIGTERM);  // sudo passes it on to its command; finished follows
+        kill_timer_.start(grace_ms);
     });
+    connect(&kill_timer_, &QTimer::timeout, this, [this] { signal_group(SIGKILL); });
+}
+
+// The program runs in a process group of its own: a shell's pipeline ends with it.
+void BoundedRun::signal_group(int signal) {
+    const qint64 pid = process_ ? process_->processId() : 0;
+    if (pid > 0) ::kill(-static_cast<pid_t>(pid), signal);
 }
 
 BoundedRun::~BoundedRun() { stop(); }
 
 void BoundedRun::stop() {
     timer_.stop();
+    kill_timer_.stop();
     if (!process_) return;
-    QProcess* process = process_;
-    process_ = nullptr;
-    process->disconnect(this);
-    if (process->state() != QProcess::NotRunning) {
-        process->kill();
-        process->waitForFinished(5000);
+    process_->disconnect(this);
+    if (process_->state() != QProcess::NotRunning) {
+        signal_group(SIGTERM);
+        if (!process_->waitForFinished(grace_ms)) {
+            signal_group(SIGKILL);
+            process_->waitForFinished(1000);
+        }
     }
-    delete process;
+    delete process_;
+    process_ = nullptr;
 }
 
 void BoundedRun::start(const QString& program, const QStringList& arguments,
@@ -34,6 +54,7 @@ void BoundedRun::start(const QString& program, const QStringList& arguments,
     process_ = new QProcess(this);
     process_->setProcessChannelMode(mode);
     process_->setProcessEnvironment(environment);
+    process_->setChildProcessModifier([] { ::setpgid(0, 0); });
     connect(process_, &QProcess::errorOccurred, this, [this](QProcess::ProcessError error) {
         if (error == QProcess::FailedToStart) finish(false);
     });
@@ -49,6 +70,7 @@ void BoundedRun::start(const QString& program, const QStringList& arguments,
 void BoundedRun::finish(bool started) {
     if (!process_) return;
     timer_.stop();
+    kill_timer_.stop();
     QProcess* process = process_;
     process_ = nullptr;
     process->disconnect(this);

@@ -1,5 +1,6 @@
 // Runs one program at a time without blocking the event loop: writes its whole input and
-// closes its standard input, ends it when it runs out of time, and reports once.
+// closes its standard input, ends it (and what it started) when it runs out of time, and
+// reports once.
 #pragma once
 
 #include <QByteArray>
@@ -26,7 +27,7 @@ public:
     using Done = std::function<void(const RunResult&)>;
 
     explicit BoundedRun(QObject* parent = nullptr);
-    ~BoundedRun() override;  // a program still running is killed, without a report
+    ~BoundedRun() override;  // a program still running is ended, without a report
 
     // `done` is called from the event loop when the program has ended, was killed after
     // `timeout_ms`, or could not start. A run still going is killed first, unreported.
@@ -39,9 +40,11 @@ public:
 private:
     void finish(bool started);
     void stop();
+    void signal_group(int signal);
 
     QProcess* process_ = nullptr;
     QTimer timer_;
+    QTimer kill_timer_;
     Done done_;
     bool timed_out_ = false;
 };

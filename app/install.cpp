@@ -169,8 +169,13 @@ void Install::step_ran_out_of_time() {
     if (process->state() == QProcess::NotRunning) return;
     step_timed_out_ = true;
     note_step_result(false);
-    process->kill();
-    process->waitForFinished(5000);  // SIGKILL: at once; its finished is ignored
+    // SIGTERM first: sudo passes it on to the package tool, which then cleans up. Its
+    // finished is ignored.
+    process->terminate();
+    if (!process->waitForFinished(5000)) {
+        process->kill();
+        process->waitForFinished(1000);
+    }
     stop_sequence({step_time_out_text(id)});
 }
 

@@ -350,6 +350,24 @@ private slots:
         QVERIFY(!sandbox.calls().contains("tee " + keyring));
     }
 
+    // The ROS 2 test runs beside the event loop; hanging, it is ended with its pipeline
+    // by the bound, and the install goes on (the test gives no verdict).
+    void ros2_test_that_hangs_is_ended() {
+        Sandbox sandbox(password);
+        sandbox.write("config.ini", config_text);
+        sandbox.write("launcher.ini", "[launcher]\nstep_timeout = 2\n");
+        sandbox.set_env("TESTBIN_ROS2_STALL", "120");
+        Install install;
+        login_as(install, "alice");
+        install.id = 7;
+        install.process_run();
+        QCOMPARE(install.id, 8.0);
+        QVERIFY(install.pte_details->toPlainText().endsWith("8.测试ROS2是否安装成功"));
+        QTRY_VERIFY_WITH_TIMEOUT(
+            install.pte_details->toPlainText().endsWith("sh: 命令在2秒内没有结束, 已终止"), 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(install.id >= 9, 30000);
+    }
+
     // A failed step is followed by the next one, but the end names it instead of success.
     void failed_step_is_named_at_the_end() {
         Sandbox sandbox(password);
