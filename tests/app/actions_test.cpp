@@ -137,7 +137,7 @@ private slots:
             << "";
         QTest::newRow("sudo stalls") << "pw" << "" << "pw" << false
                                      << QByteArray("TESTBIN_SUDO_STALL=60") << "sudo没有响应, 中止"
-                                     << "sudo在2秒内没有结束, 已终止。请检查系统的sudo设置后再试。"
+                                     << "sudo在8秒内没有结束, 已终止。请检查系统的sudo设置后再试。"
                                      << "";
         QTest::newRow("typed password with a pasted line break")
             << "ab\ncd" << "" << "ab" << false << QByteArray() << "密码中含有换行符, 中止"
@@ -162,7 +162,7 @@ private slots:
         QFETCH(QString, sudo_after);
         Sandbox sandbox(machine);
         sandbox.write("config.ini", config_with(stored));
-        sandbox.write("launcher.ini", "[launcher]\nsudo_timeout = 2\n");
+        sandbox.write("launcher.ini", "[launcher]\nsudo_timeout = 8\n");
         if (cached) sandbox.write("sudo.cache", "");
         const QList<QByteArray> env = sudo_env.split('=');
         if (env.size() == 2) {
@@ -354,14 +354,15 @@ private slots:
     void a_step_that_hangs_runs_out_of_time() {
         Sandbox sandbox("pw");
         sandbox.write("config.ini", config_with("pw"));
-        sandbox.write("launcher.ini", "[launcher]\nstep_timeout = 2\n");
+        // Room for the steps before it on a loaded machine.
+        sandbox.write("launcher.ini", "[launcher]\nstep_timeout = 15\n");
         sandbox.set_env("TESTBIN_PIP_STALL", "120");
         Install install;
         login_as(install, "alice");
         QTest::mouseClick(install.btn_config, Qt::LeftButton);
         QTRY_VERIFY_WITH_TIMEOUT(buttons_enabled(install, true, true, true), 60000);
         const QString line =
-            "步骤“安装Python第三方库”在2秒内没有结束, 已终止, 操作中止。请查看上面的输出, "
+            "步骤“安装Python第三方库”在15秒内没有结束, 已终止, 操作中止。请查看上面的输出, "
             "解决问题后重新开始。";
         QVERIFY2(install.pte_details->toPlainText().endsWith(line),
                  qPrintable(install.pte_details->toPlainText()));
