@@ -46,8 +46,7 @@ void BoundedRun::stop() {
 
 void BoundedRun::start(const QString& program, const QStringList& arguments,
                        const QByteArray& input, int timeout_ms, Done done,
-                       QProcess::ProcessChannelMode mode,
-                       const QProcessEnvironment& environment) {
+                       QProcess::ProcessChannelMode mode, const QProcessEnvironment& environment) {
     stop();
     done_ = std::move(done);
     timed_out_ = false;

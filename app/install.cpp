@@ -110,8 +110,9 @@ void Install::saveconfig() {
     const QString error = protect_stored_password(config_file);
     if (!error.isEmpty()) {
         const QString text =
-            QStringLiteral("无法把config.ini设为仅本用户可读写(%1); 其中保存的密码可能被他人读取。"
-                           "请运行 chmod 600 config.ini。")
+            QStringLiteral(
+                "无法把config.ini设为仅本用户可读写(%1); 其中保存的密码可能被他人读取。"
+                "请运行 chmod 600 config.ini。")
                 .arg(error);
         details({text});
         common::report_error("config.ini", text.toStdString());
@@ -180,8 +181,9 @@ void Install::step_ran_out_of_time() {
 }
 
 QString Install::step_time_out_text(double step) const {
-    return QStringLiteral("步骤“%1”在%2秒内没有结束, 已终止, 操作中止。请查看上面的输出, "
-                          "解决问题后重新开始。")
+    return QStringLiteral(
+               "步骤“%1”在%2秒内没有结束, 已终止, 操作中止。请查看上面的输出, "
+               "解决问题后重新开始。")
         .arg(step_title(step))
         .arg(launcher_settings.step_timeout_s);
 }

@@ -172,14 +172,15 @@ void Install::install_key2() {
         return;
     }
     if (normalized_fingerprint(launcher_settings.ros_key_fingerprint).isEmpty()) {
-        stop_sequence({QStringLiteral("launcher.ini中没有设置有效的秘钥指纹([launcher]节的"
-                                      "ros_key_fingerprint, 40位十六进制), 无法检查秘钥, 中止安装。")});
+        stop_sequence(
+            {QStringLiteral("launcher.ini中没有设置有效的秘钥指纹([launcher]节的"
+                            "ros_key_fingerprint, 40位十六进制), 无法检查秘钥, 中止安装。")});
         return;
     }
     key_dir_ = std::make_unique<QTemporaryDir>();  // mode 0700: the key stays private
     if (!key_dir_->isValid()) {
-        stop_sequence({QStringLiteral("无法创建临时文件夹(%1), 中止安装。")
-                           .arg(key_dir_->errorString())});
+        stop_sequence(
+            {QStringLiteral("无法创建临时文件夹(%1), 中止安装。").arg(key_dir_->errorString())});
         return;
     }
     run_step(QStringLiteral("curl"),
@@ -192,8 +193,9 @@ void Install::install_key3() {
     both({QStringLiteral("    2.3添加秘钥")});
     if (!key_dir_ || !last_step_ok_) {
         key_dir_.reset();
-        stop_sequence({QStringLiteral("秘钥下载失败, 中止安装。请检查网络连接和launcher.ini中的"
-                                      "秘钥下载地址(ros_key)后重新安装。")});
+        stop_sequence(
+            {QStringLiteral("秘钥下载失败, 中止安装。请检查网络连接和launcher.ini中的"
+                            "秘钥下载地址(ros_key)后重新安装。")});
         return;
     }
     QFile file(key_dir_->filePath(QStringLiteral("ros.asc")));
@@ -201,15 +203,17 @@ void Install::install_key3() {
     key_dir_.reset();
     const SigningKey key = read_armored_key(armored);
     if (!key.problem.isEmpty()) {
-        stop_sequence({QStringLiteral("下载的秘钥不可用: %1。中止安装, 请检查秘钥下载地址(ros_key)。")
-                           .arg(key.problem)});
+        stop_sequence(
+            {QStringLiteral("下载的秘钥不可用: %1。中止安装, 请检查秘钥下载地址(ros_key)。")
+                 .arg(key.problem)});
         return;
     }
     const QString pinned = normalized_fingerprint(launcher_settings.ros_key_fingerprint);
     if (key.fingerprint != pinned) {
-        stop_sequence({QStringLiteral("下载的秘钥指纹%1与launcher.ini中的ros_key_fingerprint(%2)不符, "
-                                      "秘钥未被添加, 中止安装。")
-                           .arg(key.fingerprint, pinned)});
+        stop_sequence(
+            {QStringLiteral("下载的秘钥指纹%1与launcher.ini中的ros_key_fingerprint(%2)不符, "
+                            "秘钥未被添加, 中止安装。")
+                 .arg(key.fingerprint, pinned)});
         return;
     }
     install_keyring(key.keyring);
@@ -220,7 +224,8 @@ void Install::install_key3() {
 void Install::install_keyring(const QByteArray& keyring) {
     const int timeout_s = launcher_settings.step_timeout_s;
     shell_run_->start(
-        QStringLiteral("sudo"), sudo_options() + QStringList{QStringLiteral("tee"), ros_keyring_path},
+        QStringLiteral("sudo"),
+        sudo_options() + QStringList{QStringLiteral("tee"), ros_keyring_path},
         (sudo + QLatin1Char('\n')).toUtf8() + keyring, timeout_s * 1000,
         [this](const RunResult& result) {
             guarded("keyring", [&] {

@@ -108,12 +108,15 @@ SigningKey read_armored_key(const QByteArray& armored) {
     int primaries = 0;
     for (const Packet& packet : packets) {
         switch (packet.tag) {
-            case tag_public_key: ++primaries; break;
+            case tag_public_key:
+                ++primaries;
+                break;
             case tag_signature:
             case tag_trust:
             case tag_user_id:
             case tag_public_subkey:
-            case tag_user_attribute: break;
+            case tag_user_attribute:
+                break;
             case tag_secret_key:
             case tag_secret_subkey:
             default:

@@ -6,7 +6,8 @@
 #include <QString>
 
 // Where the checked key is installed; the source line names it with "signed-by=".
-inline const QString ros_keyring_path = QStringLiteral("/usr/share/keyrings/ros-archive-keyring.gpg");
+inline const QString ros_keyring_path =
+    QStringLiteral("/usr/share/keyrings/ros-archive-keyring.gpg");
 
 struct SigningKey {
     QByteArray keyring;   // the key's packets (binary keyring), empty when unusable

@@ -30,7 +30,8 @@ QString source_list_script() {
         "codename=$(lsb_release -cs) && [ -n \"$codename\" ] || "
         "{ echo 'lsb_release -cs printed no release code name'; exit 1; }\n"
         "{ printf '%s\\n' \"$password\"; "
-        "printf 'deb [arch=%s signed-by=%s] %s %s main\\n' \"$arch\" \"$2\" \"$1\" \"$codename\"; } | "
+        "printf 'deb [arch=%s signed-by=%s] %s %s main\\n' \"$arch\" \"$2\" \"$1\" \"$codename\"; "
+        "} | "
         "sudo -S -k -p '' tee /etc/apt/sources.list.d/ros2.list >/dev/null\n");
 }
 

@@ -53,8 +53,10 @@ bool has_line_break(const QString& text) {
             case '\f':
             case 0x85:
             case 0x2028:
-            case 0x2029: return true;
-            default: break;
+            case 0x2029:
+                return true;
+            default:
+                break;
         }
     }
     return false;

@@ -103,48 +103,62 @@ private slots:
         QTest::addColumn<QString>("typed");
         QTest::addColumn<QString>("stored");
         QTest::addColumn<QString>("machine");
-        QTest::addColumn<bool>("cached");  // sudo holds credentials of an earlier call
+        QTest::addColumn<bool>("cached");          // sudo holds credentials of an earlier call
         QTest::addColumn<QByteArray>("sudo_env");  // NAME=VALUE for the sudo stand-in
-        QTest::addColumn<QString>("topics");        // after a failed check; empty: passes
+        QTest::addColumn<QString>("topics");       // after a failed check; empty: passes
         QTest::addColumn<QString>("details");
         QTest::addColumn<QString>("sudo_after");
         const QString wrong_topics = "Ubuntu用户密码验证错误, 中止";
         const QString wrong_details = "Ubuntu用户密码验证错误, 中止......";
         QTest::newRow("empty field, stored password right")
-            << "" << "stored pw" << "stored pw" << false << QByteArray() << QString()
-            << QString() << "stored pw";
+            << ""
+            << "stored pw"
+            << "stored pw" << false << QByteArray() << QString() << QString() << "stored pw";
         QTest::newRow("typed password right")
-            << "typed $(pw)!" << "old" << "typed $(pw)!" << false << QByteArray() << QString()
-            << QString() << "typed $(pw)!";
-        QTest::newRow("typed password wrong") << "nope" << "stored pw" << "stored pw" << false
-                                              << QByteArray() << wrong_topics << wrong_details
-                                              << "stored pw";
+            << "typed $(pw)!"
+            << "old"
+            << "typed $(pw)!" << false << QByteArray() << QString() << QString() << "typed $(pw)!";
+        QTest::newRow("typed password wrong")
+            << "nope"
+            << "stored pw"
+            << "stored pw" << false << QByteArray() << wrong_topics << wrong_details << "stored pw";
         QTest::newRow("empty field, stored password wrong")
-            << "" << "old" << "new" << false << QByteArray() << wrong_topics << wrong_details
-            << "old";
+            << ""
+            << "old"
+            << "new" << false << QByteArray() << wrong_topics << wrong_details << "old";
         QTest::newRow("wrong password with cached credentials")
-            << "nope" << "stored pw" << "stored pw" << true << QByteArray() << wrong_topics
-            << wrong_details << "stored pw";
+            << "nope"
+            << "stored pw"
+            << "stored pw" << true << QByteArray() << wrong_topics << wrong_details << "stored pw";
         QTest::newRow("right password, but no sudoer")
-            << "pw" << "" << "pw" << false << QByteArray("TESTBIN_SUDO_SUDOER=no")
-            << "当前用户没有sudo权限, 中止"
+            << "pw"
+            << ""
+            << "pw" << false << QByteArray("TESTBIN_SUDO_SUDOER=no") << "当前用户没有sudo权限, 中止"
             << "当前Ubuntu用户不在sudoers中, 不能使用sudo。请让管理员把该用户加入sudo组, "
                "重新登录后再试。"
             << "";
         QTest::newRow("no sudo on the machine")
-            << "pw" << "" << "pw" << false << QByteArray("PATH=") << "找不到sudo程序, 中止"
+            << "pw"
+            << ""
+            << "pw" << false << QByteArray("PATH=") << "找不到sudo程序, 中止"
             << "无法运行sudo: 系统中没有找到sudo程序。请先安装sudo, 再运行本工具。"
             << "";
-        QTest::newRow("sudo stalls") << "pw" << "" << "pw" << false
-                                     << QByteArray("TESTBIN_SUDO_STALL=60") << "sudo没有响应, 中止"
-                                     << "sudo在8秒内没有结束, 已终止。请检查系统的sudo设置后再试。"
-                                     << "";
+        QTest::newRow("sudo stalls")
+            << "pw"
+            << ""
+            << "pw" << false << QByteArray("TESTBIN_SUDO_STALL=60") << "sudo没有响应, 中止"
+            << "sudo在8秒内没有结束, 已终止。请检查系统的sudo设置后再试。"
+            << "";
         QTest::newRow("typed password with a pasted line break")
-            << "ab\ncd" << "" << "ab" << false << QByteArray() << "密码中含有换行符, 中止"
+            << "ab\ncd"
+            << ""
+            << "ab" << false << QByteArray() << "密码中含有换行符, 中止"
             << "输入的密码含有换行符(可能是粘贴时带入的), 不能使用。请清空密码框, 重新输入密码。"
             << "";
         QTest::newRow("stored password with a line break")
-            << "" << "ab\n\tcd" << "ab" << false << QByteArray() << "密码中含有换行符, 中止"
+            << ""
+            << "ab\n\tcd"
+            << "ab" << false << QByteArray() << "密码中含有换行符, 中止"
             << "config.ini中保存的密码含有换行符, 不能使用。请在密码框中输入Ubuntu用户密码。"
             << "ab\ncd";
     }
@@ -175,8 +189,8 @@ private slots:
         install.lineedit->paste();
         QCOMPARE(install.lineedit->text(), typed);
         install.pte_topics->appendPlainText("old text");
-        const bool runs_sudo = !has_line_break(typed.isEmpty() ? stored : typed) &&
-                               !sudo_env.startsWith("PATH");
+        const bool runs_sudo =
+            !has_line_break(typed.isEmpty() ? stored : typed) && !sudo_env.startsWith("PATH");
         QTest::mouseClick(install.btn_launch, Qt::LeftButton);
         if (runs_sudo) {  // the check runs beside the event loop: no verdict yet
             QVERIFY(buttons_enabled(install, false, false, false));
@@ -322,11 +336,12 @@ private slots:
     }
 
     void configure_steps_get_nothing_on_standard_input_data() {
-        QTest::addColumn<bool>("cached");  // sudo holds a fresh ticket
+        QTest::addColumn<bool>("cached");        // sudo holds a fresh ticket
         QTest::addColumn<QByteArray>("prompt");  // apt asks a question and reads the answer
         QTest::newRow("no ticket") << false << QByteArray();
         QTest::newRow("fresh ticket") << true << QByteArray();
-        QTest::newRow("apt asks for an answer") << true << QByteArray("Do you want to continue? [Y/n] ");
+        QTest::newRow("apt asks for an answer")
+            << true << QByteArray("Do you want to continue? [Y/n] ");
     }
 
     // What every step program receives on its standard input: nothing, then end-of-file,

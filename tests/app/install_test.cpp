@@ -90,9 +90,9 @@ private slots:
             QStringList{"dpkg --print-architecture", "lsb_release -cs",
                         "sudo -S -k -p  tee " + source_list, "tee " + source_list} +
             sudo_apt("install curl gnupg2 -y") +
-            QStringList{"sudo -S -k -p  tee " + keyring, "tee " + keyring} +
-            sudo_apt("update") + sudo_apt("upgrade -y") +
-            sudo_apt("install ros-humble-desktop -y") + sudo_apt("install python3-argcomplete -y") +
+            QStringList{"sudo -S -k -p  tee " + keyring, "tee " + keyring} + sudo_apt("update") +
+            sudo_apt("upgrade -y") + sudo_apt("install ros-humble-desktop -y") +
+            sudo_apt("install python3-argcomplete -y") +
             sudo_apt("install python3-colcon-common-extensions -y") + QStringList{"ros2 -h"} +
             sudo_apt("install gazebo -y") + QStringList{"gazebo"});
         expected << QStringList{"killall -9 gzclient", "killall -9 gzserver"};
@@ -317,8 +317,9 @@ private slots:
             << "下载的秘钥不可用: 应当恰好含有一个主公钥, 实际为2个。中止安装, "
                "请检查秘钥下载地址(ros_key)。";
         QTest::newRow("download fails")
-            << QByteArray() << "秘钥下载失败, 中止安装。请检查网络连接和launcher.ini中的"
-                               "秘钥下载地址(ros_key)后重新安装。";
+            << QByteArray()
+            << "秘钥下载失败, 中止安装。请检查网络连接和launcher.ini中的"
+               "秘钥下载地址(ros_key)后重新安装。";
     }
 
     // Starts with step 2.1 (id 1, as after the package source).
@@ -380,9 +381,11 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(install.id, 14.0, 60000);
         QVERIFY(all_buttons(install, true));
         const QString topics = install.pte_topics->toPlainText();
-        QVERIFY2(topics.endsWith(star + "\n安装没有全部成功, 失败的步骤: "
-                                        "12.安装ROS2和Gazebo之间通信的桥梁: gazebo_ros_pkgs\n"
-                                        "请查看详细信息后重新安装\n" + star),
+        QVERIFY2(topics.endsWith(star +
+                                 "\n安装没有全部成功, 失败的步骤: "
+                                 "12.安装ROS2和Gazebo之间通信的桥梁: gazebo_ros_pkgs\n"
+                                 "请查看详细信息后重新安装\n" +
+                                 star),
                  qPrintable(topics));
         QVERIFY(!topics.contains("ROS2和Gazebo安装成功"));
         QVERIFY(!install.pte_details->toPlainText().contains("ROS2和Gazebo安装成功"));

@@ -132,7 +132,8 @@ QString Sandbox::unsafe_programs() const {
 QByteArray Sandbox::log_text() const { return read(path(QStringLiteral("testbin.log"))); }
 
 QStringList Sandbox::stdin_records() const {
-    return QString::fromUtf8(read(path(QStringLiteral("stdin.log")))).split('\n', Qt::SkipEmptyParts);
+    return QString::fromUtf8(read(path(QStringLiteral("stdin.log"))))
+        .split('\n', Qt::SkipEmptyParts);
 }
 
 QStringList Sandbox::calls() const {

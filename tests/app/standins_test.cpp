@@ -142,7 +142,8 @@ TEST_F(StandIns, StandardInputIsRecorded) {
     EXPECT_EQ(asked.out, "Continue? [Y/n] ");
     QFile file(dir_.filePath("stdin"));
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-    EXPECT_EQ(file.readAll(), "apt update\teof\t\npip install\topen\t70770a\napt install x\teof\t790a\n");
+    EXPECT_EQ(file.readAll(),
+              "apt update\teof\t\npip install\topen\t70770a\napt install x\teof\t790a\n");
 }
 
 TEST_F(StandIns, SudoStallsOrRefusesAsAsked) {

@@ -207,8 +207,9 @@ TEST(SettingsProblem, QuotesNothingOfTheFile) {
         const QString shown = settings_problem_without_values(message);
         EXPECT_EQ(shown.toStdString(), "第3行格式错误") << message.toStdString();
     }
-    EXPECT_EQ(settings_problem_without_values("cannot read the settings file config.ini: No such file"),
-              "cannot read the settings file config.ini: No such file");
+    EXPECT_EQ(
+        settings_problem_without_values("cannot read the settings file config.ini: No such file"),
+        "cannot read the settings file config.ini: No such file");
 }
 
 TEST(SudoCheck, OutcomesHaveTheirOwnTexts) {
@@ -234,7 +235,8 @@ TEST(SudoCheck, OutcomesHaveTheirOwnTexts) {
     };
     QStringList seen;
     for (const Case& c : cases) {
-        const SudoCheck outcome = classify_sudo_check(c.started, c.timed_out, c.normal, c.code, c.error);
+        const SudoCheck outcome =
+            classify_sudo_check(c.started, c.timed_out, c.normal, c.code, c.error);
         EXPECT_EQ(outcome, c.outcome) << c.error.constData();
         const SudoCheckTexts texts = sudo_check_texts(outcome, 60);
         if (!seen.contains(texts.details)) seen << texts.details;
@@ -278,8 +280,7 @@ TEST(SigningKey, AnythingButOnePublicKeyIsRefused) {
         truncated,
         QByteArray("<html>404 Not Found</html>\n"),
         QByteArray(),
-        QByteArray(good).replace("PUBLIC KEY BLOCK-----\n\n",
-                                 "PUBLIC KEY BLOCK-----\n\n!!!!"),
+        QByteArray(good).replace("PUBLIC KEY BLOCK-----\n\n", "PUBLIC KEY BLOCK-----\n\n!!!!"),
     };
     for (const QByteArray& text : cases) {
         const SigningKey key = read_armored_key(text);

@@ -2,10 +2,10 @@
 // the step process's output handling and the settings file at start and close.
 #include <QApplication>
 #include <QCheckBox>
-#include <QLabel>
 #include <QFileInfo>
 #include <QGridLayout>
 #include <QImage>
+#include <QLabel>
 #include <QMessageBox>
 #include <QPainter>
 #include <QTest>
@@ -323,7 +323,8 @@ private slots:
         install.login->show();
         QVERIFY(QTest::qWaitForWindowExposed(install.login.get()));
         int checked = 0;
-        for (QWidget* window : {static_cast<QWidget*>(&install), static_cast<QWidget*>(install.login.get())}) {
+        for (QWidget* window :
+             {static_cast<QWidget*>(&install), static_cast<QWidget*>(install.login.get())}) {
             for (QWidget* widget : window->findChildren<QWidget*>()) {
                 int need = 0;
                 QString text;
