@@ -3,9 +3,11 @@
 
 #include <QCloseEvent>
 #include <QMessageBox>
+#include <QTemporaryDir>
 #include <QTimer>
 
 #include "common/guard.h"
+#include "config_file.h"
 #include "install_texts.h"
 #include "step_commands.h"
 
@@ -22,6 +24,12 @@ Install::Install(QWidget* parent) : QWidget(parent) {
     id = 0;
     ros_domain_id = 0;
     process = new QProcess(this);
+    check_run_ = new BoundedRun(this);
+    shell_run_ = new BoundedRun(this);
+    step_timer_ = new QTimer(this);
+    step_timer_->setSingleShot(true);
+    connect(step_timer_, &QTimer::timeout, this,
+            [this] { guarded("step bound", [this] { step_ran_out_of_time(); }); });
 
     connect(rbtn_show, &QCheckBox::toggled, pte_details, &QWidget::setVisible);
     connect(btn_install, &QPushButton::clicked, this,
@@ -43,19 +51,12 @@ Install::Install(QWidget* parent) : QWidget(parent) {
     QStringList problems;
     if (!config_read_) {
         problems << QStringLiteral(
-                        "配置文件config.ini无法读取: %1。本次运行不会写回该文件; "
+                        "配置文件config.ini无法读取: %1。本次运行不会改动该文件; "
                         "请检查项目文件夹中的config.ini, 或在密码框中输入Ubuntu用户密码。")
                         .arg(config_problem_);
     } else {
-        try {
-            // As stored: a password may hold a "%".
-            sudo = config.raw(QStringLiteral("system"), QStringLiteral("sudo"));
-        } catch (const settings::Error& e) {
-            problems << QStringLiteral(
-                            "配置文件config.ini中的密码项([system]节的sudo)不可用: %1。"
-                            "请在密码框中输入Ubuntu用户密码。")
-                            .arg(QString::fromStdString(e.what()));
-        }
+        // As stored: a password may hold a "%". Absent or empty: no stored password.
+        sudo = stored_password(config);
     }
     lineedit->setToolTip(texts::password_tool_tip);
     details(texts::intro());
@@ -96,17 +97,26 @@ void Install::loadconfig() {
         config.read_file(config_file);
         config_read_ = true;
     } catch (const settings::Error& e) {
-        config_problem_ = without_quoted_text(QString::fromStdString(e.what()));
+        config_problem_ = settings_problem_without_values(QString::fromStdString(e.what()));
     }
+    if (config_read_) saveconfig();  // a stored password must not stay readable by others
     launcher_settings = read_launcher_settings(launcher_file);
 }
 
+// The launcher changes none of the file's entries, so it never writes the file back: a
+// save of the station meanwhile stays as it is. It only keeps a stored password private.
 void Install::saveconfig() {
-    if (!config_read_) {
-        common::report_error("config.ini", "not written back: it could not be read at start");
-        return;
+    if (!config_read_) return;
+    const QString error = protect_stored_password(config_file);
+    if (!error.isEmpty()) {
+        const QString text =
+            QStringLiteral(
+                "无法把config.ini设为仅本用户可读写(%1); 其中保存的密码可能被他人读取。"
+                "请运行 chmod 600 config.ini。")
+                .arg(error);
+        details({text});
+        common::report_error("config.ini", text.toStdString());
     }
-    config.write_file(config_file);
 }
 
 void Install::login_init() {
@@ -138,12 +148,54 @@ void Install::closeEvent(QCloseEvent* event) {
 void Install::process_started() {
     stdout_decoder_ = QStringDecoder(QStringDecoder::Utf8);
     stderr_decoder_ = QStringDecoder(QStringDecoder::Utf8);
+    // sudo takes the line itself ("-k": it always asks); the program sees end-of-file.
     if (process->program() == QLatin1String("sudo")) {
         process->write((sudo + QLatin1Char('\n')).toUtf8());
     }
+    process->closeWriteChannel();
 }
 
-void Install::process_finished() { process_run(); }
+void Install::process_finished() {
+    step_timer_->stop();
+    if (step_timed_out_) {  // the sequence has ended already
+        step_timed_out_ = false;
+        return;
+    }
+    last_step_ok_ = process->exitStatus() == QProcess::NormalExit && process->exitCode() == 0;
+    note_step_result(last_step_ok_);
+    process_run();
+}
+
+void Install::step_ran_out_of_time() {
+    if (process->state() == QProcess::NotRunning) return;
+    step_timed_out_ = true;
+    note_step_result(false);
+    // SIGTERM first: sudo passes it on to the package tool, which then cleans up. Its
+    // finished is ignored.
+    process->terminate();
+    if (!process->waitForFinished(5000)) {
+        process->kill();
+        process->waitForFinished(1000);
+    }
+    stop_sequence({step_time_out_text(id)});
+}
+
+QString Install::step_time_out_text(double step) const {
+    return QStringLiteral(
+               "步骤“%1”在%2秒内没有结束, 已终止, 操作中止。请查看上面的输出, "
+               "解决问题后重新开始。")
+        .arg(step_title(step))
+        .arg(launcher_settings.step_timeout_s);
+}
+
+void Install::note_step_result(bool succeeded) {
+    if (!succeeded && first_failed_step_.isEmpty()) first_failed_step_ = step_title(id);
+}
+
+void Install::stop_sequence(const QStringList& lines) {
+    both(lines);
+    set_action_buttons(true, true, true);
+}
 
 void Install::process_readyRead() {
     const QString text = stdout_decoder_.decode(process->readAllStandardOutput());
@@ -159,6 +211,9 @@ void Install::process_readyReadStandardError() {
 
 void Install::step_program_failed(QProcess::ProcessError error) {
     if (error != QProcess::FailedToStart) return;  // other errors end with finished
+    step_timer_->stop();
+    last_step_ok_ = false;
+    note_step_result(false);
     details({QStringLiteral("无法启动程序 %1: %2。请检查它是否已安装; 安装继续进行下一步。")
                  .arg(process->program(), process->errorString())});
     go_on();
@@ -184,15 +239,21 @@ void Install::set_action_buttons(bool install, bool config, bool launch) {
 }
 
 void Install::run_step(const QString& program, const QStringList& arguments) {
+    step_timed_out_ = false;
     process->start(program, arguments);
+    step_timer_->start(launcher_settings.step_timeout_s * 1000);
 }
 
 void Install::run_sudo_step(const QStringList& arguments) {
-    run_step(QStringLiteral("sudo"), QStringList{QStringLiteral("-S")} + arguments);
+    run_step(QStringLiteral("sudo"), sudo_options() + arguments);
 }
 
 void Install::start_detached(const QString& program, const QStringList& arguments) {
-    if (!QProcess::startDetached(program, arguments)) {
+    QProcess detached;
+    detached.setProgram(program);
+    detached.setArguments(arguments);
+    detached.setStandardInputFile(QProcess::nullDevice());
+    if (!detached.startDetached()) {
         details({QStringLiteral("无法启动程序 %1, 请检查它是否已安装。").arg(program)});
     }
 }
@@ -203,10 +264,3 @@ void Install::later(int ms, Step step) {
 }
 
 void Install::go_on() { later(0, &Install::process_run); }
-
-template <typename F>
-void Install::guarded(const char* where, F&& handler) {
-    if (common::guard(where, std::forward<F>(handler))) return;
-    details({QStringLiteral("内部错误(%1), 详见终端输出; 请重试。").arg(QLatin1String(where))});
-    set_action_buttons(true, true, true);
-}

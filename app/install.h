@@ -8,14 +8,19 @@
 #include <QStringList>
 #include <QWidget>
 
+#include <functional>
 #include <memory>
 
+#include "bounded_run.h"
+#include "common/guard.h"
 #include "forms.h"
 #include "launcher_settings.h"
 #include "login.h"
 #include "settings/settings.h"
 
 class QCloseEvent;
+class QTemporaryDir;
+class QTimer;
 
 class Install : public QWidget, public ui_app::Ui_Form {
 public:
@@ -39,8 +44,8 @@ public:
     void login_init();
     void login_confirm();
 
-    // Password check: 1 passed, 0 failed.
-    int sudo_verify();
+    // Password check, run without blocking: `done` gets 1 (passed) or 0 (failed).
+    void sudo_verify(std::function<void(int)> done);
 
     // Actions of the three buttons.
     void process_install();
@@ -63,7 +68,8 @@ public:
     void install_prepare_curl();
     void install_prepare_end();
     void install_begin();
-    int install_huawei();
+    // Writes the package source; `done` gets 1 (done) or 0 (failed, the install ends).
+    void install_huawei(std::function<void(int)> done);
     void install_key1();
     void install_key2();
     void install_key3();
@@ -99,9 +105,12 @@ private:
     void details(const QStringList& lines);
     void both(const QStringList& lines);
     void set_action_buttons(bool install, bool config, bool launch);
-    // Opening shared by the three actions; false when the password check failed.
-    bool open_action();
-    // Runs a program in the step process; its end goes on with process_run.
+    // Opening shared by the three actions; `go_on` runs when the password check passed.
+    void open_action(std::function<void()> go_on);
+    // Ends the running sequence with `lines` in both panes; the three buttons come back.
+    void stop_sequence(const QStringList& lines);
+    // Runs a program in the step process, within the step bound; its end goes on with
+    // process_run.
     void run_step(const QString& program, const QStringList& arguments);
     void run_sudo_step(const QStringList& arguments);
     // Starts a command without waiting; its output goes to the launcher's terminal.
@@ -114,13 +123,28 @@ private:
     template <typename F>
     void guarded(const char* where, F&& handler);
     void step_program_failed(QProcess::ProcessError error);
+    void step_ran_out_of_time();
+    // Notes the first step of the sequence that did not succeed.
+    void note_step_result(bool succeeded);
+    void install_keyring(const QByteArray& keyring);
+    QString step_time_out_text(double step) const;
 
-    bool config_read_ = false;  // false: "config.ini" is not written back on close
+    bool config_read_ = false;  // false: "config.ini" is left alone on close
     QString config_problem_;    // why "config.ini" could not be read
     QStringDecoder stdout_decoder_{QStringDecoder::Utf8};
     QStringDecoder stderr_decoder_{QStringDecoder::Utf8};
+    BoundedRun* check_run_ = nullptr;  // the password check
+    BoundedRun* shell_run_ = nullptr;  // the package-source and ROS 2 test commands, the keyring
+    QTimer* step_timer_ = nullptr;     // bound of the step process's program
+    bool step_timed_out_ = false;      // the step program was killed by the bound
+    bool last_step_ok_ = true;         // how the step process's last program ended
+    QString first_failed_step_;        // of the current action; empty while all succeeded
+    std::unique_ptr<QTemporaryDir> key_dir_;  // private folder of the downloaded key
 };
 
-// Runs "sudo" with `arguments`, writes `password` and a line end to its standard input,
-// closes it and waits (at most `timeout_ms`); output is discarded. True on exit status 0.
-bool run_sudo_with_password(const QStringList& arguments, const QString& password, int timeout_ms);
+template <typename F>
+void Install::guarded(const char* where, F&& handler) {
+    if (common::guard(where, std::forward<F>(handler))) return;
+    details({QStringLiteral("内部错误(%1), 详见终端输出; 请重试。").arg(QLatin1String(where))});
+    set_action_buttons(true, true, true);
+}

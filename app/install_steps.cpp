@@ -2,6 +2,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QTemporaryDir>
 #include <QTimer>
 
 #include <cstdio>
@@ -9,45 +10,25 @@
 
 #include "install.h"
 #include "install_texts.h"
+#include "signing_key.h"
 #include "step_commands.h"
 
 using texts::rule;
 using texts::star;
 
 namespace {
-// Bound for the two shell commands that the GUI thread waits for.
-constexpr int shell_timeout_ms = 120000;
-
 QString home_path(const QString& relative) { return QDir::home().filePath(relative); }
 
 QString model_script_path() { return home_path(QStringLiteral(".gazebo/gazebo_model.py")); }
 
-// Runs a shell command with an argument list on the GUI thread and returns its output
-// lines; a command that cannot start or does not end adds a line that says so.
-QStringList run_shell(const QString& script, const QStringList& arguments,
-                      QProcess::ProcessChannelMode mode) {
-    QProcess shell;
-    shell.setProcessChannelMode(mode);
-    shell.start(QStringLiteral("sh"),
-                QStringList{QStringLiteral("-c"), script, QStringLiteral("sh")} + arguments);
-    shell.closeWriteChannel();
-    QStringList lines;
-    if (!shell.waitForStarted(shell_timeout_ms)) {
-        return {QStringLiteral("sh: %1").arg(shell.errorString())};
+// A shell command's output lines, with a line that says so when it ran out of time or
+// could not start.
+QStringList shell_lines(const RunResult& result, int timeout_s) {
+    if (!result.started) return {QStringLiteral("sh: 无法启动")};
+    QStringList lines = output_lines(result.output);
+    if (result.timed_out) {
+        lines << QStringLiteral("sh: 命令在%1秒内没有结束, 已终止").arg(timeout_s);
     }
-    const bool ended = shell.waitForFinished(shell_timeout_ms);
-    if (!ended) {
-        shell.kill();
-        shell.waitForFinished(1000);
-    }
-    QString text = QString::fromUtf8(shell.readAllStandardOutput());
-    if (text.endsWith(QLatin1Char('\n'))) text.chop(1);
-    if (!text.isEmpty()) lines = text.split(QLatin1Char('\n'));
-    for (QString& line : lines) {
-        if (line.endsWith(QLatin1Char('\r'))) line.chop(1);
-    }
-    if (!ended)
-        lines << QStringLiteral("sh: 命令在%1秒内没有结束, 已终止").arg(shell_timeout_ms / 1000);
     return lines;
 }
 }  // namespace
@@ -127,36 +108,51 @@ void Install::install_prepare_end() {
 }
 
 void Install::install_begin() {
-    if (install_huawei() == 0) {
-        set_action_buttons(true, true, true);
-        return;
-    }
-    process_run();
+    install_huawei([this](int done) {
+        if (done == 0) {
+            set_action_buttons(true, true, true);
+            return;
+        }
+        process_run();
+    });
 }
 
 // Package source and signing key.
 
-int Install::install_huawei() {
+void Install::install_huawei(std::function<void(int)> done) {
     id = 1;
     both({rule, QStringLiteral("1.更换国内源, 华为源")});
-    QStringList output;
+    const auto fail = [this, done](const QStringList& output) {
+        details(output);
+        details(
+            {QStringLiteral("更换华为源失败, 中止安装. 请勾选 “软件和更新” 中的 "
+                            "main、universe、restricted 和 multiverse四项")});
+        done(0);
+    };
     const QString& mirror = launcher_settings.ros2_mirror;
     const QString problem =
         address_problem(mirror, QStringLiteral("ROS2软件源地址"), QStringLiteral("ros2_mirror"));
     if (!problem.isEmpty()) {
-        output << problem;
-    } else {
-        // The tee below runs on the credentials that this refreshes with the password.
-        run_sudo_with_password({QStringLiteral("-S"), QStringLiteral("-v")}, sudo,
-                               shell_timeout_ms);
-        output = run_shell(source_list_script(), {mirror}, QProcess::MergedChannels);
+        fail({problem});
+        return;
     }
-    if (output.isEmpty()) return 1;
-    details(output);
-    details(
-        {QStringLiteral("更换华为源失败, 中止安装. 请勾选 “软件和更新” 中的 "
-                        "main、universe、restricted 和 multiverse四项")});
-    return 0;
+    const int timeout_s = launcher_settings.step_timeout_s;
+    shell_run_->start(
+        QStringLiteral("sh"),
+        {QStringLiteral("-c"), source_list_script(), QStringLiteral("sh"), mirror,
+         ros_keyring_path},
+        (sudo + QLatin1Char('\n')).toUtf8(), timeout_s * 1000,
+        [this, fail, done, timeout_s](const RunResult& result) {
+            guarded("package source", [&] {
+                const QStringList output = shell_lines(result, timeout_s);
+                if (output.isEmpty()) {
+                    done(1);
+                } else {
+                    fail(output);
+                }
+            });
+        },
+        QProcess::MergedChannels);
 }
 
 void Install::install_key1() {
@@ -172,19 +168,81 @@ void Install::install_key2() {
     const QString problem = address_problem(
         launcher_settings.ros_key, QStringLiteral("秘钥下载地址"), QStringLiteral("ros_key"));
     if (!problem.isEmpty()) {
-        details({problem + QStringLiteral(", 无法下载秘钥")});
-        go_on();
+        stop_sequence({problem + QStringLiteral(", 无法下载秘钥, 中止安装。")});
         return;
     }
-    run_step(QStringLiteral("curl"), {QStringLiteral("-s"), launcher_settings.ros_key,
-                                      QStringLiteral("-o"), QStringLiteral("ZLN_KEY.txt")});
+    if (normalized_fingerprint(launcher_settings.ros_key_fingerprint).isEmpty()) {
+        stop_sequence(
+            {QStringLiteral("launcher.ini中没有设置有效的秘钥指纹([launcher]节的"
+                            "ros_key_fingerprint, 40位十六进制), 无法检查秘钥, 中止安装。")});
+        return;
+    }
+    key_dir_ = std::make_unique<QTemporaryDir>();  // mode 0700: the key stays private
+    if (!key_dir_->isValid()) {
+        stop_sequence(
+            {QStringLiteral("无法创建临时文件夹(%1), 中止安装。").arg(key_dir_->errorString())});
+        return;
+    }
+    run_step(QStringLiteral("curl"),
+             {QStringLiteral("-fsSL"), launcher_settings.ros_key, QStringLiteral("-o"),
+              key_dir_->filePath(QStringLiteral("ros.asc"))});
 }
 
 void Install::install_key3() {
     id = 2.3;
     both({QStringLiteral("    2.3添加秘钥")});
-    run_sudo_step(
-        {QStringLiteral("apt-key"), QStringLiteral("add"), QStringLiteral("ZLN_KEY.txt")});
+    if (!key_dir_ || !last_step_ok_) {
+        key_dir_.reset();
+        stop_sequence(
+            {QStringLiteral("秘钥下载失败, 中止安装。请检查网络连接和launcher.ini中的"
+                            "秘钥下载地址(ros_key)后重新安装。")});
+        return;
+    }
+    QFile file(key_dir_->filePath(QStringLiteral("ros.asc")));
+    const QByteArray armored = file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    key_dir_.reset();
+    const SigningKey key = read_armored_key(armored);
+    if (!key.problem.isEmpty()) {
+        stop_sequence(
+            {QStringLiteral("下载的秘钥不可用: %1。中止安装, 请检查秘钥下载地址(ros_key)。")
+                 .arg(key.problem)});
+        return;
+    }
+    const QString pinned = normalized_fingerprint(launcher_settings.ros_key_fingerprint);
+    if (key.fingerprint != pinned) {
+        stop_sequence(
+            {QStringLiteral("下载的秘钥指纹%1与launcher.ini中的ros_key_fingerprint(%2)不符, "
+                            "秘钥未被添加, 中止安装。")
+                 .arg(key.fingerprint, pinned)});
+        return;
+    }
+    install_keyring(key.keyring);
+}
+
+// The checked key becomes the keyring that the source line names; sudo takes the first
+// line of the input, tee the rest.
+void Install::install_keyring(const QByteArray& keyring) {
+    const int timeout_s = launcher_settings.step_timeout_s;
+    shell_run_->start(
+        QStringLiteral("sudo"),
+        sudo_options() + QStringList{QStringLiteral("tee"), ros_keyring_path},
+        (sudo + QLatin1Char('\n')).toUtf8() + keyring, timeout_s * 1000,
+        [this](const RunResult& result) {
+            guarded("keyring", [&] {
+                if (result.timed_out) {
+                    note_step_result(false);
+                    stop_sequence({step_time_out_text(id)});
+                    return;
+                }
+                const QString error = QString::fromUtf8(result.error);
+                if (!error.isEmpty()) pte_details->appendPlainText(error);
+                if (!result.started) {
+                    details({QStringLiteral("无法启动程序 sudo。请检查它是否已安装。")});
+                }
+                note_step_result(result.ok());
+                process_run();
+            });
+        });
 }
 
 // System update and ROS 2.
@@ -237,8 +295,17 @@ void Install::install_colcon() {
 void Install::install_ros2_test() {
     id = 8;
     both({rule, QStringLiteral("8.测试ROS2是否安装成功")});
-    details(run_shell(QStringLiteral("ros2 -h | grep usage"), {}, QProcess::ForwardedErrorChannel));
-    later(500, &Install::process_run);
+    const int timeout_s = launcher_settings.step_timeout_s;
+    shell_run_->start(
+        QStringLiteral("sh"), {QStringLiteral("-c"), QStringLiteral("ros2 -h | grep usage")},
+        QByteArray(), timeout_s * 1000,
+        [this, timeout_s](const RunResult& result) {
+            guarded("ROS 2 test", [&] {
+                details(shell_lines(result, timeout_s));
+                later(500, &Install::process_run);
+            });
+        },
+        QProcess::ForwardedErrorChannel);
 }
 
 // Gazebo.
@@ -355,6 +422,14 @@ void Install::install_gazebo_ros2_test() {
 void Install::install_gazebo_ros2_success() {
     id = 14;
     set_action_buttons(true, true, true);
+    if (!first_failed_step_.isEmpty()) {
+        topics({star, QStringLiteral("安装没有全部成功, 失败的步骤: %1").arg(first_failed_step_),
+                QStringLiteral("请查看详细信息后重新安装"), star});
+        details({star,
+                 QStringLiteral("安装没有全部成功, 第一个失败的步骤: %1").arg(first_failed_step_),
+                 QStringLiteral("请查看上面的输出, 解决问题后重新点击 一键安装。"), star});
+        return;
+    }
     topics({star, QStringLiteral("ROS2和Gazebo安装成功"), QStringLiteral("请点击 一键配置"), star});
     details({star, QStringLiteral("ROS2和Gazebo安装成功"),
              QStringLiteral("请点击 一键配置，进行必要的环境配置。"), star});

@@ -1,6 +1,7 @@
 // The launcher's own settings file "launcher.ini" in the working directory, section
 // [launcher]: where the station program lies and the three download addresses. The
 // shared "config.ini" is the station's; of it the launcher uses only system/sudo.
+// Also the pinned fingerprint of the signing key and the time bounds (seconds).
 #pragma once
 
 #include <QString>
@@ -11,6 +12,9 @@ struct LauncherSettings {
     QString ros_key;                            // the ROS package signing key
     QString model_script;                       // the Gazebo model download script
     QString model_script_sha256;                // its expected SHA-256, hex
+    QString ros_key_fingerprint;                // the signing key's fingerprint, pinned
+    int step_timeout_s = 7200;                  // bound of every step program
+    int sudo_timeout_s = 60;                    // bound of the password check
     QString problem;  // why the file could not be used; empty when read or absent
 };
 

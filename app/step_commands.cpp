@@ -24,12 +24,63 @@ QString address_problem(const QString& address, const QString& what, const QStri
 
 QString source_list_script() {
     return QStringLiteral(
+        "IFS= read -r password || password=\n"
         "arch=$(dpkg --print-architecture) && [ -n \"$arch\" ] || "
         "{ echo 'dpkg --print-architecture printed no architecture'; exit 1; }\n"
         "codename=$(lsb_release -cs) && [ -n \"$codename\" ] || "
         "{ echo 'lsb_release -cs printed no release code name'; exit 1; }\n"
-        "printf 'deb [arch=%s] %s %s main\\n' \"$arch\" \"$1\" \"$codename\" | "
-        "sudo -n tee /etc/apt/sources.list.d/ros2.list >/dev/null\n");
+        "{ printf '%s\\n' \"$password\"; "
+        "printf 'deb [arch=%s signed-by=%s] %s %s main\\n' \"$arch\" \"$2\" \"$1\" \"$codename\"; "
+        "} | "
+        "sudo -S -k -p '' tee /etc/apt/sources.list.d/ros2.list >/dev/null\n");
+}
+
+QStringList sudo_options() {
+    return {QStringLiteral("-S"), QStringLiteral("-k"), QStringLiteral("-p"), QString()};
+}
+
+QStringList output_lines(const QByteArray& output) {
+    QString text = QString::fromUtf8(output);
+    if (text.endsWith(QLatin1Char('\n'))) text.chop(1);
+    QStringList lines;
+    if (!text.isEmpty()) lines = text.split(QLatin1Char('\n'));
+    for (QString& line : lines) {
+        if (line.endsWith(QLatin1Char('\r'))) line.chop(1);
+    }
+    return lines;
+}
+
+QString step_title(double id) {
+    struct Title {
+        double id;
+        const char* text;
+    };
+    static const Title titles[] = {
+        {0.1, "获取系统包更新"},
+        {0.2, "开始系统包升级"},
+        {0.3, "安装curl"},
+        {1, "1.更换国内源, 华为源"},
+        {2.1, "2.1安装依赖软件"},
+        {2.2, "2.2下载秘钥"},
+        {2.3, "2.3添加秘钥"},
+        {3.1, "3.1获取系统包更新"},
+        {3.2, "3.2开始系统包升级"},
+        {4, "4.安装ROS2——Humble"},
+        {5, "5.安装额外依赖"},
+        {7, "7.安装功能包编译工具 colcon"},
+        {8, "8.测试ROS2是否安装成功"},
+        {9, "9.安装Gazebo11"},
+        {111, "11.下载Gazebo模型脚本"},
+        {11, "11.安装Gazebo模型"},
+        {12, "12.安装ROS2和Gazebo之间通信的桥梁: gazebo_ros_pkgs"},
+        {21, "安装转换工具tf"},
+        {22, "安装Python包管理工具pip"},
+        {23, "安装Python第三方库"},
+    };
+    for (const Title& title : titles) {
+        if (title.id == id) return QString::fromUtf8(title.text);
+    }
+    return QStringLiteral("步骤%1").arg(id);
 }
 
 bool sha256_matches(const QString& path, const QString& expected_hex) {
@@ -62,8 +113,14 @@ QStringList ros_environment_lines(int ros_domain_id) {
             QStringLiteral("export ROS_DOMAIN_ID=") + QString::number(ros_domain_id)};
 }
 
-QString without_quoted_text(const QString& message) {
-    static const QRegularExpression quoted(QStringLiteral("'[^'\\n]*'"));
-    QString result = message;
-    return result.replace(quoted, QStringLiteral("'...'"));
+QString settings_problem_without_values(const QString& message) {
+    static const QRegularExpression line(QStringLiteral(", line (\\d+):"));
+    QStringList numbers;
+    auto matches = line.globalMatch(message);
+    while (matches.hasNext()) numbers << matches.next().captured(1);
+    if (!numbers.isEmpty()) {
+        return QStringLiteral("第%1行格式错误").arg(numbers.join(QStringLiteral(", ")));
+    }
+    // Errors without a line (cannot open, not UTF-8) name the file and the cause only.
+    return message;
 }

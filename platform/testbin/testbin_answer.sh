@@ -14,6 +14,30 @@ testbin_var() {
     printf 'TESTBIN_%s_%s' "$key" "$2"
 }
 
+# testbin_input NAME ARGS...: what the stand-in does with its standard input, before it
+#   answers. TESTBIN_<NAME>_PROMPT set: prints it and reads one answer line, without a
+#   time limit (a package prompt). TESTBIN_<NAME>_STALL=SECONDS: then sleeps that long (a
+#   program that hangs). TESTBIN_STDIN_LOG set: appends one line to that file: NAME and
+#   ARGS joined by blanks, a tab, "eof" when standard input ended within
+#   TESTBIN_STDIN_WAIT seconds (default 3) or "open" when it did not, a tab, and the bytes
+#   that arrived (the prompt's answer included) in hex.
+testbin_input() {
+    local prompt stall answer="" received state=eof
+    prompt=$(testbin_var "$1" PROMPT)
+    stall=$(testbin_var "$1" STALL)
+    if [ -n "${!prompt+set}" ]; then
+        printf '%s' "${!prompt}"
+        IFS= read -r answer && answer+=$'\n'
+    fi
+    [ -z "${!stall:-}" ] || exec sleep "${!stall}"
+    [ -n "${TESTBIN_STDIN_LOG:-}" ] || return 0
+    received=$(mktemp) || return 0
+    { printf '%s' "$answer"; timeout "${TESTBIN_STDIN_WAIT:-3}" cat; } >"$received" || state=open
+    printf '%s\t%s\t%s\n' "$*" "$state" "$(od -An -v -tx1 "$received" | tr -d ' \n')" \
+        >>"$TESTBIN_STDIN_LOG"
+    rm -f -- "$received"
+}
+
 testbin_answer() {
     local out err code
     out=$(testbin_var "$1" STDOUT)

@@ -21,8 +21,22 @@ const QByteArray config_text =
 const QString source_list = "/etc/apt/sources.list.d/ros2.list";
 const QString mirror = "https://mirror.example/ros2/ubuntu";
 
+const QString keyring = "/usr/share/keyrings/ros-archive-keyring.gpg";
+const QByteArray fingerprint = "5617 DC0B CAF3 F8AE 533C  A3C2 1CAE 4965 5F62 6E4C";
+
 QStringList sudo_apt(const QString& arguments) {
-    return {"sudo -S apt " + arguments, "apt " + arguments};
+    return {"sudo -S -k -p  apt " + arguments, "apt " + arguments};
+}
+
+QByteArray fixture(const char* name) {
+    return Sandbox(QString()).read(qEnvironmentVariable("ARENA_SOURCE_DIR") + "/tests/app/data/" +
+                                   name);
+}
+
+// launcher.ini with the mirror and the key served from a file of the project folder.
+QByteArray launcher_ini(const Sandbox& sandbox, const QByteArray& key_file) {
+    return "[launcher]\nros2_mirror = " + mirror.toUtf8() + "\nros_key = file://" +
+           sandbox.path(key_file).toUtf8() + "\nros_key_fingerprint = " + fingerprint + "\n";
 }
 
 QList<QStringList> singles(const QStringList& calls) {
@@ -53,10 +67,8 @@ private slots:
     void whole_install_sequence() {
         Sandbox sandbox(password);
         sandbox.write("config.ini", config_text);
-        sandbox.write("ros.asc", "-----BEGIN PGP PUBLIC KEY BLOCK-----\nkey\n");
-        sandbox.write("launcher.ini", "[launcher]\nros2_mirror = " + mirror.toUtf8() +
-                                          "\nros_key = file://" + sandbox.path("ros.asc").toUtf8() +
-                                          "\n");
+        sandbox.write("ros.asc", fixture("test_key.asc"));
+        sandbox.write("launcher.ini", launcher_ini(sandbox, "ros.asc"));
         sandbox.write(sandbox.home(".bashrc"),
                       "source /opt/ros/humble/setup.bash\nexport ROS_DOMAIN_ID=0");
         sandbox.write(sandbox.machine_file(source_list), "deb old one\ndeb old two\n");
@@ -73,14 +85,14 @@ private slots:
         QVERIFY(all_buttons(install, true));
 
         QList<QStringList> expected = singles(
-            QStringList{"sudo -S -k true"} + sudo_apt("update") + sudo_apt("upgrade -y") +
+            QStringList{"sudo -S -k -p  true"} + sudo_apt("update") + sudo_apt("upgrade -y") +
             sudo_apt("install curl -y") +
-            QStringList{"sudo -S -v", "dpkg --print-architecture", "lsb_release -cs",
-                        "sudo -n tee " + source_list, "tee " + source_list} +
+            QStringList{"dpkg --print-architecture", "lsb_release -cs",
+                        "sudo -S -k -p  tee " + source_list, "tee " + source_list} +
             sudo_apt("install curl gnupg2 -y") +
-            QStringList{"sudo -S apt-key add ZLN_KEY.txt", "apt-key add ZLN_KEY.txt"} +
-            sudo_apt("update") + sudo_apt("upgrade -y") +
-            sudo_apt("install ros-humble-desktop -y") + sudo_apt("install python3-argcomplete -y") +
+            QStringList{"sudo -S -k -p  tee " + keyring, "tee " + keyring} + sudo_apt("update") +
+            sudo_apt("upgrade -y") + sudo_apt("install ros-humble-desktop -y") +
+            sudo_apt("install python3-argcomplete -y") +
             sudo_apt("install python3-colcon-common-extensions -y") + QStringList{"ros2 -h"} +
             sudo_apt("install gazebo -y") + QStringList{"gazebo"});
         expected << QStringList{"killall -9 gzclient", "killall -9 gzserver"};
@@ -165,8 +177,16 @@ private slots:
         QVERIFY(details.endsWith(star));
 
         QCOMPARE(sandbox.read(sandbox.machine_file(source_list)),
-                 "deb [arch=amd64] " + mirror.toUtf8() + " jammy main\n");
-        QCOMPARE(sandbox.read("ZLN_KEY.txt"), sandbox.read("ros.asc"));
+                 "deb [arch=amd64 signed-by=" + keyring.toUtf8() + "] " + mirror.toUtf8() +
+                     " jammy main\n");
+        QCOMPARE(sandbox.read(sandbox.machine_file(keyring)), fixture("test_key.gpg"));
+        QVERIFY(!QFile::exists("ZLN_KEY.txt"));
+        // Every step program got nothing on its standard input, and its end.
+        const QStringList records = sandbox.stdin_records();
+        QCOMPARE(records.size(), 15);
+        for (const QString& record : records) {
+            QVERIFY2(record.endsWith("\teof\t"), qPrintable(record));
+        }
         QCOMPARE(sandbox.read(sandbox.home(".bashrc")),
                  QByteArray("source /opt/ros/humble/setup.bash\nexport ROS_DOMAIN_ID=0\n"
                             "source /opt/ros/humble/setup.bash\nexport ROS_DOMAIN_ID=0\n"));
@@ -188,9 +208,9 @@ private slots:
             << QByteArray("[launcher]\nros2_mirror = https://m.example/ros2 jammy main\n")
             << QByteArray() << QByteArray()
             << "launcher.ini中的ROS2软件源地址无效: https://m.example/ros2 jammy main";
-        QTest::newRow("sudo keeps no credentials")
-            << good << QByteArray("TESTBIN_SUDO_CACHE") << QByteArray()
-            << "sudo: a password is required";
+        QTest::newRow("password no longer right")
+            << good << QByteArray("TESTBIN_SUDO_PASSWORD") << QByteArray("changed")
+            << "Sorry, try again.\nsudo: 1 incorrect password attempt";
         QTest::newRow("dpkg prints no architecture")
             << good << QByteArray("TESTBIN_DPKG_STDOUT") << QByteArray()
             << "dpkg --print-architecture printed no architecture";
@@ -265,7 +285,8 @@ private slots:
         install.pte_topics->clear();
         install.process_run();
         QVERIFY(install.flag);
-        QTRY_COMPARE_WITH_TIMEOUT(install.id, 13.0, 60000);
+        // On to the end, so that step 13's programs have run (the sandbox waits for them).
+        QTRY_COMPARE_WITH_TIMEOUT(install.id, 14.0, 60000);
 
         const QString target = sandbox.home(".gazebo/gazebo_model.py");
         QStringList expected;
@@ -280,6 +301,94 @@ private slots:
         QVERIFY(details.contains(
             rule + "\n11.你选择了下载安装Gazebo模型, 时间可能超过20分钟, 请悉知! \n"));
         if (!note.isEmpty()) QVERIFY2(details.contains(note), qPrintable(details));
+    }
+
+    void signing_key_check_data() {
+        QTest::addColumn<QByteArray>("served");  // empty: the download fails
+        QTest::addColumn<QString>("stop");       // empty: the key is added
+        QTest::newRow("right key") << fixture("test_key.asc") << QString();
+        QTest::newRow("another key")
+            << fixture("other_key.asc")
+            << "下载的秘钥指纹EB2528C41D3586C58148E3CCFC94288D63BE5DFE与launcher.ini中的"
+               "ros_key_fingerprint(5617DC0BCAF3F8AE533CA3C21CAE49655F626E4C)不符, "
+               "秘钥未被添加, 中止安装。";
+        QTest::newRow("right key with a second one")
+            << fixture("two_keys.asc")
+            << "下载的秘钥不可用: 应当恰好含有一个主公钥, 实际为2个。中止安装, "
+               "请检查秘钥下载地址(ros_key)。";
+        QTest::newRow("download fails")
+            << QByteArray()
+            << "秘钥下载失败, 中止安装。请检查网络连接和launcher.ini中的"
+               "秘钥下载地址(ros_key)后重新安装。";
+    }
+
+    // Starts with step 2.1 (id 1, as after the package source).
+    void signing_key_check() {
+        QFETCH(QByteArray, served);
+        QFETCH(QString, stop);
+        Sandbox sandbox(password);
+        sandbox.write("config.ini", config_text);
+        if (!served.isEmpty()) sandbox.write("ros.asc", served);
+        sandbox.write("launcher.ini", launcher_ini(sandbox, "ros.asc"));
+        Install install;
+        login_as(install, "alice");
+        install.btn_install->setEnabled(false);
+        install.id = 1;
+        install.process_run();
+        if (stop.isEmpty()) {
+            QTRY_VERIFY_WITH_TIMEOUT(install.id >= 3.1, 30000);
+            QCOMPARE(sandbox.read(sandbox.machine_file(keyring)), fixture("test_key.gpg"));
+            return;
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(install.btn_install->isEnabled(), 30000);
+        QVERIFY(all_buttons(install, true));
+        QVERIFY2(install.pte_details->toPlainText().endsWith("    2.3添加秘钥\n" + stop),
+                 qPrintable(install.pte_details->toPlainText()));
+        QVERIFY(install.pte_topics->toPlainText().endsWith(stop));
+        QTest::qWait(500);
+        QCOMPARE(install.id, 2.3);
+        QVERIFY(!QFile::exists(sandbox.machine_file(keyring)));
+        QVERIFY(!sandbox.calls().contains("tee " + keyring));
+    }
+
+    // The ROS 2 test runs beside the event loop; hanging, it is ended with its pipeline
+    // by the bound, and the install goes on (the test gives no verdict).
+    void ros2_test_that_hangs_is_ended() {
+        Sandbox sandbox(password);
+        sandbox.write("config.ini", config_text);
+        sandbox.write("launcher.ini", "[launcher]\nstep_timeout = 2\n");
+        sandbox.set_env("TESTBIN_ROS2_STALL", "120");
+        Install install;
+        login_as(install, "alice");
+        install.id = 7;
+        install.process_run();
+        QCOMPARE(install.id, 8.0);
+        QVERIFY(install.pte_details->toPlainText().endsWith("8.测试ROS2是否安装成功"));
+        QTRY_VERIFY_WITH_TIMEOUT(
+            install.pte_details->toPlainText().endsWith("sh: 命令在2秒内没有结束, 已终止"), 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(install.id >= 9, 30000);
+    }
+
+    // A failed step is followed by the next one, but the end names it instead of success.
+    void failed_step_is_named_at_the_end() {
+        Sandbox sandbox(password);
+        sandbox.write("config.ini", config_text);
+        sandbox.set_env("TESTBIN_APT_EXIT", "100");
+        Install install;
+        login_as(install, "alice");
+        install.id = 11;
+        install.process_run();
+        QTRY_COMPARE_WITH_TIMEOUT(install.id, 14.0, 60000);
+        QVERIFY(all_buttons(install, true));
+        const QString topics = install.pte_topics->toPlainText();
+        QVERIFY2(topics.endsWith(star +
+                                 "\n安装没有全部成功, 失败的步骤: "
+                                 "12.安装ROS2和Gazebo之间通信的桥梁: gazebo_ros_pkgs\n"
+                                 "请查看详细信息后重新安装\n" +
+                                 star),
+                 qPrintable(topics));
+        QVERIFY(!topics.contains("ROS2和Gazebo安装成功"));
+        QVERIFY(!install.pte_details->toPlainText().contains("ROS2和Gazebo安装成功"));
     }
 };
 

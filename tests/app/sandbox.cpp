@@ -2,10 +2,12 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QStandardPaths>
 #include <QTest>
+#include <QThread>
 #include <QWidget>
 
 #include "install.h"
@@ -34,6 +36,7 @@ Sandbox::Sandbox(const QString& sudo_password) {
     set_env("TESTBIN_SUDO_PASSWORD", sudo_password.toUtf8());
     set_env("TESTBIN_SUDO_CACHE", path(QStringLiteral("sudo.cache")).toUtf8());
     set_env("TESTBIN_TEE_ROOT", path(QStringLiteral("machine")).toUtf8());
+    set_env("TESTBIN_STDIN_LOG", path(QStringLiteral("stdin.log")).toUtf8());
     const QString unsafe = unsafe_programs();
     if (!unsafe.isEmpty()) {
         restore();
@@ -42,7 +45,28 @@ Sandbox::Sandbox(const QString& sudo_password) {
     }
 }
 
-Sandbox::~Sandbox() { restore(); }
+Sandbox::~Sandbox() {
+    restore();
+    wait_for_programs();
+}
+
+// Programs that the launcher started without waiting (the simulator test's stand-ins) run
+// in the project folder: the folder is removed only once they have ended.
+void Sandbox::wait_for_programs() const {
+    const QString root = QFileInfo(dir_.path()).canonicalFilePath();
+    QElapsedTimer waited;
+    waited.start();
+    while (waited.elapsed() < 30000) {
+        bool running = false;
+        for (const QString& pid : QDir("/proc").entryList(QDir::Dirs)) {
+            const QString cwd = QFileInfo("/proc/" + pid + "/cwd").symLinkTarget();
+            if (cwd == root || cwd.startsWith(root + '/')) running = true;
+        }
+        if (!running) return;
+        QThread::msleep(50);
+    }
+    qWarning("sandbox: programs still run in %s", qPrintable(root));
+}
 
 void Sandbox::restore() {
     QDir::setCurrent(old_cwd_);
@@ -106,6 +130,11 @@ QString Sandbox::unsafe_programs() const {
 }
 
 QByteArray Sandbox::log_text() const { return read(path(QStringLiteral("testbin.log"))); }
+
+QStringList Sandbox::stdin_records() const {
+    return QString::fromUtf8(read(path(QStringLiteral("stdin.log"))))
+        .split('\n', Qt::SkipEmptyParts);
+}
 
 QStringList Sandbox::calls() const {
     QStringList result;

@@ -1,7 +1,8 @@
 // A fresh project folder for one launcher test: the working directory, HOME, and PATH
 // with platform/testbin first (then tests/app/bin, then the machine's PATH), with the
-// TESTBIN_* variables pointing into the folder. Restores all of it when it ends. Throws
-// when a program that the launcher runs would not resolve to a stand-in.
+// TESTBIN_* variables pointing into the folder. Restores all of it when it ends, after
+// every program still running in the folder has ended. Throws when a program that the
+// launcher runs would not resolve to a stand-in.
 #pragma once
 
 #include <QByteArray>
@@ -31,12 +32,16 @@ public:
     // The logged calls, one per program run, as "name arg1 arg2 ...".
     QStringList calls() const;
     QByteArray log_text() const;
+    // What each answering stand-in received on standard input, one record per run:
+    // "name args<TAB>eof|open<TAB>bytes in hex" (see platform/testbin/testbin_answer.sh).
+    QStringList stdin_records() const;
 
 private:
     // Empty when each program that the launcher may run on this machine resolves to a
     // stand-in on PATH; else which ones would reach the real machine.
     QString unsafe_programs() const;
     void restore();
+    void wait_for_programs() const;
 
     QTemporaryDir dir_;
     QString old_cwd_;

@@ -31,7 +31,8 @@ protected:
 
     // Runs the stand-in by its full path: QProcess looks a bare name up on this process's
     // PATH, which would find the machine's own tool.
-    Outcome run(const QString& name, const QStringList& arguments, const QByteArray& input = {}) {
+    Outcome run(const QString& name, const QStringList& arguments, const QByteArray& input = {},
+                bool close_input = true) {
         const QString program = testbin_ + "/" + name;
         if (!QFileInfo(program).isExecutable()) {
             ADD_FAILURE() << "no stand-in " << program.toStdString();
@@ -42,7 +43,7 @@ protected:
         process.setWorkingDirectory(dir_.path());
         process.start(program, arguments);
         process.write(input);
-        process.closeWriteChannel();
+        if (close_input) process.closeWriteChannel();
         EXPECT_TRUE(process.waitForFinished(30000));
         return {process.exitCode(), process.readAllStandardOutput(),
                 process.readAllStandardError()};
@@ -127,6 +128,33 @@ TEST_F(StandIns, PackageToolsAnswerAsAsked) {
     QFile downloaded(dir_.filePath("m.py"));
     ASSERT_TRUE(downloaded.open(QIODevice::ReadOnly));
     EXPECT_EQ(downloaded.readAll(), "print(1)\n");
+}
+
+// The record of standard input tells what a step program got: nothing and end-of-file,
+// or a line left by sudo and an input that stays open; a prompt reads its answer.
+TEST_F(StandIns, StandardInputIsRecorded) {
+    env_.insert("TESTBIN_STDIN_LOG", dir_.filePath("stdin"));
+    env_.insert("TESTBIN_STDIN_WAIT", "1");
+    EXPECT_EQ(run("apt", {"update"}).status, 0);
+    EXPECT_EQ(run("pip", {"install"}, "pw\n", false).status, 0);
+    env_.insert("TESTBIN_APT_PROMPT", "Continue? [Y/n] ");
+    const Outcome asked = run("apt", {"install", "x"}, "y\n");
+    EXPECT_EQ(asked.out, "Continue? [Y/n] ");
+    QFile file(dir_.filePath("stdin"));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(),
+              "apt update\teof\t\npip install\topen\t70770a\napt install x\teof\t790a\n");
+}
+
+TEST_F(StandIns, SudoStallsOrRefusesAsAsked) {
+    env_.insert("TESTBIN_SUDO_SUDOER", "no");
+    const Outcome refused = run("sudo", {"-S", "-k", "-p", "", "true"}, "right pw\n");
+    EXPECT_EQ(refused.status, 1);
+    EXPECT_TRUE(refused.err.contains("is not in the sudoers file")) << refused.err.constData();
+    EXPECT_EQ(run("sudo", {"-S", "true"}, "wrong\n").err,
+              "Sorry, try again.\nsudo: 1 incorrect password attempt\n");
+    env_.insert("TESTBIN_SUDO_STALL", "0.2");
+    EXPECT_EQ(run("sudo", {"-S", "true"}, "right pw\n").status, 0);  // sleep's status
 }
 
 }  // namespace

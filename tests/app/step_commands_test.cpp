@@ -10,7 +10,10 @@
 #include <QTemporaryDir>
 
 #include "launcher_settings.h"
+#include "settings/settings.h"
+#include "signing_key.h"
 #include "step_commands.h"
+#include "sudo_check.h"
 
 namespace {
 
@@ -53,7 +56,8 @@ TEST(DownloadAddress, OnlyOneWordWithAScheme) {
 }
 
 // The package-source script, run by sh with the stand-ins: one line, the address kept
-// literal (no command substitution from it), the old file replaced.
+// literal (no command substitution from it), the old file replaced; sudo takes the
+// password line itself even while it holds credentials, tee gets only the source line.
 TEST(SourceListScript, WritesOneLiteralLineThroughSudoTee) {
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
@@ -71,22 +75,32 @@ TEST(SourceListScript, WritesOneLiteralLineThroughSudoTee) {
     env.insert("TESTBIN_TEE_ROOT", machine);
     env.insert("TESTBIN_SUDO_CACHE", dir.filePath("sudo.cache"));
     env.insert("TESTBIN_DPKG_STDOUT", "arm64\n");
+    env.insert("TESTBIN_SUDO_PASSWORD", "pw '$(id>pwned3)");
+    env.insert("TESTBIN_STDIN_LOG", dir.filePath("stdin"));
     const QString mirror = "http://m.example/$(id>pwned)`id>pwned2`";
     QProcess sh;
     sh.setProcessEnvironment(env);
     sh.setWorkingDirectory(dir.path());
     sh.setProcessChannelMode(QProcess::MergedChannels);
-    sh.start("sh", {"-c", source_list_script(), "sh", mirror});
+    sh.start("sh", {"-c", source_list_script(), "sh", mirror, "/usr/share/keyrings/k.gpg"});
+    ASSERT_TRUE(sh.waitForStarted(30000));
+    sh.write("pw '$(id>pwned3)\n");
+    sh.closeWriteChannel();
     ASSERT_TRUE(sh.waitForFinished(30000));
 
     EXPECT_EQ(sh.readAll(), QByteArray());
-    EXPECT_EQ(read_file(list), ("deb [arch=arm64] " + mirror + " jammy main\n").toUtf8());
-    EXPECT_FALSE(QFile::exists(dir.filePath("pwned")));
-    EXPECT_FALSE(QFile::exists(dir.filePath("pwned2")));
+    EXPECT_EQ(read_file(list),
+              ("deb [arch=arm64 signed-by=/usr/share/keyrings/k.gpg] " + mirror + " jammy main\n")
+                  .toUtf8());
+    for (const char* name : {"pwned", "pwned2", "pwned3"}) {
+        EXPECT_FALSE(QFile::exists(dir.filePath(name))) << name;
+    }
     EXPECT_EQ(read_file(dir.filePath("log")),
               "dpkg\t--print-architecture\nlsb_release\t-cs\n"
-              "sudo\t-n\ttee\t/etc/apt/sources.list.d/ros2.list\n"
+              "sudo\t-S\t-k\t-p\t\ttee\t/etc/apt/sources.list.d/ros2.list\n"
               "tee\t/etc/apt/sources.list.d/ros2.list\n");
+    EXPECT_EQ(read_file(dir.filePath("stdin")),
+              "dpkg --print-architecture\teof\t\nlsb_release -cs\teof\t\n");
 }
 
 TEST(SourceListScript, SaysWhatFailedWhenAToolPrintsNothing) {
@@ -100,7 +114,8 @@ TEST(SourceListScript, SaysWhatFailedWhenAToolPrintsNothing) {
     QProcess sh;
     sh.setProcessEnvironment(env);
     sh.setProcessChannelMode(QProcess::MergedChannels);
-    sh.start("sh", {"-c", source_list_script(), "sh", "https://m.example/ros2"});
+    sh.start("sh", {"-c", source_list_script(), "sh", "https://m.example/ros2", "/k.gpg"});
+    sh.closeWriteChannel();
     ASSERT_TRUE(sh.waitForFinished(30000));
     EXPECT_EQ(sh.readAll(), "lsb_release -cs printed no release code name\n");
     EXPECT_FALSE(QFile::exists(dir.path() + "/etc/apt/sources.list.d/ros2.list"));
@@ -151,8 +166,12 @@ TEST(LauncherSettings, DefaultsValuesAndProblems) {
     write_file(path,
                "[launcher]\nstation = build/bin/arena\nros2_mirror = https://m.example/ros2\n"
                "ros_key = https://k.example/ros.asc\nmodel_script = https://s.example/m.py\n"
-               "model_script_sha256 = abc\n");
+               "model_script_sha256 = abc\nros_key_fingerprint = C1CF 6E31\n"
+               "step_timeout = 30\nsudo_timeout = 5\n");
     LauncherSettings read = read_launcher_settings(path);
+    EXPECT_EQ(read.ros_key_fingerprint, "C1CF 6E31");
+    EXPECT_EQ(read.step_timeout_s, 30);
+    EXPECT_EQ(read.sudo_timeout_s, 5);
     EXPECT_EQ(read.station, "build/bin/arena");
     EXPECT_EQ(read.ros2_mirror, "https://m.example/ros2");
     EXPECT_EQ(read.ros_key, "https://k.example/ros.asc");
@@ -164,15 +183,110 @@ TEST(LauncherSettings, DefaultsValuesAndProblems) {
     LauncherSettings broken = read_launcher_settings(path);
     EXPECT_EQ(broken.station, "arena");
     EXPECT_FALSE(broken.problem.isEmpty());
+    for (const char* bound : {"step_timeout = 0", "sudo_timeout = ten", "step_timeout = 99999"}) {
+        write_file(path, QByteArray("[launcher]\n") + bound + "\n");
+        const LauncherSettings bad = read_launcher_settings(path);
+        EXPECT_FALSE(bad.problem.isEmpty()) << bound;
+        EXPECT_EQ(bad.step_timeout_s, 7200);
+    }
 }
 
-TEST(QuotedText, IsCutFromMessages) {
-    EXPECT_EQ(without_quoted_text("config.ini, line 1: 'sudo = s3cret' stands before the first "
-                                  "section header\nconfig.ini, line 4: 'x' is neither"),
-              "config.ini, line 1: '...' stands before the first section header\n"
-              "config.ini, line 4: '...' is neither");
-    EXPECT_EQ(without_quoted_text("cannot read the settings file config.ini: No such file"),
-              "cannot read the settings file config.ini: No such file");
+// Read errors of config.ini keep their line numbers and lose every quoted text, also a
+// quote that holds a quote mark of its own.
+TEST(SettingsProblem, QuotesNothingOfTheFile) {
+    const QString passwords[] = {"s3cr'et", "it's", "a'b'c'", "'", "x 'y\"q", "%(q)s'z"};
+    for (const QString& password : passwords) {
+        settings::Settings config;
+        QString message;
+        try {
+            config.read_text("[system]\nflag = 0\nsudo " + password + "\n", "config.ini");
+        } catch (const settings::Error& e) {
+            message = QString::fromStdString(e.what());
+        }
+        ASSERT_FALSE(message.isEmpty()) << password.toStdString();
+        const QString shown = settings_problem_without_values(message);
+        EXPECT_EQ(shown.toStdString(), "第3行格式错误") << message.toStdString();
+    }
+    EXPECT_EQ(
+        settings_problem_without_values("cannot read the settings file config.ini: No such file"),
+        "cannot read the settings file config.ini: No such file");
+}
+
+TEST(SudoCheck, OutcomesHaveTheirOwnTexts) {
+    struct Case {
+        bool started, timed_out, normal;
+        int code;
+        QByteArray error;
+        SudoCheck outcome;
+    };
+    const Case cases[] = {
+        {true, false, true, 0, "", SudoCheck::passed},
+        {true, false, true, 1, "Sorry, try again.\nsudo: 1 incorrect password attempt\n",
+         SudoCheck::wrong_password},
+        {true, false, true, 1, "sudo: no password was provided\n", SudoCheck::wrong_password},
+        {true, false, true, 1,
+         "alice is not in the sudoers file.  This incident will be reported.\n",
+         SudoCheck::not_a_sudoer},
+        {true, false, true, 1, "Sorry, user alice may not run sudo on host.\n",
+         SudoCheck::not_a_sudoer},
+        {false, false, false, -1, "", SudoCheck::missing},
+        {true, true, false, 9, "", SudoCheck::stalled},
+        {true, false, false, 11, "", SudoCheck::failed},
+    };
+    QStringList seen;
+    for (const Case& c : cases) {
+        const SudoCheck outcome =
+            classify_sudo_check(c.started, c.timed_out, c.normal, c.code, c.error);
+        EXPECT_EQ(outcome, c.outcome) << c.error.constData();
+        const SudoCheckTexts texts = sudo_check_texts(outcome, 60);
+        if (!seen.contains(texts.details)) seen << texts.details;
+    }
+    EXPECT_EQ(seen.size(), 6);  // one text per outcome
+    EXPECT_TRUE(sudo_check_texts(SudoCheck::stalled, 42).details.contains("42"));
+}
+
+TEST(SudoCheck, LineBreaksAreFound) {
+    for (const QString& text : {QString("ab\ncd"), QString("ab\r"), QString("\u2028x")}) {
+        EXPECT_TRUE(has_line_break(text)) << text.toStdString();
+    }
+    for (const QString& text : {QString("ab cd"), QString("a\tb'\"%$"), QString()}) {
+        EXPECT_FALSE(has_line_break(text)) << text.toStdString();
+    }
+}
+
+QByteArray fixture(const char* name) {
+    return read_file(qEnvironmentVariable("ARENA_SOURCE_DIR") + "/tests/app/data/" + name);
+}
+
+// Keys made and dearmored by gpg; the fingerprints are those that gpg shows.
+TEST(SigningKey, FingerprintAndKeyringOfOneKey) {
+    const SigningKey key = read_armored_key(fixture("test_key.asc"));
+    EXPECT_TRUE(key.problem.isEmpty()) << key.problem.toStdString();
+    EXPECT_EQ(key.fingerprint, "5617DC0BCAF3F8AE533CA3C21CAE49655F626E4C");
+    EXPECT_EQ(key.keyring, fixture("test_key.gpg"));
+    EXPECT_EQ(read_armored_key(fixture("other_key.asc")).fingerprint,
+              "EB2528C41D3586C58148E3CCFC94288D63BE5DFE");
+    EXPECT_EQ(normalized_fingerprint("5617 dc0b CAF3 F8AE 533C  A3C2 1CAE 4965 5F62 6E4C"),
+              key.fingerprint);
+    EXPECT_EQ(normalized_fingerprint("5617DC0B"), QString());
+}
+
+TEST(SigningKey, AnythingButOnePublicKeyIsRefused) {
+    const QByteArray good = fixture("test_key.asc");
+    QByteArray truncated = good;
+    truncated.remove(good.indexOf("\n\n") + 40, 60);
+    const QByteArray cases[] = {
+        fixture("two_keys.asc"),  // a second primary key would be trusted as well
+        truncated,
+        QByteArray("<html>404 Not Found</html>\n"),
+        QByteArray(),
+        QByteArray(good).replace("PUBLIC KEY BLOCK-----\n\n", "PUBLIC KEY BLOCK-----\n\n!!!!"),
+    };
+    for (const QByteArray& text : cases) {
+        const SigningKey key = read_armored_key(text);
+        EXPECT_FALSE(key.problem.isEmpty()) << text.constData();
+        EXPECT_TRUE(key.keyring.isEmpty());
+    }
 }
 
 // The example that the repository ships names the built station and usable addresses.
@@ -183,6 +297,7 @@ TEST(LauncherSettings, ShippedExampleIsUsable) {
     EXPECT_EQ(shipped.station, "build/bin/arena");
     EXPECT_TRUE(valid_download_address(shipped.ros2_mirror));
     EXPECT_TRUE(valid_download_address(shipped.ros_key));
+    EXPECT_EQ(normalized_fingerprint(shipped.ros_key_fingerprint).size(), 40);
     EXPECT_TRUE(shipped.model_script.isEmpty());
 }
 

@@ -1,9 +1,11 @@
 // The launcher's two windows: their forms, the login flow, the detail pane's switch,
 // the step process's output handling and the settings file at start and close.
 #include <QApplication>
+#include <QCheckBox>
 #include <QFileInfo>
 #include <QGridLayout>
 #include <QImage>
+#include <QLabel>
 #include <QMessageBox>
 #include <QPainter>
 #include <QTest>
@@ -12,6 +14,7 @@
 #include "install.h"
 #include "install_texts.h"
 #include "sandbox.h"
+#include "settings/settings.h"
 
 namespace {
 
@@ -270,9 +273,8 @@ private slots:
             QCOMPARE(install.sudo, QString());
             const QString details = install.pte_details->toPlainText();
             QVERIFY(details.startsWith(texts::intro().join('\n')));
-            QVERIFY2(
-                details.contains("配置文件config.ini无法读取: config.ini, line 1: '...' stands"),
-                qPrintable(details));
+            QVERIFY2(details.contains("配置文件config.ini无法读取: 第1行格式错误。"),
+                     qPrintable(details));
             QVERIFY(!details.contains("stored-secret"));
             login_as(install, "alice");
             install.close();
@@ -280,17 +282,79 @@ private slots:
         QCOMPARE(sandbox.read("config.ini"), broken);
     }
 
-    void missing_password_entry_is_reported() {
+    // No entry, or an empty one, means no stored password: nothing to report.
+    void absent_or_empty_password_entry_is_no_error_data() {
+        QTest::addColumn<QByteArray>("config");
+        QTest::newRow("no entry") << QByteArray("[system]\nflag = 0\n\n");
+        QTest::newRow("no section") << QByteArray("[maze]\nprimary = world/primary.world\n\n");
+        QTest::newRow("empty entry") << QByteArray("[system]\nflag = 0\nsudo = \n\n");
+    }
+
+    void absent_or_empty_password_entry_is_no_error() {
+        QFETCH(QByteArray, config);
         Sandbox sandbox("pw");
-        sandbox.write("config.ini", "[system]\nflag = 0\n\n");
+        sandbox.write("config.ini", config);
         {
             Install install;
             QCOMPARE(install.sudo, QString());
-            QVERIFY(install.pte_details->toPlainText().contains("[system]节的sudo"));
+            QCOMPARE(install.pte_details->toPlainText(), texts::intro().join('\n'));
             login_as(install, "alice");
             install.close();
         }
-        QCOMPARE(sandbox.read("config.ini"), QByteArray("[system]\nflag = 0\n\n"));
+        QCOMPARE(sandbox.read("config.ini"), config);
+    }
+
+    // The shipped settings file has the launcher's entry, empty.
+    void shipped_settings_file_has_an_empty_password_entry() {
+        settings::Settings shipped;
+        shipped.read_file(qEnvironmentVariable("ARENA_SOURCE_DIR") + "/config.ini");
+        QVERIFY(shipped.has_key("system", "sudo"));
+        QCOMPARE(shipped.raw("system", "sudo"), QString());
+    }
+
+    // With the installed fonts every text of both forms fits its widget.
+    void every_text_fits_its_widget() {
+        Sandbox sandbox("pw");
+        make_statics(sandbox);
+        sandbox.write("config.ini", config_text);
+        Install install;
+        login_as(install, "alice");
+        QVERIFY(QTest::qWaitForWindowExposed(&install));
+        install.login->show();
+        QVERIFY(QTest::qWaitForWindowExposed(install.login.get()));
+        int checked = 0;
+        for (QWidget* window :
+             {static_cast<QWidget*>(&install), static_cast<QWidget*>(install.login.get())}) {
+            for (QWidget* widget : window->findChildren<QWidget*>()) {
+                int need = 0;
+                QString text;
+                if (auto* box = qobject_cast<QCheckBox*>(widget)) {
+                    text = box->text();
+                    need = box->sizeHint().width();  // indicator, spacing and text
+                } else if (auto* label = qobject_cast<QLabel*>(widget)) {
+                    text = label->text();
+                    if (text.isEmpty()) continue;  // a picture
+                    need = label->fontMetrics().horizontalAdvance(text) + 2 * label->margin() +
+                           2 * label->frameWidth();
+                } else {
+                    continue;
+                }
+                ++checked;
+                QVERIFY2(widget->width() >= need,
+                         qPrintable(QString("%1 \"%2\": %3 px wide, needs %4")
+                                        .arg(widget->objectName(), text)
+                                        .arg(widget->width())
+                                        .arg(need)));
+            }
+        }
+        QCOMPARE(checked, 5);  // two check boxes, the title, the two login labels
+        // Room for all: no widget of the grid is squeezed below its minimum (and over its
+        // neighbour).
+        for (int i = 0; i < install.gridLayout_2->count(); ++i) {
+            QWidget* widget = install.gridLayout_2->itemAt(i)->widget();
+            QVERIFY2(widget->width() >= widget->minimumWidth(), qPrintable(widget->objectName()));
+        }
+        save_screenshot(&install, "app_installer_texts_fit.png");
     }
 };
 
