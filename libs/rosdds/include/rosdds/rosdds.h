@@ -84,6 +84,8 @@ template <>
 const TypeSupport& type_support<sensor_msgs::msg::LaserScan>();
 template <>
 const TypeSupport& type_support<sensor_msgs::msg::Image>();
+template <>
+const TypeSupport& type_support<rmw_dds_common::msg::ParticipantEntitiesInfo>();
 
 class NodeCore;
 
