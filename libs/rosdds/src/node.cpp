@@ -44,21 +44,16 @@ Qos::Kind qos_kind(const TypeSupport& type, const std::string& topic, Qos::Kind 
     return is_graph_topic(type, topic) ? graph_kind : Qos::Kind::Topic;
 }
 
-// Participant user data as ROS 2 sets it: the security enclave, here always the root.
-class ParticipantQos {
-public:
-    ParticipantQos() : qos_(dds_create_qos()) {
-        static const char kUserData[] = "enclave=/;";
-        dds_qset_userdata(qos_, kUserData, sizeof kUserData - 1);
+// Enters a new reader or writer in the node's graph entry; on failure deletes it and its topic.
+void announce(NodeCore& node, GraphEntry::Endpoint kind, dds_entity_t entity, dds_entity_t topic) {
+    try {
+        node.graph->add(kind, entity);
+    } catch (const Error&) {
+        dds_delete(entity);
+        dds_delete(topic);
+        throw;
     }
-    ~ParticipantQos() { dds_delete_qos(qos_); }
-    ParticipantQos(const ParticipantQos&) = delete;
-    ParticipantQos& operator=(const ParticipantQos&) = delete;
-    const dds_qos_t* get() const { return qos_; }
-
-private:
-    dds_qos_t* qos_;
-};
+}
 
 }  // namespace
 
@@ -72,8 +67,12 @@ std::shared_ptr<NodeCore> make_node_core(const std::string& name) {
     auto node = std::make_shared<NodeCore>();
     node->name = name;
     node->domain = acquire_domain(domain_id());
-    ParticipantQos qos;
-    node->participant = dds_create_participant(domain_id(), qos.get(), nullptr);
+    // User data as ROS 2 sets it: the security enclave, here always the root.
+    static const char kUserData[] = "enclave=/;";
+    dds_qos_t* qos = dds_create_qos();
+    dds_qset_userdata(qos, kUserData, sizeof kUserData - 1);
+    node->participant = dds_create_participant(domain_id(), qos, nullptr);
+    dds_delete_qos(qos);
     if (node->participant < 0)
         throw Error("cannot start DDS for node " + name + " on domain " +
                     std::to_string(domain_id()) + " (" + dds_error(node->participant) +
@@ -113,13 +112,7 @@ WriterCore::WriterCore(std::shared_ptr<NodeCore> node, const TypeSupport& type,
         dds_delete(topic_entity_);
         throw Error("cannot make publisher on " + topic_ + ": " + dds_error(writer_));
     }
-    try {
-        node_->graph->add(GraphEntry::Endpoint::Writer, writer_);
-    } catch (const Error&) {
-        dds_delete(writer_);
-        dds_delete(topic_entity_);
-        throw;
-    }
+    announce(*node_, GraphEntry::Endpoint::Writer, writer_, topic_entity_);
 }
 
 WriterCore::~WriterCore() {
@@ -170,13 +163,7 @@ ReaderCore::ReaderCore(std::shared_ptr<NodeCore> node, const TypeSupport& type,
         dds_delete(topic_entity_);
         throw Error("cannot make subscription on " + topic_ + ": " + dds_error(condition_));
     }
-    try {
-        node_->graph->add(GraphEntry::Endpoint::Reader, reader_);
-    } catch (const Error&) {
-        dds_delete(reader_);
-        dds_delete(topic_entity_);
-        throw;
-    }
+    announce(*node_, GraphEntry::Endpoint::Reader, reader_, topic_entity_);
 }
 
 ReaderCore::~ReaderCore() {
