@@ -109,7 +109,8 @@ std::uint16_t u16(const std::uint8_t* p) { return std::uint16_t(p[0] | p[1] << 8
 std::uint32_t u32(const std::uint8_t* p) { return u16(p) | std::uint32_t(u16(p + 2)) << 16; }
 
 // The participant announcements (SPDP data, little-endian) in one RTPS message, by GUID prefix.
-void read_spdp(const std::uint8_t* msg, std::size_t size, std::map<std::string, Announcement>& out) {
+void read_spdp(const std::uint8_t* msg, std::size_t size,
+               std::map<std::string, Announcement>& out) {
     if (size < 20 || std::memcmp(msg, "RTPS", 4) != 0) return;
     const std::string prefix(reinterpret_cast<const char*>(msg + 8), 12);
     for (std::size_t at = 20; at + 4 <= size;) {
@@ -118,9 +119,9 @@ void read_spdp(const std::uint8_t* msg, std::size_t size, std::map<std::string, 
         if (!(flags & 1) || body + length > size) return;
         const bool spdp = length >= 20 && std::memcmp(msg + body + 8, "\x00\x01\x00\xc2", 4) == 0;
         if (id == 0x15 && spdp && (flags & 0x04) && !(flags & 0x02)) {
-            std::size_t p = body + 4 + u16(msg + body + 2);  // the payload
+            std::size_t p = body + 4 + u16(msg + body + 2);           // the payload
             if (p + 4 > body + length || msg[p + 1] != 0x03) return;  // PL_CDR_LE
-            Announcement& a = out[prefix] = Announcement{};  // the latest one
+            Announcement& a = out[prefix] = Announcement{};           // the latest one
             for (p += 4; p + 4 <= body + length;) {
                 const std::uint16_t pid = u16(msg + p), len = u16(msg + p + 2);
                 const std::uint8_t* v = msg + p + 4;
@@ -170,11 +171,11 @@ TEST_P(LocalhostOnly, PeersMeetOnLoopbackOnly) {
         setenv("CYCLONEDDS_URI", c.user_uri, 1);
     else
         unset.push_back("CYCLONEDDS_URI");
-    test_support::TestProcess echo("rosdds_topic", {"echo", "--once", "/lo_only", "std_msgs/String"},
-                                   d, unset);
-    test_support::TestProcess pub("rosdds_topic", {"pub", "--once", "/lo_only", "std_msgs/String",
-                                                   "data: on loopback"},
-                                  d, unset);
+    test_support::TestProcess echo("rosdds_topic",
+                                   {"echo", "--once", "/lo_only", "std_msgs/String"}, d, unset);
+    test_support::TestProcess pub(
+        "rosdds_topic", {"pub", "--once", "/lo_only", "std_msgs/String", "data: on loopback"}, d,
+        unset);
     unsetenv("ROS_LOCALHOST_ONLY");
     ASSERT_TRUE(echo.started() && pub.started());
 

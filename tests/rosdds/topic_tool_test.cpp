@@ -145,8 +145,8 @@ TEST_F(TopicTool, EchoOfTheGraphShowsTheNodeWithItsEndpoints) {
     Tool echo({"echo", "ros_discovery_info", "rmw_dds_common/msg/ParticipantEntitiesInfo"});
     ASSERT_TRUE(echo.started());
     const std::string head = "gid:\n  data:\n" + gid_yaml(writer.participant, "  ") +
-                             "node_entities_info_seq:\n- node_namespace: /\n  node_name: " +
-                             name + "\n";
+                             "node_entities_info_seq:\n- node_namespace: /\n  node_name: " + name +
+                             "\n";
     const std::string writers = "  writer_gid_seq:\n  - data:\n" + gid_yaml(writer.guid, "    ");
     EXPECT_TRUE(echo.wait_for_output(head + "  reader_gid_seq:\n  - data:\n" +
                                      gid_yaml(reader.guid, "    ") + writers + "---\n"))

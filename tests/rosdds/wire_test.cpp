@@ -345,13 +345,13 @@ TEST_F(Wire, ParticipantEntitiesInfo) {
     idle.node_namespace = "/cams";
     idle.node_name = "overheadcam";
     m.node_entities_info_seq = {station, idle};
-    Bytes body = gid_bytes(0x01)                                   // 0..24
-                 + u32(2)                                          // two nodes
-                 + text("/") + pad(2) + text("Mynode") + pad(1)    // 28..36, 36..48
-                 + u32(2) + gid_bytes(0x20) + gid_bytes(0x40)      // 48..100
-                 + u32(1) + gid_bytes(0x60)                        // 100..128
-                 + text("/cams") + pad(2) + text("overheadcam")    // 128..140, 140..156
-                 + u32(0) + u32(0);                                // 156..164
+    Bytes body = gid_bytes(0x01)                                 // 0..24
+                 + u32(2)                                        // two nodes
+                 + text("/") + pad(2) + text("Mynode") + pad(1)  // 28..36, 36..48
+                 + u32(2) + gid_bytes(0x20) + gid_bytes(0x40)    // 48..100
+                 + u32(1) + gid_bytes(0x60)                      // 100..128
+                 + text("/cams") + pad(2) + text("overheadcam")  // 128..140, 140..156
+                 + u32(0) + u32(0);                              // 156..164
     ASSERT_EQ(body.size(), 164u);
     auto back = check_wire(m, rmw_dds_common_msg_dds__ParticipantEntitiesInfo__desc,
                            "rmw_dds_common::msg::dds_::ParticipantEntitiesInfo_", "/w_graph", body);

@@ -57,7 +57,8 @@ std::shared_ptr<Domain> acquire_domain(int domain_id) {
     if (domain < 0)
         throw Error("cannot start DDS domain " + std::to_string(domain_id) +
                     " on the loopback interface for ROS_LOCALHOST_ONLY=1 (" +
-                    dds_strretcode(domain) + "): check CYCLONEDDS_URI, or unset ROS_LOCALHOST_ONLY");
+                    dds_strretcode(domain) +
+                    "): check CYCLONEDDS_URI, or unset ROS_LOCALHOST_ONLY");
     auto shared = std::make_shared<Domain>(domain);
     domains[domain_id] = shared;
     return shared;

@@ -17,8 +17,8 @@ bool is_graph_topic(const TypeSupport& type, const std::string& ros_topic) {
 rmw_dds_common::msg::Gid entity_gid(dds_entity_t entity) {
     dds_guid_t guid;
     dds_return_t rc = dds_get_guid(entity, &guid);
-    if (rc < 0) throw Error(std::string("cannot read the GUID of a DDS entity: ") +
-                            dds_strretcode(rc));
+    if (rc < 0)
+        throw Error(std::string("cannot read the GUID of a DDS entity: ") + dds_strretcode(rc));
     rmw_dds_common::msg::Gid gid;
     static_assert(sizeof guid.v <= sizeof gid.data, "a GID holds a GUID");
     std::memcpy(gid.data.data(), guid.v, sizeof guid.v);
