@@ -5,8 +5,12 @@
 #include <gtest/gtest.h>
 #include "test_support.h"
 
+#include <dds/dds.h>
+#include <unistd.h>
+
 #include <chrono>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <thread>
 #include <vector>
@@ -73,6 +77,85 @@ TEST_F(TopicTool, EchoPrintsANodesMessagesUntilInterrupted) {
     echo.interrupt();
     ASSERT_TRUE(echo.finish());
     EXPECT_EQ(echo.exit_code(), 0);
+}
+
+// A DDS endpoint as discovery reports it (what ROS 2 tools show for a topic).
+struct Endpoint {
+    dds_guid_t guid, participant;
+    std::string topic, type;
+    dds_durability_kind_t durability = DDS_DURABILITY_VOLATILE;
+};
+
+// The endpoints of one built-in topic (DCPSPublication, DCPSSubscription) on this domain.
+std::vector<Endpoint> discovered(dds_entity_t participant, dds_entity_t builtin_topic) {
+    std::vector<Endpoint> found;
+    dds_entity_t reader = dds_create_reader(participant, builtin_topic, nullptr, nullptr);
+    void* samples[64] = {};
+    dds_sample_info_t infos[64];
+    dds_return_t n = dds_read(reader, samples, infos, 64, 64);
+    for (dds_return_t i = 0; i < n; ++i) {
+        if (!infos[i].valid_data) continue;
+        const auto* e = static_cast<const dds_builtintopic_endpoint_t*>(samples[i]);
+        Endpoint got{e->key, e->participant_key, e->topic_name, e->type_name};
+        dds_qget_durability(e->qos, &got.durability);
+        found.push_back(got);
+    }
+    if (n > 0) dds_return_loan(reader, samples, n);
+    dds_delete(reader);
+    return found;
+}
+
+// A GID as the tool prints it: 24 numbers, the GUID and zeros, at the given indentation.
+std::string gid_yaml(const dds_guid_t& guid, const std::string& pad) {
+    std::string text;
+    for (int i = 0; i < 24; ++i) text += pad + "- " + std::to_string(i < 16 ? guid.v[i] : 0) + "\n";
+    return text;
+}
+
+// Our node in the ROS 2 graph, read back with the tool: its participant's entry names the node
+// with the GIDs of its reader and its writer, which are the endpoints' DDS GUIDs; the entry
+// reaches a reader that comes later (transient local) and follows the endpoints as they go.
+TEST_F(TopicTool, EchoOfTheGraphShowsTheNodeWithItsEndpoints) {
+    const std::string tag = std::to_string(getpid());  // other checkouts may share the domain
+    const std::string name = "graph_probe_" + tag;
+    auto node = std::make_shared<rosdds::Node>(name);
+    auto pub = node->create_publisher<std_msgs::msg::String>("/graph_out_" + tag, 10);
+    auto sub = node->create_subscription<std_msgs::msg::String>(
+        "/graph_in_" + tag, 10, [](const std_msgs::msg::String&) {});
+
+    dds_entity_t raw = dds_create_participant(kDomain, nullptr, nullptr);
+    ASSERT_GT(raw, 0);
+    Endpoint writer{}, reader{}, graph{};
+    ASSERT_TRUE(test_support::wait_for([&] {
+        for (const Endpoint& e : discovered(raw, DDS_BUILTIN_TOPIC_DCPSPUBLICATION))
+            if (e.topic == "rt/graph_out_" + tag) writer = e;
+        for (const Endpoint& e : discovered(raw, DDS_BUILTIN_TOPIC_DCPSSUBSCRIPTION))
+            if (e.topic == "rt/graph_in_" + tag) reader = e;
+        if (!writer.topic.empty())
+            for (const Endpoint& e : discovered(raw, DDS_BUILTIN_TOPIC_DCPSPUBLICATION))
+                if (e.topic == "ros_discovery_info" &&
+                    std::memcmp(&e.participant, &writer.participant, sizeof e.participant) == 0)
+                    graph = e;
+        return !reader.topic.empty() && !graph.topic.empty();
+    })) << "the node's endpoints were not discovered";
+    dds_delete(raw);
+    EXPECT_EQ(graph.type, "rmw_dds_common::msg::dds_::ParticipantEntitiesInfo_");
+    EXPECT_EQ(graph.durability, DDS_DURABILITY_TRANSIENT_LOCAL);
+
+    Tool echo({"echo", "ros_discovery_info", "rmw_dds_common/msg/ParticipantEntitiesInfo"});
+    ASSERT_TRUE(echo.started());
+    const std::string head = "gid:\n  data:\n" + gid_yaml(writer.participant, "  ") +
+                             "node_entities_info_seq:\n- node_namespace: /\n  node_name: " + name +
+                             "\n";
+    const std::string writers = "  writer_gid_seq:\n  - data:\n" + gid_yaml(writer.guid, "    ");
+    EXPECT_TRUE(echo.wait_for_output(head + "  reader_gid_seq:\n  - data:\n" +
+                                     gid_yaml(reader.guid, "    ") + writers + "---\n"))
+        << echo.out() << echo.err();
+    sub.reset();
+    EXPECT_TRUE(echo.wait_for_output(head + "  reader_gid_seq: []\n" + writers + "---\n"))
+        << echo.out();
+    echo.interrupt();
+    ASSERT_TRUE(echo.finish());
 }
 
 TEST_F(TopicTool, MistakesEndWithAMessageAndStatusTwo) {

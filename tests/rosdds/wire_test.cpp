@@ -11,6 +11,7 @@
 #include <builtin_interfaces.h>
 #include <geometry_msgs.h>
 #include <nav_msgs.h>
+#include <rmw_dds_common.h>
 #include <sensor_msgs.h>
 #include <std_msgs.h>
 
@@ -317,6 +318,72 @@ TEST_F(Wire, Image) {
     EXPECT_EQ(back.encoding, "bgr8");
     EXPECT_EQ(back.step, 6u);
     EXPECT_EQ(back.data, m.data);
+}
+
+rmw_dds_common::msg::Gid sample_gid(std::uint8_t first) {
+    rmw_dds_common::msg::Gid g;
+    for (std::uint8_t i = 0; i < 16; ++i) g.data[i] = std::uint8_t(first + i);
+    return g;
+}
+Bytes gid_bytes(std::uint8_t first) {
+    Bytes b;
+    for (std::uint8_t i = 0; i < 16; ++i) b.push_back(std::uint8_t(first + i));
+    return b + pad(8);
+}
+
+// The graph entry that ROS 2 tools read: a GID is 24 plain bytes, the node names are bounded
+// strings (same wire form as strings), each node's GIDs are sequences of those.
+TEST_F(Wire, ParticipantEntitiesInfo) {
+    rmw_dds_common::msg::ParticipantEntitiesInfo m;
+    m.gid = sample_gid(0x01);
+    rmw_dds_common::msg::NodeEntitiesInfo station;
+    station.node_namespace = "/";
+    station.node_name = "Mynode";
+    station.reader_gid_seq = {sample_gid(0x20), sample_gid(0x40)};
+    station.writer_gid_seq = {sample_gid(0x60)};
+    rmw_dds_common::msg::NodeEntitiesInfo idle;
+    idle.node_namespace = "/cams";
+    idle.node_name = "overheadcam";
+    m.node_entities_info_seq = {station, idle};
+    Bytes body = gid_bytes(0x01)                                 // 0..24
+                 + u32(2)                                        // two nodes
+                 + text("/") + pad(2) + text("Mynode") + pad(1)  // 28..36, 36..48
+                 + u32(2) + gid_bytes(0x20) + gid_bytes(0x40)    // 48..100
+                 + u32(1) + gid_bytes(0x60)                      // 100..128
+                 + text("/cams") + pad(2) + text("overheadcam")  // 128..140, 140..156
+                 + u32(0) + u32(0);                              // 156..164
+    ASSERT_EQ(body.size(), 164u);
+    auto back = check_wire(m, rmw_dds_common_msg_dds__ParticipantEntitiesInfo__desc,
+                           "rmw_dds_common::msg::dds_::ParticipantEntitiesInfo_", "/w_graph", body);
+    EXPECT_EQ(back.gid.data, m.gid.data);
+    ASSERT_EQ(back.node_entities_info_seq.size(), 2u);
+    const auto& node = back.node_entities_info_seq[0];
+    EXPECT_EQ(node.node_namespace, "/");
+    EXPECT_EQ(node.node_name, "Mynode");
+    ASSERT_EQ(node.reader_gid_seq.size(), 2u);
+    EXPECT_EQ(node.reader_gid_seq[1].data, station.reader_gid_seq[1].data);
+    ASSERT_EQ(node.writer_gid_seq.size(), 1u);
+    EXPECT_EQ(node.writer_gid_seq[0].data, station.writer_gid_seq[0].data);
+    EXPECT_EQ(back.node_entities_info_seq[1].node_name, "overheadcam");
+    EXPECT_TRUE(back.node_entities_info_seq[1].reader_gid_seq.empty());
+}
+
+// A node name longer than the field's bound of 256 cannot go out.
+TEST_F(Wire, GraphNamesLongerThanTheirBoundAreRefused) {
+    auto node = std::make_shared<rosdds::Node>("wire_check");
+    auto pub = node->create_publisher<rmw_dds_common::msg::ParticipantEntitiesInfo>("/w_long", 1);
+    rmw_dds_common::msg::ParticipantEntitiesInfo m;
+    m.node_entities_info_seq.resize(1);
+    m.node_entities_info_seq[0].node_name = std::string(256, 'n');
+    EXPECT_NO_THROW(pub->publish(m));
+    m.node_entities_info_seq[0].node_name += 'n';
+    try {
+        pub->publish(m);
+        ADD_FAILURE() << "a 257-character node name was published";
+    } catch (const rosdds::Error& e) {
+        EXPECT_NE(std::string(e.what()).find("node_name is longer than 256"), std::string::npos)
+            << e.what();
+    }
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <builtin_interfaces.h>
 #include <geometry_msgs.h>
 #include <nav_msgs.h>
+#include <rmw_dds_common.h>
 #include <sensor_msgs.h>
 #include <std_msgs.h>
 
@@ -133,6 +134,48 @@ void to_c(const sensor_msgs::msg::Image& m, sensor_msgs_msg_dds__Image_& c) {
     c.data = c_sequence<dds_sequence_uint8>(m.data, "data");
 }
 
+template <std::size_t N>
+void to_c_bounded(const std::string& s, char (&c)[N], const char* field) {
+    c_string(s, field);
+    if (s.size() >= N)
+        throw Error(std::string("field ") + field + " is longer than " + std::to_string(N - 1) +
+                    " characters");
+    std::memcpy(c, s.c_str(), s.size() + 1);
+}
+
+void to_c(const rmw_dds_common::msg::Gid& m, rmw_dds_common_msg_dds__Gid_& c) {
+    std::memcpy(c.data, m.data.data(), sizeof c.data);
+}
+
+// The C sample of a graph entry with the arrays that it points into.
+struct GraphSample {
+    rmw_dds_common_msg_dds__ParticipantEntitiesInfo_ c{};
+    std::vector<rmw_dds_common_msg_dds__NodeEntitiesInfo_> nodes;
+    std::vector<std::vector<rmw_dds_common_msg_dds__Gid_>> gids;
+
+    dds_sequence_rmw_dds_common_msg_dds__Gid_ gid_sequence(
+        const std::vector<rmw_dds_common::msg::Gid>& v, const char* field) {
+        std::vector<rmw_dds_common_msg_dds__Gid_>& out = gids.emplace_back(v.size());
+        for (std::size_t i = 0; i < v.size(); ++i) to_c(v[i], out[i]);
+        return c_sequence<dds_sequence_rmw_dds_common_msg_dds__Gid_>(out, field);
+    }
+
+    explicit GraphSample(const rmw_dds_common::msg::ParticipantEntitiesInfo& m) {
+        to_c(m.gid, c.gid);
+        nodes.resize(m.node_entities_info_seq.size());
+        for (std::size_t i = 0; i < nodes.size(); ++i) {
+            const rmw_dds_common::msg::NodeEntitiesInfo& node = m.node_entities_info_seq[i];
+            to_c_bounded(node.node_namespace, nodes[i].node_namespace, "node_namespace");
+            to_c_bounded(node.node_name, nodes[i].node_name, "node_name");
+            nodes[i].reader_gid_seq = gid_sequence(node.reader_gid_seq, "reader_gid_seq");
+            nodes[i].writer_gid_seq = gid_sequence(node.writer_gid_seq, "writer_gid_seq");
+        }
+        c.node_entities_info_seq =
+            c_sequence<dds_sequence_rmw_dds_common_msg_dds__NodeEntitiesInfo_>(
+                nodes, "node_entities_info_seq");
+    }
+};
+
 // C -> C++
 
 void from_c(const builtin_interfaces_msg_dds__Time_& c, builtin_interfaces::msg::Time& m) {
@@ -220,6 +263,38 @@ void from_c(const sensor_msgs_msg_dds__Image_& c, sensor_msgs::msg::Image& m) {
     cpp_sequence(c.data, m.data);
 }
 
+void from_c(const rmw_dds_common_msg_dds__Gid_& c, rmw_dds_common::msg::Gid& m) {
+    std::memcpy(m.data.data(), c.data, sizeof c.data);
+}
+
+void from_c(const rmw_dds_common_msg_dds__NodeEntitiesInfo_& c,
+            rmw_dds_common::msg::NodeEntitiesInfo& m);
+
+template <class Seq, class T>
+void from_c_sequence(const Seq& seq, std::vector<T>& v) {
+    v.assign(seq._buffer == nullptr ? 0 : seq._length, T{});
+    for (std::size_t i = 0; i < v.size(); ++i) from_c(seq._buffer[i], v[i]);
+}
+
+void from_c(const rmw_dds_common_msg_dds__NodeEntitiesInfo_& c,
+            rmw_dds_common::msg::NodeEntitiesInfo& m) {
+    m.node_namespace = cpp_string(c.node_namespace);
+    m.node_name = cpp_string(c.node_name);
+    from_c_sequence(c.reader_gid_seq, m.reader_gid_seq);
+    from_c_sequence(c.writer_gid_seq, m.writer_gid_seq);
+}
+
+void from_c(const rmw_dds_common_msg_dds__ParticipantEntitiesInfo_& c,
+            rmw_dds_common::msg::ParticipantEntitiesInfo& m) {
+    from_c(c.gid, m.gid);
+    from_c_sequence(c.node_entities_info_seq, m.node_entities_info_seq);
+}
+
+dds_return_t write_graph(dds_entity_t writer, const void* msg) {
+    GraphSample sample(*static_cast<const rmw_dds_common::msg::ParticipantEntitiesInfo*>(msg));
+    return dds_write(writer, &sample.c);
+}
+
 template <class M, class C>
 dds_return_t write_message(dds_entity_t writer, const void* msg) {
     C sample{};
@@ -275,6 +350,16 @@ ROSDDS_TYPE_SUPPORT(geometry_msgs, TwistWithCovariance)
 ROSDDS_TYPE_SUPPORT(nav_msgs, Odometry)
 ROSDDS_TYPE_SUPPORT(sensor_msgs, LaserScan)
 ROSDDS_TYPE_SUPPORT(sensor_msgs, Image)
+
+template <>
+const TypeSupport& type_support<rmw_dds_common::msg::ParticipantEntitiesInfo>() {
+    using M = rmw_dds_common::msg::ParticipantEntitiesInfo;
+    using C = rmw_dds_common_msg_dds__ParticipantEntitiesInfo_;
+    static const TypeSupport ts{"rmw_dds_common/msg/ParticipantEntitiesInfo",
+                                &rmw_dds_common_msg_dds__ParticipantEntitiesInfo__desc,
+                                &write_graph, &take_message<M, C>};
+    return ts;
+}
 
 }  // namespace detail
 }  // namespace rosdds

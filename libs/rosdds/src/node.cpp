@@ -17,7 +17,7 @@ namespace {
 std::string dds_error(dds_return_t rc) { return dds_strretcode(rc); }
 
 dds_entity_t make_topic(NodeCore& node, const TypeSupport& type, const std::string& topic) {
-    std::string name = dds_topic_name(topic);
+    std::string name = is_graph_topic(type, topic) ? kGraphTopic : dds_topic_name(topic);
     {
         std::lock_guard<std::mutex> lock(node.mutex);
         auto used = node.topic_types.emplace(name, type.ros_name).first->second;
@@ -39,6 +39,22 @@ void check_depth(const std::string& topic, std::size_t depth) {
                     " is out of range 1 to 100000");
 }
 
+// The QoS of rclcpp's default profile, or that of the graph for the graph topic.
+Qos::Kind qos_kind(const TypeSupport& type, const std::string& topic, Qos::Kind graph_kind) {
+    return is_graph_topic(type, topic) ? graph_kind : Qos::Kind::Topic;
+}
+
+// Enters a new reader or writer in the node's graph entry; on failure deletes it and its topic.
+void announce(NodeCore& node, GraphEntry::Endpoint kind, dds_entity_t entity, dds_entity_t topic) {
+    try {
+        node.graph->add(kind, entity);
+    } catch (const Error&) {
+        dds_delete(entity);
+        dds_delete(topic);
+        throw;
+    }
+}
+
 }  // namespace
 
 NodeCore::~NodeCore() {
@@ -50,7 +66,13 @@ std::shared_ptr<NodeCore> make_node_core(const std::string& name) {
     require_ok("cannot make node " + name);
     auto node = std::make_shared<NodeCore>();
     node->name = name;
-    node->participant = dds_create_participant(domain_id(), nullptr, nullptr);
+    node->domain = acquire_domain(domain_id());
+    // User data as ROS 2 sets it: the security enclave, here always the root.
+    static const char kUserData[] = "enclave=/;";
+    dds_qos_t* qos = dds_create_qos();
+    dds_qset_userdata(qos, kUserData, sizeof kUserData - 1);
+    node->participant = dds_create_participant(domain_id(), qos, nullptr);
+    dds_delete_qos(qos);
     if (node->participant < 0)
         throw Error("cannot start DDS for node " + name + " on domain " +
                     std::to_string(domain_id()) + " (" + dds_error(node->participant) +
@@ -58,6 +80,7 @@ std::shared_ptr<NodeCore> make_node_core(const std::string& name) {
     node->changed = dds_create_guardcondition(node->participant);
     if (node->changed < 0)
         throw Error("cannot make node " + name + ": " + dds_error(node->changed));
+    node->graph = std::make_unique<GraphEntry>(node->participant, name);
     return node;
 }
 
@@ -83,15 +106,17 @@ WriterCore::WriterCore(std::shared_ptr<NodeCore> node, const TypeSupport& type,
     : node_(std::move(node)), type_(type), topic_(topic) {
     check_depth(topic, depth);
     topic_entity_ = make_topic(*node_, type_, topic_);
-    Qos qos(depth);
+    Qos qos(depth, qos_kind(type_, topic_, Qos::Kind::GraphWriter));
     writer_ = dds_create_writer(node_->participant, topic_entity_, qos.get(), nullptr);
     if (writer_ < 0) {
         dds_delete(topic_entity_);
         throw Error("cannot make publisher on " + topic_ + ": " + dds_error(writer_));
     }
+    announce(*node_, GraphEntry::Endpoint::Writer, writer_, topic_entity_);
 }
 
 WriterCore::~WriterCore() {
+    node_->graph->remove(GraphEntry::Endpoint::Writer, writer_);
     dds_delete(writer_);
     dds_delete(topic_entity_);
 }
@@ -126,7 +151,7 @@ ReaderCore::ReaderCore(std::shared_ptr<NodeCore> node, const TypeSupport& type,
     : node_(std::move(node)), type_(type), topic_(topic), deliver_(std::move(deliver)) {
     check_depth(topic, depth);
     topic_entity_ = make_topic(*node_, type_, topic_);
-    Qos qos(depth);
+    Qos qos(depth, qos_kind(type_, topic_, Qos::Kind::GraphReader));
     reader_ = dds_create_reader(node_->participant, topic_entity_, qos.get(), nullptr);
     if (reader_ < 0) {
         dds_delete(topic_entity_);
@@ -138,6 +163,7 @@ ReaderCore::ReaderCore(std::shared_ptr<NodeCore> node, const TypeSupport& type,
         dds_delete(topic_entity_);
         throw Error("cannot make subscription on " + topic_ + ": " + dds_error(condition_));
     }
+    announce(*node_, GraphEntry::Endpoint::Reader, reader_, topic_entity_);
 }
 
 ReaderCore::~ReaderCore() {
@@ -147,7 +173,9 @@ ReaderCore::~ReaderCore() {
 }
 
 void ReaderCore::close() {
-    if (!closed_.exchange(true)) dds_delete(reader_);  // and its read condition
+    if (closed_.exchange(true)) return;
+    node_->graph->remove(GraphEntry::Endpoint::Reader, reader_);
+    dds_delete(reader_);  // and its read condition
 }
 
 bool ReaderCore::deliver_waiting(const std::function<bool()>& keep_going) {

@@ -1,6 +1,10 @@
 #pragma once
 
-// The DDS side of a node: its participant and the subscriptions that its spin serves.
+// The DDS side of a node: its participant, its graph entry and the subscriptions that its spin
+// serves.
+
+#include "domain.h"
+#include "graph.h"
 
 #include <rosdds/rosdds.h>
 
@@ -26,7 +30,9 @@ public:
     void forget_reader(dds_entity_t condition);
 
     std::string name;
+    std::shared_ptr<Domain> domain;  // outlives the participant
     dds_entity_t participant = 0;
+    std::unique_ptr<GraphEntry> graph;
     dds_entity_t changed = 0;  // set when a subscription comes or goes
 
     std::mutex mutex;                                // guards readers, generation and topic_types

@@ -104,4 +104,23 @@ void visit_fields(sensor_msgs::msg::Image& m, V& v) {
     v("data", m.data);
 }
 
+template <class V>
+void visit_fields(rmw_dds_common::msg::Gid& m, V& v) {
+    v("data", m.data);
+}
+
+template <class V>
+void visit_fields(rmw_dds_common::msg::NodeEntitiesInfo& m, V& v) {
+    v("node_namespace", m.node_namespace);
+    v("node_name", m.node_name);
+    v("reader_gid_seq", m.reader_gid_seq);
+    v("writer_gid_seq", m.writer_gid_seq);
+}
+
+template <class V>
+void visit_fields(rmw_dds_common::msg::ParticipantEntitiesInfo& m, V& v) {
+    v("gid", m.gid);
+    v("node_entities_info_seq", m.node_entities_info_seq);
+}
+
 }  // namespace rosdds_topic

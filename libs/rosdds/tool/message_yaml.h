@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <limits>
 #include <ostream>
+#include <sstream>
 #include <string>
 #include <type_traits>
 #include <vector>
@@ -36,6 +37,9 @@ const char* element_type_name() {
     if constexpr (std::is_same_v<T, float>) return "float";
     if constexpr (std::is_same_v<T, double>) return "double";
     if constexpr (std::is_same_v<T, std::uint8_t>) return "uint8";
+    if constexpr (std::is_same_v<T, rmw_dds_common::msg::Gid>) return "rmw_dds_common/msg/Gid";
+    if constexpr (std::is_same_v<T, rmw_dds_common::msg::NodeEntitiesInfo>)
+        return "rmw_dds_common/msg/NodeEntitiesInfo";
     return "value";
 }
 
@@ -73,6 +77,9 @@ public:
                 out_ << ">'\n";
             } else if (field.empty()) {
                 out_ << pad_ << name << ": []\n";
+            } else if constexpr (is_message_v<E>) {
+                out_ << pad_ << name << ":\n";
+                for (const E& x : field) print_item(x);
             } else {
                 out_ << pad_ << name << ":\n";
                 for (const E& x : field) out_ << pad_ << "- " << scalar_text(x) << '\n';
@@ -85,6 +92,17 @@ public:
     }
 
 private:
+    // A message in a sequence: "- " and its first field, the others below it.
+    template <class E>
+    void print_item(E item) {
+        std::ostringstream fields;
+        YamlPrinter inner(fields, no_arr_, pad_.size() + 2);
+        visit_fields(item, inner);
+        std::string text = fields.str();
+        if (text.size() >= pad_.size() + 2) text.replace(pad_.size(), 2, "- ");
+        out_ << text;
+    }
+
     std::ostream& out_;
     bool no_arr_;
     std::string pad_;

@@ -85,6 +85,8 @@ const std::vector<TopicType>& topic_types() {
         entry<nav_msgs::msg::Odometry>("nav_msgs/msg/Odometry"),
         entry<sensor_msgs::msg::LaserScan>("sensor_msgs/msg/LaserScan"),
         entry<sensor_msgs::msg::Image>("sensor_msgs/msg/Image"),
+        entry<rmw_dds_common::msg::ParticipantEntitiesInfo>(
+            "rmw_dds_common/msg/ParticipantEntitiesInfo"),
     };
     return types;
 }

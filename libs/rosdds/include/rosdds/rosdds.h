@@ -15,6 +15,12 @@
 // Callbacks run on the thread that spins, one at a time; an exception thrown by a callback
 // ends the spin and reaches the caller of spin(). Callbacks take `const M&` or
 // `std::shared_ptr<const M>`.
+//
+// As in ROS 2, each node announces itself and its publishers and subscriptions on the graph
+// topic "ros_discovery_info", which the ROS 2 tools read; a subscription of
+// rmw_dds_common::msg::ParticipantEntitiesInfo on "ros_discovery_info" reads it back.
+// With ROS_LOCALHOST_ONLY=1, discovery and traffic stay on the loopback interface; settings in
+// CYCLONEDDS_URI still apply on top.
 
 #include <rosdds/messages.h>
 
@@ -84,6 +90,8 @@ template <>
 const TypeSupport& type_support<sensor_msgs::msg::LaserScan>();
 template <>
 const TypeSupport& type_support<sensor_msgs::msg::Image>();
+template <>
+const TypeSupport& type_support<rmw_dds_common::msg::ParticipantEntitiesInfo>();
 
 class NodeCore;
 

@@ -1,0 +1,68 @@
+#include "domain.h"
+
+#include <rosdds/rosdds.h>
+
+#include <dds/dds.h>
+
+#include <cstdlib>
+#include <map>
+#include <mutex>
+#include <string>
+
+namespace rosdds {
+namespace detail {
+namespace {
+
+constexpr const char* kLocalhostOnly =
+    "<CycloneDDS><Domain Id=\"any\"><General>"
+    "<Interfaces><NetworkInterface address=\"127.0.0.1\" multicast=\"default\"/></Interfaces>"
+    "<AllowMulticast>default</AllowMulticast>"
+    "</General></Domain></CycloneDDS>";
+
+std::mutex domains_mutex;
+std::map<int, std::weak_ptr<Domain>> domains;
+
+bool localhost_only() {
+    const char* value = std::getenv("ROS_LOCALHOST_ONLY");
+    return value != nullptr && std::string(value) == "1";
+}
+
+}  // namespace
+
+class Domain {
+public:
+    explicit Domain(dds_entity_t handle) : handle_(handle) {}
+    ~Domain() {
+        std::lock_guard<std::mutex> lock(domains_mutex);  // not while it is made again
+        dds_delete(handle_);
+    }
+    Domain(const Domain&) = delete;
+    Domain& operator=(const Domain&) = delete;
+
+private:
+    dds_entity_t handle_;
+};
+
+std::shared_ptr<Domain> acquire_domain(int domain_id) {
+    if (!localhost_only()) return nullptr;
+    std::lock_guard<std::mutex> lock(domains_mutex);
+    if (auto shared = domains[domain_id].lock()) return shared;
+
+    std::string config = kLocalhostOnly;
+    const char* user = std::getenv("CYCLONEDDS_URI");
+    if (user != nullptr && *user != '\0') config += std::string(",") + user;
+    dds_entity_t domain = dds_create_domain(static_cast<dds_domainid_t>(domain_id), config.c_str());
+    // A domain that this process made otherwise already runs: the participant joins it.
+    if (domain == DDS_RETCODE_PRECONDITION_NOT_MET) return nullptr;
+    if (domain < 0)
+        throw Error("cannot start DDS domain " + std::to_string(domain_id) +
+                    " on the loopback interface for ROS_LOCALHOST_ONLY=1 (" +
+                    dds_strretcode(domain) +
+                    "): check CYCLONEDDS_URI, or unset ROS_LOCALHOST_ONLY");
+    auto shared = std::make_shared<Domain>(domain);
+    domains[domain_id] = shared;
+    return shared;
+}
+
+}  // namespace detail
+}  // namespace rosdds
