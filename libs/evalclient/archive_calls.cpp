@@ -2,15 +2,13 @@
 
 #include <curl/curl.h>
 
-#include <cerrno>
 #include <cstdlib>
-#include <cstring>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <memory>
 #include <mutex>
 #include <new>
+
+#include "common/file_io.h"
 
 namespace evalclient {
 namespace {
@@ -140,13 +138,12 @@ Reply archive_download(const std::string& base_server, const std::string& userna
 
 Reply archive_upload(const std::string& base_server, const std::string& username,
                      const std::string& file_path, const CallOptions& options) {
-    std::ifstream in(file_path, std::ios::binary);
-    if (!in)
-        return failure(Failure::local, "cannot open " + file_path + ": " + std::strerror(errno));
-    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (in.bad())
-        return failure(Failure::local, "cannot read " + file_path + ": " + std::strerror(errno));
-    in.close();
+    std::string bytes;
+    try {
+        bytes = common::read_whole_file(file_path);
+    } catch (const common::FileError& e) {
+        return failure(Failure::local, e.what());
+    }
 
     Easy handle = new_handle();
     if (!handle)
