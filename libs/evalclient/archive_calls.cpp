@@ -142,7 +142,7 @@ Reply archive_upload(const std::string& base_server, const std::string& username
     try {
         bytes = common::read_whole_file(file_path);
     } catch (const common::FileError& e) {
-        return failure(Failure::local, e.what());
+        return failure(Failure::local, "cannot " + e.action() + " " + file_path + ": " + e.cause());
     }
 
     Easy handle = new_handle();
