@@ -10,7 +10,7 @@ packages=(
   libopencv-dev libpugixml-dev
   cyclonedds-dev cyclonedds-tools
   libcpp-httplib-dev libssl-dev libcurl4-openssl-dev curl openssl
-  libgtest-dev libgmock-dev libbenchmark-dev
+  libgtest-dev libyaml-cpp-dev
   xvfb xauth x11-utils fontconfig fonts-noto-cjk fonts-dejavu-core
   python3 procps psmisc
 )
