@@ -7,9 +7,13 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QTemporaryFile>
 #include <QTest>
 
+#include <unistd.h>
+
 #include <cmath>
+#include <cstdio>
 #include <limits>
 
 #include "mydemo.h"
@@ -47,6 +51,29 @@ sensor_msgs::msg::LaserScan scan(std::size_t count) {
     for (std::size_t i = 0; i < count; ++i) msg.ranges.push_back(float(i) / 1000.0f);
     return msg;
 }
+
+// This process's standard error goes to a file while the object lives: where the station
+// reports a failed step.
+class ErrorOutput {
+public:
+    ErrorOutput() : saved_(::dup(STDERR_FILENO)) {
+        ::fflush(stderr);
+        if (file_.open()) ::dup2(file_.handle(), STDERR_FILENO);
+    }
+    ~ErrorOutput() {
+        ::fflush(stderr);
+        ::dup2(saved_, STDERR_FILENO);
+        ::close(saved_);
+    }
+    QString text() const {
+        QFile f(file_.fileName());
+        return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
+    }
+
+private:
+    QTemporaryFile file_;
+    int saved_;
+};
 
 QStringList lines_of(StationFixture& f, const QString& name) {
     QString text = QString::fromUtf8(f.read(name));
@@ -538,19 +565,20 @@ void SimLinkWindowTest::start_without_models() {
     w.arena_btn_reset_bg->click();
 
     // The robot model gone between the start and the spawn step: no spawn, no ROS start.
+    ErrorOutput errors;
     w.arena_cbbox->setCurrentText("primary");
     w.arena_btn->click();
     QCOMPARE(w.process_gazebo_world->program(), QString("gzserver"));
     f.write("config.ini", f.original_config.replace("primary = models/micromouse.urdf\n", ""));
     w.file_action_reloadconfig->trigger();
-    QTest::qWait(2600);
+    QTRY_VERIFY_WITH_TIMEOUT(errors.text().contains("gazebo_urdf_start: "), 30000);
     QVERIFY(lines_of(f, "gz.log").isEmpty());
     QVERIFY(!w.thread_gazebo_temp->isRunning());
     QVERIFY(!w.thread_ros->isRunning());
     // Respawn step two cannot find the model either: the button stays disabled.
     w.arena_btn_reset_position->click();
-    QTest::qWait(2600);
-    QCOMPARE(lines_of(f, "gz.log"), QStringList{"model -m ZLN_Robot -d"});
+    QTRY_VERIFY_WITH_TIMEOUT(errors.text().contains("gazebo_position_reset_2: "), 30000);
+    QTRY_COMPARE_WITH_TIMEOUT(lines_of(f, "gz.log"), QStringList{"model -m ZLN_Robot -d"}, 30000);
     QVERIFY(!w.arena_btn_reset_position->isEnabled());
     // Closing the window in the running state presses the clean-up button.
     QVERIFY(f.log_lines().size() == 12);
