@@ -52,6 +52,8 @@ function(arena_test name)
   endif()
   set_target_properties(${name} PROPERTIES CROSSCOMPILING_EMULATOR "${launcher}")
 
+  set_property(GLOBAL APPEND PROPERTY ARENA_TESTS_${label} ${name})
+
   if(T_GTEST)
     gtest_discover_tests(${name}
       TEST_PREFIX ${name}.
@@ -62,4 +64,16 @@ function(arena_test name)
     add_test(NAME ${name} COMMAND ${name} ${T_ARGS})
     set_tests_properties(${name} PROPERTIES TIMEOUT ${T_TIMEOUT} LABELS ${label})
   endif()
+endfunction()
+
+# One target per label that builds the programs of its tests (after every arena_test), e.g.
+# `cmake --build build --target tests_unit`.
+function(arena_label_targets)
+  foreach(label unit gui e2e bench)
+    get_property(programs GLOBAL PROPERTY ARENA_TESTS_${label})
+    add_custom_target(tests_${label})
+    if(programs)
+      add_dependencies(tests_${label} ${programs})
+    endif()
+  endforeach()
 endfunction()
