@@ -563,6 +563,7 @@ void SimLinkWindowTest::start_without_models() {
     QVERIFY(!w.arena_btn->isEnabled());
     QVERIFY(w.process_gazebo_world->program().isEmpty());
     w.arena_btn_reset_bg->click();
+    QTRY_VERIFY_WITH_TIMEOUT(!w.thread_clear->isRunning(), 30000);
 
     // The robot model gone between the start and the spawn step: no spawn, no ROS start.
     ErrorOutput errors;
