@@ -4,13 +4,13 @@
 set -euo pipefail
 
 packages=(
-  build-essential cmake ninja-build pkg-config git
+  build-essential cmake ninja-build pkg-config git clang-format
   qt6-base-dev qt6-base-dev-tools libqt6opengl6-dev libgl-dev
   libqcustomplot-dev libqcustomplot2.1-qt6
   libopencv-dev libpugixml-dev
   cyclonedds-dev cyclonedds-tools
   libcpp-httplib-dev libssl-dev libcurl4-openssl-dev curl openssl
-  libgtest-dev libgmock-dev libbenchmark-dev
+  libgtest-dev libyaml-cpp-dev
   xvfb xauth x11-utils fontconfig fonts-noto-cjk fonts-dejavu-core fonts-inconsolata
   python3 procps psmisc
 )

@@ -233,17 +233,27 @@ private slots:
     }
 
     // A chunk of exactly one line end is dropped, any other is shown as one paragraph;
-    // error output is shown whole. The sleeps keep the chunks apart.
+    // error output is shown whole. The step writes one chunk at a time (its input is closed):
+    // before each next one it waits for a file "goN", which the test makes once the window has
+    // read a chunk.
     void step_output_goes_to_the_detail_pane() {
         Sandbox sandbox("pw");
         sandbox.write("config.ini", config_text);
         Install install;
         install.id = 14;  // the machine does nothing more at the end
         install.pte_details->clear();
-        install.process->start(
-            "sh", {"-c",
-                   "printf '\\n'; sleep 0.5; printf 'a\\nb\\n'; sleep 0.5; printf '\\n\\n'; "
-                   "sleep 0.5; printf 'err\\n' >&2; sleep 0.5; printf '\\n' >&2"});
+        int chunks = 0;  // counted after the window's own handlers have run
+        connect(install.process, &QProcess::readyRead, this, [&] { ++chunks; });
+        connect(install.process, &QProcess::readyReadStandardError, this, [&] { ++chunks; });
+        install.process->start("sh",
+                               {"-c",
+                                "go() { until [ -e go$1 ]; do sleep 0.01; done; }; "
+                                "printf '\\n'; go 1; printf 'a\\nb\\n'; go 2; printf '\\n\\n'; "
+                                "go 3; printf 'err\\n' >&2; go 4; printf '\\n' >&2"});
+        for (int sent = 0; sent < 4; ++sent) {
+            QTRY_COMPARE_WITH_TIMEOUT(chunks, sent + 1, 20000);
+            sandbox.write(QString("go%1").arg(sent + 1), "");
+        }
         QTRY_VERIFY_WITH_TIMEOUT(install.process->state() == QProcess::NotRunning, 20000);
         // Paragraphs "a\nb\n", "\n\n", "err\n", "\n"; the first lone "\n" is gone.
         QCOMPARE(install.pte_details->toPlainText(), QString("a\nb\n\n\n\n\nerr\n\n\n"));

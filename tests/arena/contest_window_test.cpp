@@ -6,7 +6,9 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QColor>
 #include <QElapsedTimer>
+#include <QImage>
 #include <QLabel>
 #include <QMessageBox>
 #include <QPlainTextEdit>
@@ -577,9 +579,14 @@ void ContestWindowTest::screenshot() {
     s.tick();
     QTest::mouseClick(w.timer_btn_touch, Qt::LeftButton);
     emit w.endsignal();
-    QTest::qWait(200);
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    const QImage shot = w.grab().toImage();
     const QString dir = qEnvironmentVariable("ARENA_ARTIFACTS_DIR");
-    QVERIFY(w.grab().save(dir + "/contest_window.png"));
+    QVERIFY(shot.save(dir + "/contest_window.png"));
+    QCOMPARE(shot.size(), w.size());
+    // The score labels in the house blue, the run's touch count shown.
+    QVERIFY(colour_share(shot, &w, w.Label_10, QColor(88, 144, 199)) > 0.5);
+    QCOMPARE(w.timer_label_touch->text(), QString("1"));
 }
 
 QTEST_MAIN(ContestWindowTest)

@@ -1,8 +1,5 @@
 #include "sim_link_setup.h"
 
-#include <algorithm>
-#include <vector>
-
 #include <QDir>
 #include <QFile>
 #include <QGuiApplication>
@@ -25,23 +22,11 @@ int free_port() {
 }
 }  // namespace
 
-SimLinkSetup::SimLinkSetup(StationFixture& f, int wanted) : fixture(f), port(free_port()) {
-    // The station tests' fixed domains (70, 71, 85 to 87) are left out.
-    std::vector<int> ids;
-    for (int id = 72; id <= 99; ++id)
-        if (id < 85 || id > 87) ids.push_back(id);
-    const auto first = std::find(ids.begin(), ids.end(), wanted);
-    std::rotate(ids.begin(), first == ids.end() ? ids.begin() : first, ids.end());
-    for (int id : ids) {
-        auto lock = std::make_unique<QLockFile>(
-            QDir::temp().filePath(QString("arena-station-dds-domain-%1.lock").arg(id)));
-        if (lock->tryLock(0)) {
-            claim = std::move(lock);
-            domain = id;
-            break;
-        }
-    }
-    if (!claim) domain = wanted;  // all taken: share it
+SimLinkSetup::SimLinkSetup(StationFixture& f, int wanted)
+    : fixture(f),
+      port(free_port()),
+      claim(std::make_unique<testsupport::DomainClaim>(testsupport::kFirstTestDomain + wanted)) {
+    domain = claim->id();
     QDir project(f.path(""));
     project.mkpath("models");
     QFile::copy(source_dir() + "/models/micromouse.urdf", f.path("models/micromouse.urdf"));

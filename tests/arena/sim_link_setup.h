@@ -4,17 +4,17 @@
 // level, the robot model, the pictures, the built simulator programs on PATH after the
 // stand-ins, a loopback port of its own for the simulator and a DDS domain of its own.
 
-#include <QLockFile>
 #include <QString>
 
 #include <memory>
 
+#include "dds_domain.h"
+
 class StationFixture;
 
 struct SimLinkSetup {
-    // `domain`: this test's DDS domain id (72 to 84, 88 to 99). Runs of the tests in other
-    // checkouts on this machine share the loopback: the domain is claimed by a lock file,
-    // and when another run holds it, the next free one of those is taken.
+    // `domain`: this test's own number (below 100); it claims the DDS domain id
+    // kFirstTestDomain + domain, or the next free one when another test run holds that.
     SimLinkSetup(StationFixture& fixture, int domain);
     // Ends the station first, then gives the domain back.
     ~SimLinkSetup();
@@ -24,7 +24,7 @@ struct SimLinkSetup {
     int domain = 0;  // ROS_DOMAIN_ID of this test
 
 private:
-    std::unique_ptr<QLockFile> claim;
+    std::unique_ptr<testsupport::DomainClaim> claim;
 };
 
 // Writes an executable `gz` into the project folder and puts the folder first on PATH: it

@@ -7,10 +7,14 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QTemporaryFile>
 #include <QTest>
+
+#include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <limits>
 
 #include "mydemo.h"
@@ -70,6 +74,28 @@ nav_msgs::msg::Odometry odometry_at(int ms, double x, double y, double yaw) {
 
 // The centre of a cell, in metres.
 double centre(int cell) { return -1.35 + 0.18 * cell; }
+// This process's standard error goes to a file while the object lives: where the station
+// reports a failed step.
+class ErrorOutput {
+public:
+    ErrorOutput() : saved_(::dup(STDERR_FILENO)) {
+        ::fflush(stderr);
+        if (file_.open()) ::dup2(file_.handle(), STDERR_FILENO);
+    }
+    ~ErrorOutput() {
+        ::fflush(stderr);
+        ::dup2(saved_, STDERR_FILENO);
+        ::close(saved_);
+    }
+    QString text() const {
+        QFile f(file_.fileName());
+        return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
+    }
+
+private:
+    QTemporaryFile file_;
+    int saved_;
+};
 
 QStringList lines_of(StationFixture& f, const QString& name) {
     QString text = QString::fromUtf8(f.read(name));
@@ -713,21 +739,23 @@ void SimLinkWindowTest::start_without_models() {
     QVERIFY(!w.arena_btn->isEnabled());
     QVERIFY(w.process_gazebo_world->program().isEmpty());
     w.arena_btn_reset_bg->click();
+    QTRY_VERIFY_WITH_TIMEOUT(!w.thread_clear->isRunning(), 30000);
 
     // The robot model gone between the start and the spawn step: no spawn, no ROS start.
+    ErrorOutput errors;
     w.arena_cbbox->setCurrentText("primary");
     w.arena_btn->click();
     QCOMPARE(w.process_gazebo_world->program(), QString("gzserver"));
     f.write("config.ini", f.original_config.replace("primary = models/micromouse.urdf\n", ""));
     w.file_action_reloadconfig->trigger();
-    QTest::qWait(2600);
+    QTRY_VERIFY_WITH_TIMEOUT(errors.text().contains("gazebo_urdf_start: "), 30000);
     QVERIFY(lines_of(f, "gz.log").isEmpty());
     QVERIFY(!w.thread_gazebo_temp->isRunning());
     QVERIFY(!w.thread_ros->isRunning());
     // Respawn step two cannot find the model either: the button stays disabled.
     w.arena_btn_reset_position->click();
-    QTest::qWait(2600);
-    QCOMPARE(lines_of(f, "gz.log"), QStringList{"model -m ZLN_Robot -d"});
+    QTRY_VERIFY_WITH_TIMEOUT(errors.text().contains("gazebo_position_reset_2: "), 30000);
+    QTRY_COMPARE_WITH_TIMEOUT(lines_of(f, "gz.log"), QStringList{"model -m ZLN_Robot -d"}, 30000);
     QVERIFY(!w.arena_btn_reset_position->isEnabled());
     // Closing the window in the running state presses the clean-up button.
     QVERIFY(f.log_lines().size() == 12);

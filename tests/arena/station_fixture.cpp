@@ -1,8 +1,11 @@
 #include "station_fixture.h"
 
+#include <QColor>
 #include <QElapsedTimer>
+#include <QImage>
 #include <QTest>
 #include <QThread>
+#include <QWidget>
 
 #include <csignal>
 
@@ -120,4 +123,15 @@ bool process_alive(qint64 pid) {
     if (pid <= 0 || !stat.open(QIODevice::ReadOnly)) return false;
     const QString text = QString::fromUtf8(stat.readAll());
     return !text.mid(text.lastIndexOf(')') + 2).startsWith('Z');
+}
+
+double colour_share(const QImage& shot, QWidget* window, QWidget* part, const QColor& colour) {
+    const QRect area(part->mapTo(window, QPoint(0, 0)), part->size());
+    const QRect inside = area.intersected(shot.rect());
+    if (inside.isEmpty()) return 0.0;
+    int same = 0;
+    for (int y = inside.top(); y <= inside.bottom(); ++y)
+        for (int x = inside.left(); x <= inside.right(); ++x)
+            same += shot.pixelColor(x, y).rgb() == colour.rgb();
+    return double(same) / (inside.width() * inside.height());
 }

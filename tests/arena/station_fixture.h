@@ -57,3 +57,10 @@ private:
 
 // True when the process still lives (and is no zombie).
 bool process_alive(qint64 pid);
+
+// The share (0 to 1) of the pixels of `part` that have `colour` in `shot`, a grab of `window`
+// (a widget that holds `part`).
+class QColor;
+class QImage;
+class QWidget;
+double colour_share(const QImage& shot, QWidget* window, QWidget* part, const QColor& colour);

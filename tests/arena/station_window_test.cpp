@@ -1,8 +1,10 @@
 // The station's main window driven through its real widgets: start-up states, the
 // settings file, the menu dialogs, the mode switch with the testbin stand-ins, closing.
 #include <QAction>
+#include <QColor>
 #include <QComboBox>
 #include <QFileInfo>
+#include <QImage>
 #include <QLabel>
 #include <QMenu>
 #include <QPlainTextEdit>
@@ -647,10 +649,18 @@ void StationWindowTest::screenshot() {
     QVERIFY(QTest::qWaitForWindowExposed(&w));
     w.down_action_doc->trigger();
     QVERIFY(QTest::qWaitForWindowExposed(w.widget_common.get()));
-    QTest::qWait(200);
     const QString dir = qEnvironmentVariable("ARENA_ARTIFACTS_DIR", ".");
-    QVERIFY(w.grab().save(dir + "/station_main_window.png"));
-    QVERIFY(w.widget_common->grab().save(dir + "/station_general_text_dialog.png"));
+    // The score labels in the house blue; the start cell's walls, three of them, in red.
+    const QImage shot = w.grab().toImage();
+    QVERIFY(shot.save(dir + "/station_main_window.png"));
+    QCOMPARE(shot.size(), w.size());
+    QVERIFY(colour_share(shot, &w, w.Label_10, QColor(88, 144, 199)) > 0.5);
+    QVERIFY(colour_share(shot, &w, w.mouse_label_walls, QColor(255, 0, 0)) > 0.2);
+    const QImage text_dialog = w.widget_common->grab().toImage();
+    QCOMPARE(text_dialog.size(), w.widget_common->size());
+    QVERIFY(colour_share(text_dialog, w.widget_common.get(), w.widget_common.get(),
+                         text_dialog.pixelColor(0, 0)) < 0.99);  // not blank
+    QVERIFY(text_dialog.save(dir + "/station_general_text_dialog.png"));
     f.chosen_files.enqueue(f.path("mazes/maze5.ZLN"));
     w.model_action_mazemake->trigger();
     w.widget_mazemake->btn_open->click();
@@ -659,7 +669,9 @@ void StationWindowTest::screenshot() {
     QVERIFY(QTest::qWaitForWindowExposed(w.widget_mazemake.get()));
     QVERIFY(w.widget_mazemake->grab().save(dir + "/station_maze_model_dialog.png"));
     QScreen* screen = w.screen();
-    QVERIFY(screen->grabWindow(0).save(dir + "/station_screen.png"));
+    const QImage whole = screen->grabWindow(0).toImage();
+    QCOMPARE(whole.size(), screen->size());
+    QVERIFY(whole.save(dir + "/station_screen.png"));
 }
 
 QTEST_MAIN(StationWindowTest)

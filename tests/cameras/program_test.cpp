@@ -24,6 +24,7 @@
 #include <vector>
 
 #include <unistd.h>
+#include "dds_domain.h"
 
 namespace {
 
@@ -122,17 +123,19 @@ void expect_viewer_shows(const char* program, const char* window, int domain, co
 }
 
 TEST(ViewerPrograms, OverheadCameraAtTheTopLeft) {
-    expect_viewer_shows("overheadcam_node", "camera_world", 103, "/camera_world/image_raw", 0, 0);
+    expect_viewer_shows("overheadcam_node", "camera_world", testsupport::test_domain(),
+                        "/camera_world/image_raw", 0, 0);
 }
 
 TEST(ViewerPrograms, RobotCameraBesideIt) {
-    expect_viewer_shows("robotcam_node", "camera_urdf", 104, "/camera_urdf/image_raw", 850, 0);
+    expect_viewer_shows("robotcam_node", "camera_urdf", testsupport::test_domain(),
+                        "/camera_urdf/image_raw", 850, 0);
 }
 
 TEST(ViewerPrograms, FrameThatCannotBeShownEndsTheViewer) {
-    Viewer viewer("robotcam_node", 105);
+    Viewer viewer("robotcam_node", testsupport::test_domain());
     ASSERT_TRUE(viewer.started());
-    Camera cam(105, "/camera_urdf/image_raw");
+    Camera cam(testsupport::test_domain(), "/camera_urdf/image_raw");
     ASSERT_TRUE(cam.pub->wait_for_subscriptions(1, 20s));
     Image bad = rosdds::bgr8_to_image(cv::Mat(4, 4, CV_8UC3, cv::Scalar(0)));
     bad.encoding = "16UC1";
@@ -144,7 +147,7 @@ TEST(ViewerPrograms, FrameThatCannotBeShownEndsTheViewer) {
 }
 
 TEST(ViewerPrograms, NoDisplayEndsWithAMessage) {
-    Viewer viewer("overheadcam_node", 106, false);
+    Viewer viewer("overheadcam_node", testsupport::test_domain(), false);
     ASSERT_TRUE(viewer.started());
     ASSERT_TRUE(viewer.finish());
     EXPECT_EQ(viewer.exit_code(), 1);

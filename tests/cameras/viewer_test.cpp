@@ -27,6 +27,7 @@
 #include <functional>
 #include <string>
 #include <thread>
+#include "dds_domain.h"
 
 namespace {
 
@@ -106,75 +107,78 @@ struct Camera {
 };
 
 TEST(RobotCameraViewer, ShowsFramesAndStopsForGoodWhenClosed) {
-    bool ok = run_viewer<cameras::Camera_urdf>(100, [](const std::atomic<bool>&) {
-        Camera cam("/camera_urdf/image_raw");
-        ASSERT_TRUE(cam.pub->wait_for_subscriptions(1, 20s));
-        EXPECT_TRUE(picture::windowExists("camera_urdf"));  // made before the first frame
+    bool ok =
+        run_viewer<cameras::Camera_urdf>(testsupport::test_domain(), [](const std::atomic<bool>&) {
+            Camera cam("/camera_urdf/image_raw");
+            ASSERT_TRUE(cam.pub->wait_for_subscriptions(1, 20s));
+            EXPECT_TRUE(picture::windowExists("camera_urdf"));  // made before the first frame
 
-        cv::Mat red = solid(320, 240, {0, 0, 255});
-        cam.pub->publish(rgb8_frame(red));
-        ASSERT_TRUE(wait_for([&] { return shows("camera_urdf", red); }));
-        int x = -1, y = -1;
-        ASSERT_TRUE(picture::windowPosition("camera_urdf", x, y));
-        EXPECT_EQ(x, 850);
-        EXPECT_EQ(y, 0);
-        EXPECT_TRUE(picture::windowVisible("camera_urdf"));
+            cv::Mat red = solid(320, 240, {0, 0, 255});
+            cam.pub->publish(rgb8_frame(red));
+            ASSERT_TRUE(wait_for([&] { return shows("camera_urdf", red); }));
+            int x = -1, y = -1;
+            ASSERT_TRUE(picture::windowPosition("camera_urdf", x, y));
+            EXPECT_EQ(x, 850);
+            EXPECT_EQ(y, 0);
+            EXPECT_TRUE(picture::windowVisible("camera_urdf"));
 
-        cv::Mat green = solid(200, 100, {0, 200, 0});  // the window takes each frame's size
-        cam.pub->publish(rosdds::bgr8_to_image(green));
-        ASSERT_TRUE(wait_for([&] { return shows("camera_urdf", green); }));
-        save_screen("camera_urdf.png");
+            cv::Mat green = solid(200, 100, {0, 200, 0});  // the window takes each frame's size
+            cam.pub->publish(rosdds::bgr8_to_image(green));
+            ASSERT_TRUE(wait_for([&] { return shows("camera_urdf", green); }));
+            save_screen("camera_urdf.png");
 
-        close_window("camera_urdf");
-        ASSERT_TRUE(wait_for([] { return !picture::windowExists("camera_urdf"); }));
-        cam.pub->publish(rosdds::bgr8_to_image(red));
-        EXPECT_TRUE(wait_for([&] { return cam.pub->get_subscription_count() == 0; }))
-            << "the subscription outlived the closed window";
-        for (int i = 0; i < 5; ++i) {
+            close_window("camera_urdf");
+            ASSERT_TRUE(wait_for([] { return !picture::windowExists("camera_urdf"); }));
             cam.pub->publish(rosdds::bgr8_to_image(red));
-            std::this_thread::sleep_for(20ms);
-        }
-        EXPECT_FALSE(picture::windowExists("camera_urdf"));
-        EXPECT_TRUE(picture::windowNames().empty());
-    });
+            EXPECT_TRUE(wait_for([&] { return cam.pub->get_subscription_count() == 0; }))
+                << "the subscription outlived the closed window";
+            for (int i = 0; i < 5; ++i) {
+                cam.pub->publish(rosdds::bgr8_to_image(red));
+                std::this_thread::sleep_for(20ms);
+            }
+            EXPECT_FALSE(picture::windowExists("camera_urdf"));
+            EXPECT_TRUE(picture::windowNames().empty());
+        });
     EXPECT_TRUE(ok);
 }
 
 TEST(OverheadCameraViewer, ShowsFramesAndReopensWhenClosed) {
-    bool ok = run_viewer<cameras::Camera_world>(101, [](const std::atomic<bool>&) {
-        Camera cam("/camera_world/image_raw");
-        ASSERT_TRUE(cam.pub->wait_for_subscriptions(1, 20s));
-        cv::Mat maze = solid(300, 300, {255, 255, 255});
-        maze(cv::Rect(10, 10, 50, 280)).setTo(cv::Scalar(40, 40, 40));
-        cam.pub->publish(rosdds::bgr8_to_image(maze));
-        ASSERT_TRUE(wait_for([&] { return shows("camera_world", maze); }));
-        int x = -1, y = -1;
-        ASSERT_TRUE(picture::windowPosition("camera_world", x, y));
-        EXPECT_EQ(x, 0);
-        EXPECT_EQ(y, 0);
-        save_screen("camera_world.png");
+    bool ok =
+        run_viewer<cameras::Camera_world>(testsupport::test_domain(), [](const std::atomic<bool>&) {
+            Camera cam("/camera_world/image_raw");
+            ASSERT_TRUE(cam.pub->wait_for_subscriptions(1, 20s));
+            cv::Mat maze = solid(300, 300, {255, 255, 255});
+            maze(cv::Rect(10, 10, 50, 280)).setTo(cv::Scalar(40, 40, 40));
+            cam.pub->publish(rosdds::bgr8_to_image(maze));
+            ASSERT_TRUE(wait_for([&] { return shows("camera_world", maze); }));
+            int x = -1, y = -1;
+            ASSERT_TRUE(picture::windowPosition("camera_world", x, y));
+            EXPECT_EQ(x, 0);
+            EXPECT_EQ(y, 0);
+            save_screen("camera_world.png");
 
-        close_window("camera_world");
-        ASSERT_TRUE(wait_for([] { return !picture::windowExists("camera_world"); }));
-        cv::Mat blue = solid(150, 120, {255, 0, 0});
-        cam.pub->publish(rosdds::bgr8_to_image(blue));
-        EXPECT_TRUE(wait_for([&] { return shows("camera_world", blue); }))
-            << "the closed window did not come back with the next frame";
-        EXPECT_EQ(cam.pub->get_subscription_count(), 1u);
-    });
+            close_window("camera_world");
+            ASSERT_TRUE(wait_for([] { return !picture::windowExists("camera_world"); }));
+            cv::Mat blue = solid(150, 120, {255, 0, 0});
+            cam.pub->publish(rosdds::bgr8_to_image(blue));
+            EXPECT_TRUE(wait_for([&] { return shows("camera_world", blue); }))
+                << "the closed window did not come back with the next frame";
+            EXPECT_EQ(cam.pub->get_subscription_count(), 1u);
+        });
     EXPECT_TRUE(ok);
 }
 
 TEST(OverheadCameraViewer, FrameItCannotConvertEndsTheViewer) {
-    bool ok = run_viewer<cameras::Camera_world>(102, [](const std::atomic<bool>& ended) {
-        Camera cam("/camera_world/image_raw");
-        ASSERT_TRUE(cam.pub->wait_for_subscriptions(1, 20s));
-        Image bad = rosdds::bgr8_to_image(solid(4, 4, {1, 2, 3}));
-        bad.encoding = "yuv422";
-        cam.pub->publish(bad);
-        // The viewer leaves its spin by itself; this thread's shutdown is only a safety net.
-        EXPECT_TRUE(wait_for([&] { return ended.load(); }));
-    });
+    bool ok = run_viewer<cameras::Camera_world>(
+        testsupport::test_domain(), [](const std::atomic<bool>& ended) {
+            Camera cam("/camera_world/image_raw");
+            ASSERT_TRUE(cam.pub->wait_for_subscriptions(1, 20s));
+            Image bad = rosdds::bgr8_to_image(solid(4, 4, {1, 2, 3}));
+            bad.encoding = "yuv422";
+            cam.pub->publish(bad);
+            // The viewer leaves its spin by itself; this thread's shutdown is only a safety net.
+            EXPECT_TRUE(wait_for([&] { return ended.load(); }));
+        });
     EXPECT_FALSE(ok) << "the viewer went on after a frame it could not convert";
 }
 

@@ -10,6 +10,7 @@
 #include <cmath>
 #include <csignal>
 #include <cstdlib>
+#include "dds_domain.h"
 
 using namespace contestanttest;
 using namespace std::chrono_literals;
@@ -46,7 +47,7 @@ int count_of(const std::string& text, const std::string& part) {
 }  // namespace
 
 TEST(ContestRun, FromTheStartCellToACentreCellOfThePrimaryMaze) {
-    const int domain = 110;
+    const int domain = testsupport::test_domain();
     const std::string src = std::getenv("ARENA_SOURCE_DIR");
     simtest::Server server(src + "/world/primary.world", {station_options}, domain);
     ASSERT_TRUE(server.ready()) << server.process().err();
@@ -86,7 +87,7 @@ TEST(ContestRun, FromTheStartCellToACentreCellOfThePrimaryMaze) {
 }
 
 TEST(ContestRun, AWallTheLaserMissesIsTakenForAWallOnceItHoldsTheRobotUp) {
-    const int domain = 112;
+    const int domain = testsupport::test_domain();
     // An open maze but for a low bar across the north side of cell (0, 3), under the laser's
     // plane: the robot sees the way open, is held up there, and goes round.
     std::string world = simtest::world_text(simtest::open_grid());
@@ -114,7 +115,7 @@ TEST(ContestRun, AWallTheLaserMissesIsTakenForAWallOnceItHoldsTheRobotUp) {
 }
 
 TEST(DebugRun, StraightRunsTurnsAndARefusedCommand) {
-    const int domain = 111;
+    const int domain = testsupport::test_domain();
     // A corridor north of the start: walls east of (0, 0) and (0, 1), a wall north of (0, 4).
     simtest::Grid grid = simtest::open_grid();
     simtest::add_wall(grid, 0, 0, 'E');

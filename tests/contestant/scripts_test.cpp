@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <fstream>
 #include <thread>
+#include "dds_domain.h"
 
 using namespace contestanttest;
 using namespace std::chrono_literals;
@@ -34,10 +35,10 @@ bool becomes_program(simtest::Process& p) {
 
 TEST(Scripts, ProgramOnPathRunsUnderTheScriptsCommandLine) {
     const std::string folder = project_copy("on-path");
-    int domain = 113;
     for (const char* script : {"contest.py", "debug.py"}) {
         // No simulator on this domain: the program waits for odometry until it is ended.
-        auto p = start_script(folder, script, {}, script_env(domain++));
+        testsupport::DomainClaim domain;
+        auto p = start_script(folder, script, {}, script_env(domain.id()));
         ASSERT_TRUE(becomes_program(*p)) << script << ": " << p->err();
         EXPECT_EQ(command_line(p->pid()), std::string("python3 ") + script);
         EXPECT_TRUE(p->running()) << p->err();
@@ -49,7 +50,8 @@ TEST(Scripts, ProgramBesideTheScriptsIsTakenFirst) {
     fs::create_directories(folder + "/build/bin");
     fs::create_symlink(std::string(std::getenv("ARENA_BIN_DIR")) + "/contestant_mouse",
                        folder + "/build/bin/contestant_mouse");
-    auto p = start_script(folder, "contest.py", {}, script_env(115, false));
+    testsupport::DomainClaim domain;
+    auto p = start_script(folder, "contest.py", {}, script_env(domain.id(), false));
     ASSERT_TRUE(becomes_program(*p)) << p->err();
     EXPECT_EQ(command_line(p->pid()), "python3 contest.py");
 }
@@ -70,7 +72,7 @@ TEST(Scripts, ArgumentsReachTheProgramAndTheScriptGivesTheMode) {
         {"debug.py", {"--fast"}, 2, "", "unknown option \"--fast\""},
     };
     for (const Case& k : cases) {
-        auto p = start_script(folder, k.script, k.args, script_env(116));
+        auto p = start_script(folder, k.script, k.args, script_env(testsupport::test_domain()));
         EXPECT_EQ(p->wait(30), k.exit_code) << k.script << " " << k.args[0] << ": " << p->err();
         EXPECT_NE(p->out().find(k.out_part), std::string::npos) << p->out();
         EXPECT_NE(p->err().find(k.err_part), std::string::npos) << p->err();
@@ -80,7 +82,7 @@ TEST(Scripts, ArgumentsReachTheProgramAndTheScriptGivesTheMode) {
 TEST(Scripts, MissingProgramIsReported) {
     const std::string folder = project_copy("missing");
     for (const char* script : {"contest.py", "debug.py"}) {
-        auto p = start_script(folder, script, {}, script_env(117, false));
+        auto p = start_script(folder, script, {}, script_env(testsupport::test_domain(), false));
         EXPECT_EQ(p->wait(30), 127) << script;
         const std::string err = p->err();
         EXPECT_NE(err.find(std::string(script) + ": the program contestant_mouse is neither in "),
@@ -93,7 +95,7 @@ TEST(Scripts, MissingProgramIsReported) {
     const std::string fake = folder + "/build/bin/contestant_mouse";
     { std::ofstream(fake) << "not a program\n"; }
     fs::permissions(fake, fs::perms::owner_all);
-    auto p = start_script(folder, "contest.py", {}, script_env(117, false));
+    auto p = start_script(folder, "contest.py", {}, script_env(testsupport::test_domain(), false));
     EXPECT_EQ(p->wait(30), 126);
     EXPECT_NE(p->err().find("contest.py: cannot start " + fake + ": Exec format error"),
               std::string::npos)

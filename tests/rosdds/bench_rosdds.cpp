@@ -33,7 +33,8 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 using namespace std::chrono_literals;
-constexpr int kDomain = 13;
+// The domain of ROS_DOMAIN_ID (ctest runs the benchmark with one of its own).
+const int kDomain = rosdds::domain_id();
 
 double now_us() {
     return std::chrono::duration<double, std::micro>(Clock::now().time_since_epoch()).count();

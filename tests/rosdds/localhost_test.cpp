@@ -4,10 +4,9 @@
 
 #include "test_support.h"
 
-#include <gtest/gtest.h>
+#include "dds_domain.h"
 
-#include <QDir>
-#include <QLockFile>
+#include <gtest/gtest.h>
 
 #include <arpa/inet.h>
 #include <net/if.h>
@@ -26,29 +25,6 @@
 #include <vector>
 
 namespace {
-
-// A DDS domain id that no other test on this machine uses meanwhile (the lock files of the
-// simulation-link tests).
-class DomainClaim {
-public:
-    DomainClaim() {
-        for (int id = 99; id >= 72; --id) {
-            if (id >= 85 && id <= 87) continue;
-            auto lock = std::make_unique<QLockFile>(
-                QDir::temp().filePath(QString("arena-station-dds-domain-%1.lock").arg(id)));
-            if (lock->tryLock(0)) {
-                lock_ = std::move(lock);
-                id_ = id;
-                return;
-            }
-        }
-    }
-    int id() const { return id_; }
-
-private:
-    std::unique_ptr<QLockFile> lock_;
-    int id_ = -1;
-};
 
 bool loopback_has_multicast() {
     int s = socket(AF_INET, SOCK_DGRAM, 0);
@@ -151,12 +127,10 @@ class LocalhostOnly : public ::testing::TestWithParam<Case> {};
 
 TEST_P(LocalhostOnly, PeersMeetOnLoopbackOnly) {
     const Case c = GetParam();
-    DomainClaim domain;
-    ASSERT_GE(domain.id(), 0) << "no free DDS domain for the test";
     const bool mc = loopback_has_multicast();
     // Discovery port of participant index 0, to which peers without multicast send; taking it
     // leaves the participants the next indices.
-    const int d = domain.id();
+    const int d = testsupport::test_domain();
     UdpSocket unicast(std::uint16_t(c.port_base + 250 * d + 10), false);
     ASSERT_TRUE(unicast.ok()) << std::strerror(errno);
     std::unique_ptr<UdpSocket> group;

@@ -13,6 +13,7 @@
 #include <string>
 #include <thread>
 #include <vector>
+#include "dds_domain.h"
 
 namespace {
 
@@ -36,7 +37,7 @@ bool spin_until(const rosdds::Node::SharedPtr& node, Pred done) {
 
 class PubSub : public ::testing::Test {
 protected:
-    void SetUp() override { rosdds::init(11); }
+    void SetUp() override { rosdds::init(testsupport::test_domain()); }
     void TearDown() override { rosdds::shutdown(); }
 };
 
@@ -149,7 +150,7 @@ TEST_F(PubSub, ShutdownEndsSpinOnAnotherThread) {
     EXPECT_EQ(calls, 1);
     EXPECT_FALSE(rosdds::ok());
     rosdds::spin(node);  // returns at once after shutdown
-    rosdds::init(11);
+    rosdds::init(testsupport::test_domain());
     EXPECT_TRUE(rosdds::ok());
 }
 

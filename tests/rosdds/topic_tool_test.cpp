@@ -14,11 +14,12 @@
 #include <string>
 #include <thread>
 #include <vector>
+#include "dds_domain.h"
 
 namespace {
 
 using namespace std::chrono_literals;
-constexpr int kDomain = 12;
+const int kDomain = testsupport::test_domain();
 
 struct Tool : test_support::TestProcess {
     explicit Tool(const QStringList& args) : TestProcess("rosdds_topic", args, kDomain) {}

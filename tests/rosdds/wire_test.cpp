@@ -27,12 +27,13 @@
 #include <string>
 #include <thread>
 #include <vector>
+#include "dds_domain.h"
 
 namespace {
 
 using namespace std::chrono_literals;
 using Bytes = std::vector<std::uint8_t>;
-constexpr int kDomain = 10;
+const int kDomain = testsupport::test_domain();
 
 // Little helpers to write bytes by hand; padding is always written out explicitly.
 Bytes operator+(Bytes a, const Bytes& b) {

@@ -80,6 +80,47 @@ TEST(YamlValues, ListsAndNumbersOfEveryKind) {
     EXPECT_EQ(block.ranges, (std::vector<float>{1.5f, 2.5f}));
 }
 
+// What users type after "ros2 topic pub": block lines with quoted keys, nested messages in
+// either style, arrays in flow and block style, one message written every way.
+TEST(YamlValues, WhatPubUsersTypeReadsAsOneOdometry) {
+    const char* forms[] = {
+        "{header: {frame_id: odom}, pose: {pose: {position: {x: 1.5, y: -2}},"
+        " covariance: [0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,"
+        " 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 7]}, twist: {twist: {angular: {z: 0.5}}}}",
+        "'header':\n  \"frame_id\": 'odom'\n'pose':\n  'pose':\n    'position': {'x': 1.5, "
+        "\"y\": -2}\n  covariance: [0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,"
+        " 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 7]\n\"twist\": {twist: {angular: {z: 0.5}}}\n",
+        "header:\n  frame_id: odom\npose:\n  pose:\n    position:\n      x: 1.5\n      y: -2\n"
+        "  covariance:\n  - 0\n  - 0\n  - 0\n  - 0\n  - 0\n  - 0\n  - 0\n  - 0\n  - 0\n"
+        "  - 0\n  - 0\n  - 0\n  - 0\n  - 0\n  - 0\n  - 0\n  - 0\n  - 0\n  - 0\n  - 0\n"
+        "  - 0\n  - 0\n  - 0\n  - 0\n  - 0\n  - 0\n  - 0\n  - 0\n  - 0\n  - 0\n  - 0\n"
+        "  - 0\n  - 0\n  - 0\n  - 0\n  - 7\ntwist:\n  twist:\n    angular:\n      z: 0.5\n",
+    };
+    for (const char* text : forms) {
+        auto odom = message_from_yaml<nav_msgs::msg::Odometry>(text);
+        EXPECT_EQ(odom.header.frame_id, "odom") << text;
+        EXPECT_EQ(odom.pose.pose.position.x, 1.5) << text;
+        EXPECT_EQ(odom.pose.pose.position.y, -2.0) << text;
+        EXPECT_EQ(odom.pose.covariance[35], 7.0) << text;
+        EXPECT_EQ(odom.pose.covariance[0], 0.0) << text;
+        EXPECT_EQ(odom.twist.twist.angular.z, 0.5) << text;
+    }
+    // Quoted keys on block lines, long enough that a parser reading freed text would be seen.
+    std::string long_value(300, 'v');
+    const std::pair<std::string, std::string> string_cases[] = {
+        {"'data': " + long_value, long_value},
+        {"\"data\": 'a: b'", "a: b"},
+        {"'data':   \"x # y\"  # comment", "x # y"},
+        {"'data': |\n  two\n  lines\n", "two\nlines\n"},
+    };
+    for (const auto& [text, want] : string_cases)
+        EXPECT_EQ(message_from_yaml<std_msgs::msg::String>(text).data, want) << text;
+    auto scan = message_from_yaml<sensor_msgs::msg::LaserScan>(
+        "'ranges': [1, 2.5]\n\"intensities\":\n  - 3\n  - 4\n");
+    EXPECT_EQ(scan.ranges, (std::vector<float>{1.0f, 2.5f}));
+    EXPECT_EQ(scan.intensities, (std::vector<float>{3.0f, 4.0f}));
+}
+
 TEST(YamlValues, MistakesAreNamed) {
     const std::pair<const char*, const char*> twist_cases[] = {
         {"{linea: {x: 1}}", "no field linea (fields here: linear, angular)"},
@@ -93,6 +134,9 @@ TEST(YamlValues, MistakesAreNamed) {
         {"linear x", "line 1"},
         {"linear:\n\tx: 1", "tabs"},
         {"{linear: {x: 'abc}}", "missing closing '"},
+        {"'linear': {x: 1}\n 'angular': {z: 1}", "line 2"},
+        {"{linear: [1, 2}", "cannot read the values (line 1, column"},
+        {"{linear: {x: 1}, [1]: 2}", "a key must be a field name"},
     };
     for (const auto& [text, why] : twist_cases) {
         std::string e = error_of([&] { message_from_yaml<geometry_msgs::msg::Twist>(text); });

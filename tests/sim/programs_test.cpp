@@ -64,8 +64,7 @@ TEST(Programs, GzWithoutServerSaysSoAndFails) {
 }
 
 TEST(Programs, SpawnDeleteRespawnAndReset) {
-    Server server(maze_world(), {"--verbose -s libgazebo_ros_init.so -s libgazebo_ros_factory.so"},
-                  41);
+    Server server(maze_world(), {"--verbose -s libgazebo_ros_init.so -s libgazebo_ros_factory.so"});
     ASSERT_TRUE(server.ready()) << server.process().err();
     const auto env = server.env();
     const std::string model = robot_model_path();
@@ -100,7 +99,7 @@ TEST(Programs, SpawnDeleteRespawnAndReset) {
 }
 
 TEST(Programs, SpawnRefusesBadModelFilesNamingThem) {
-    Server server(maze_world(), {}, 42);
+    Server server(maze_world());
     ASSERT_TRUE(server.ready()) << server.process().err();
     const auto env = server.env();
     const std::string broken = write_temp("broken.urdf", "<robot name='x'><link name='a'>");
@@ -124,7 +123,7 @@ TEST(Programs, SpawnRefusesBadModelFilesNamingThem) {
 }
 
 TEST(Programs, ServerSurvivesBadRequests) {
-    Server server(maze_world(), {}, 43);
+    Server server(maze_world());
     ASSERT_TRUE(server.ready()) << server.process().err();
     httplib::Client http("127.0.0.1", server.port());
     struct Case {
@@ -187,7 +186,7 @@ TEST(Programs, ServerRefusesBadStarts) {
         EXPECT_NE(r.err.find(c.expected), std::string::npos) << r.err;
     }
     // A second server on a taken address says so and ends.
-    Server first(maze_world(), {}, 44);
+    Server first(maze_world());
     ASSERT_TRUE(first.ready());
     const Finished second = run(bin("gzserver"), {maze_world()}, first.env());
     EXPECT_NE(second.exit_code, 0);

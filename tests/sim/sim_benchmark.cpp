@@ -56,7 +56,8 @@ int main(int argc, char** argv) {
     const double seconds = argc > 1 ? std::atof(argv[1]) : 10;
     const char* src = std::getenv("ARENA_SOURCE_DIR");
     const std::string world = std::string(src ? src : ".") + "/world/primary.world";
-    Server server(world, {"--verbose -s libgazebo_ros_init.so -s libgazebo_ros_factory.so"}, 69);
+    Server server(world, {"--verbose -s libgazebo_ros_init.so -s libgazebo_ros_factory.so"},
+                  rosdds::domain_id());
     if (!server.ready()) {
         std::cerr << "bench_sim: gzserver did not start: " << server.process().err() << "\n";
         return 1;
@@ -69,7 +70,7 @@ int main(int argc, char** argv) {
         std::cerr << "bench_sim: " << spawned.err;
         return 1;
     }
-    rosdds::init(69);
+    rosdds::init(rosdds::domain_id());
     auto node = std::make_shared<rosdds::Node>("bench_sim");
     std::atomic<int> odoms{0}, scans{0}, tops{0}, aheads{0};
     auto s1 = node->create_subscription<nav_msgs::msg::Odometry>(

@@ -8,6 +8,7 @@
 #include <memory>
 #include <string>
 #include <vector>
+#include "dds_domain.h"
 
 namespace simtest {
 
@@ -52,7 +53,7 @@ private:
 class Server {
 public:
     explicit Server(const std::string& world, std::vector<std::string> options = {},
-                    int domain = 40);
+                    int domain = testsupport::test_domain());
     std::map<std::string, std::string> env() const;  // for gz calls to this server
     int port() const { return port_; }
     Process& process() { return *process_; }

@@ -122,9 +122,9 @@ const char* station_options = "--verbose -s libgazebo_ros_init.so -s libgazebo_r
 }  // namespace
 
 TEST(Topics, SpawnAtTheStartGivesOdometryThereFacingNorthAndTheCellsWalls) {
-    Server server(corridor_world(), {station_options}, 50);
+    Server server(corridor_world(), {station_options});
     ASSERT_TRUE(server.ready()) << server.process().err();
-    Listener bus(50, false);
+    Listener bus(testsupport::test_domain(), false);
     ASSERT_EQ(exit_of(run(bin("gz"), spawn_args(), server.env())), 0);
     ASSERT_TRUE(bus.wait([&] { return bus.odoms_ > 0 && bus.scans_ > 0; }));
     std::lock_guard<std::mutex> lock(bus.mutex_);
@@ -142,9 +142,9 @@ TEST(Topics, SpawnAtTheStartGivesOdometryThereFacingNorthAndTheCellsWalls) {
 }
 
 TEST(Topics, DrivingIntoAWallStopsShortThenRespawnAndReset) {
-    Server server(corridor_world(), {station_options}, 51);
+    Server server(corridor_world(), {station_options});
     ASSERT_TRUE(server.ready()) << server.process().err();
-    Listener bus(51, false);
+    Listener bus(testsupport::test_domain(), false);
     ASSERT_EQ(exit_of(run(bin("gz"), spawn_args(), server.env())), 0);
     ASSERT_TRUE(bus.wait([&] { return bus.odoms_ > 0; }));
     bus.drive(0.5, 0);
@@ -175,9 +175,9 @@ TEST(Topics, DrivingIntoAWallStopsShortThenRespawnAndReset) {
 }
 
 TEST(Topics, PicturesShowTheMazeFromAboveAndAhead) {
-    Server server(corridor_world(), {station_options}, 52);
+    Server server(corridor_world(), {station_options});
     ASSERT_TRUE(server.ready()) << server.process().err();
-    Listener bus(52, true);
+    Listener bus(testsupport::test_domain(), true);
     ASSERT_EQ(exit_of(run(bin("gz"), spawn_args(), server.env())), 0);
     ASSERT_TRUE(bus.wait([&] { return bus.images_.size() == 2; }));
     std::lock_guard<std::mutex> lock(bus.mutex_);
@@ -213,9 +213,9 @@ TEST(Topics, TheStationsWorldFilesLoadAndTheStartCellReadsClosedAtTheSides) {
     const char* src = std::getenv("ARENA_SOURCE_DIR");
     ASSERT_NE(src, nullptr);
     for (const char* level : {"primary", "university"}) {
-        Server server(std::string(src) + "/world/" + level + ".world", {station_options}, 53);
+        Server server(std::string(src) + "/world/" + level + ".world", {station_options});
         ASSERT_TRUE(server.ready()) << level << ": " << server.process().err();
-        Listener bus(53, false);
+        Listener bus(testsupport::test_domain(), false);
         ASSERT_EQ(exit_of(run(bin("gz"), spawn_args(), server.env())), 0);
         ASSERT_TRUE(bus.wait([&] { return bus.scans_ > 0; }));
         std::lock_guard<std::mutex> lock(bus.mutex_);

@@ -106,7 +106,7 @@ private slots:
             const int port = free_port();
             const std::map<std::string, std::string> env = {
                 {"GAZEBO_MASTER_URI", "http://localhost:" + std::to_string(port)},
-                {"ROS_DOMAIN_ID", "60"}};
+                {"ROS_DOMAIN_ID", std::to_string(testsupport::test_domain())}};
             Process gazebo(bin("gazebo"),
                            {"--verbose", "-s", "libgazebo_ros_init.so", "-s",
                             "libgazebo_ros_factory.so", maze_world()},
@@ -132,4 +132,5 @@ private slots:
 };
 
 QTEST_MAIN(WindowTest)
+#include "dds_domain.h"
 #include "window_test.moc"

@@ -1,8 +1,8 @@
 #pragma once
 
-// The small part of YAML that the command line takes for message values, as the ROS 2
-// command line does: flow mappings and sequences ("{linear: {x: 0.1}, angular: {z: 0.5}}"),
-// block mappings ("data: 0,0.085"), plain, 'single' and "double" quoted scalars.
+// Message values as the command line takes them, as the ROS 2 command line does: YAML in flow
+// style ("{linear: {x: 0.1}, angular: {z: 0.5}}") or block style ("data: 0,0.085"), read by
+// yaml-cpp into the plain tree below.
 
 #include <stdexcept>
 #include <string>

@@ -85,7 +85,6 @@ private:
 
     void step_locked();
     void run_loop();
-    void publish_robot(Robot& robot, bool any_due);
     std::vector<Prism> robot_prisms(const Robot& robot, bool visuals) const;
     void gather_dynamics(std::vector<Prism>& visuals, std::vector<size_t>& starts) const;
     CameraParams view_camera(int width, int height) const;

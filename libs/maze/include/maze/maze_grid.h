@@ -17,9 +17,4 @@ constexpr int kMazeSize = 16;
 constexpr std::size_t kEntryLimit = 5;
 inline const std::string kBlankEntry = "     ";
 
-// A grid of kMazeSize by kMazeSize five-blank entries.
-inline MazeGrid new_grid() {
-    return MazeGrid(kMazeSize, std::vector<std::string>(kMazeSize, kBlankEntry));
-}
-
 }  // namespace maze
