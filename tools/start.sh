@@ -28,6 +28,7 @@ if [[ "$base" =~ ^http://127\.0\.0\.1:([0-9]+)$ ]] && ! curl -s -o /dev/null "$b
   server_pid=$!
   echo "evaluation server stand-in on $base (data in build/evaldata, log build/evalserver.log)"
 fi
-trap '[ -z "$server_pid" ] || kill "$server_pid" 2>/dev/null' EXIT
+# The server ends within a few seconds of its stop signal, whatever its clients do.
+trap '[ -z "$server_pid" ] || { kill "$server_pid" 2>/dev/null; wait "$server_pid" || true; }' EXIT
 
 build/bin/arena "$1"
