@@ -28,6 +28,7 @@
 #include "sim_threads.h"
 #include "telemetry/cell_entries.h"
 #include "telemetry/latest_cell.h"
+#include "telemetry/reading_checks.h"
 
 class Myverifier;
 class QCloseEvent;
@@ -143,6 +144,11 @@ public:
     void ros_thread_init();
     void ros_start();
     void ros_spin();
+    // Unusable sensor messages (mydemo_ros_drops.cpp): counted and reported on the spin
+    // thread, shown in the window by a timer of the GUI thread.
+    void ros_drop_reading(const char* topic, const std::string& reason);
+    void ros_drops_init();
+    void ros_drops_update();
     void ros_get_laser(const sensor_msgs::msg::LaserScan& msg);
     void ros_get_odom(const nav_msgs::msg::Odometry& msg);
     void ros_get_image(const sensor_msgs::msg::Image& msg);
@@ -187,7 +193,12 @@ public:
         plot_current_rf{0.0}, plot_current_r{0.0}, plot_current_yaw{0.0};
     std::atomic<double> position_x{-1.35}, position_y{-1.35};
     std::atomic<double> current_speed_x{0.0}, current_speed_z{0.0};
+    telemetry::DroppedReadings ros_drops;
     // GUI thread only.
+    QLabel* ros_label_drops = nullptr;  // belongs to the central widget
+    std::unique_ptr<QTimer> ros_drops_timer;
+    std::uint64_t ros_drops_shown = 0;
+    int ros_drops_quiet_ticks = 0;
     int dir = 0;
     QString mouse_block;
     // The flag that the next start event carries (the contest reset sets it to 1).

@@ -7,6 +7,7 @@
 #include "picture/picture.h"
 #include "rosdds/image.h"
 #include "telemetry/cell.h"
+#include "telemetry/reading_checks.h"
 #include "telemetry/robot_readings.h"
 
 void Mydemo::ros_init() {
@@ -14,6 +15,7 @@ void Mydemo::ros_init() {
     ros_node_init();
     ros_signal_init();
     ros_thread_init();
+    ros_drops_init();
 }
 
 void Mydemo::ros_value_init() {
@@ -62,8 +64,10 @@ void Mydemo::ros_start() {
 
 void Mydemo::ros_spin() { rosdds::spin(ros_node); }
 
-// Spin thread. A scan with too few ranges throws before anything is stored.
+// Spin thread. A scan with too few ranges is dropped: nothing is stored.
 void Mydemo::ros_get_laser(const sensor_msgs::msg::LaserScan& msg) {
+    const std::string problem = telemetry::scan_problem(msg);
+    if (!problem.empty()) return ros_drop_reading("/scan", problem);
     const telemetry::BeamRanges beams = telemetry::beam_ranges(msg);
     plot_current_l = beams.l;
     plot_current_lf = beams.lf;
@@ -73,9 +77,11 @@ void Mydemo::ros_get_laser(const sensor_msgs::msg::LaserScan& msg) {
     if (cell_entries.scanned(telemetry::stamp_nanoseconds(msg.header.stamp))) emit updatesignal();
 }
 
-// Spin thread. A position that is not a finite number throws at the cell, after the
-// readings have been stored.
+// Spin thread. A position that gives no cell (not a finite number, or too far out) is
+// dropped with the rest of its message: nothing is stored.
 void Mydemo::ros_get_odom(const nav_msgs::msg::Odometry& msg) {
+    const std::string problem = telemetry::odometry_problem(msg);
+    if (!problem.empty()) return ros_drop_reading("/odom", problem);
     const telemetry::OdometryReading reading = telemetry::odometry_reading(msg);
     plot_current_yaw = reading.yaw;
     position_x = reading.x;

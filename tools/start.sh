@@ -28,7 +28,8 @@ if [[ "$base" =~ ^http://127\.0\.0\.1:([0-9]+)$ ]] && ! curl -s -o /dev/null "$b
   server_pid=$!
   echo "evaluation server stand-in on $base (data in build/evaldata, log build/evalserver.log)"
 fi
-trap '[ -z "$server_pid" ] || kill "$server_pid" 2>/dev/null' EXIT
+# The server ends within a few seconds of its stop signal, whatever its clients do.
+trap '[ -z "$server_pid" ] || { kill "$server_pid" 2>/dev/null; wait "$server_pid" || true; }' EXIT
 
 # The station runs as a child that this script waits for, so that SIGINT (Ctrl+C here) and
 # SIGTERM (a kill of this script) reach it: it then closes its window and ends the

@@ -12,16 +12,7 @@ const QString Settings::default_section = QStringLiteral("DEFAULT");
 
 namespace {
 
-const QString* value_in(const std::vector<std::pair<QString, QString>>& entries,
-                        const QString& key) {
-    for (const auto& entry : entries) {
-        if (entry.first == key) return &entry.second;
-    }
-    return nullptr;
-}
-
-void write_section(QString& out, const QString& name,
-                   const std::vector<std::pair<QString, QString>>& entries) {
+void write_section(QString& out, const QString& name, const OrderedEntries& entries) {
     out += QLatin1Char('[') + name + QStringLiteral("]\n");
     for (const auto& [key, value] : entries) {
         out += key + QStringLiteral(" = ") + QString(value).replace('\n', QStringLiteral("\n\t")) +
@@ -33,10 +24,14 @@ void write_section(QString& out, const QString& name,
 }  // namespace
 
 const Settings::Section* Settings::find_section(const QString& name) const {
-    for (const Section& s : sections_) {
-        if (s.name == name) return &s;
-    }
-    return nullptr;
+    const auto it = section_index_.constFind(name);
+    return it == section_index_.constEnd() ? nullptr : &sections_[*it];
+}
+
+Settings::Section& Settings::append_section(const QString& name) {
+    sections_.push_back(Section{name, {}});
+    section_index_.insert(name, sections_.size() - 1);
+    return sections_.back();
 }
 
 Settings::Section* Settings::find_section(const QString& name) {
@@ -82,25 +77,26 @@ void Settings::add_section(const QString& section) {
         throw Error(
             QStringLiteral("'%1' cannot be a section name of the settings file").arg(section));
     }
-    sections_.push_back(Section{section, {}});
+    append_section(section);
 }
 
 QStringList Settings::keys(const QString& section) const {
     const Section* s = find_section(section);
     if (!s) throw Error(QStringLiteral("the settings have no section [%1]").arg(section));
     QStringList names;
+    names.reserve(int(s->entries.size() + defaults_.size()));
     for (const auto& entry : s->entries) names << entry.first;
     for (const auto& entry : defaults_) {
-        if (!names.contains(entry.first)) names << entry.first;
+        if (!s->entries.find(entry.first)) names << entry.first;
     }
     return names;
 }
 
 bool Settings::has_key(const QString& section, const QString& key) const {
     const QString k = key.toLower();
-    if (section.isEmpty() || section == default_section) return value_in(defaults_, k);
+    if (section.isEmpty() || section == default_section) return defaults_.find(k);
     const Section* s = find_section(section);
-    return s && (value_in(s->entries, k) || value_in(defaults_, k));
+    return s && (s->entries.find(k) || defaults_.find(k));
 }
 
 QString Settings::lookup(const QString& section, const QString& key, bool& found) const {
@@ -110,8 +106,8 @@ QString Settings::lookup(const QString& section, const QString& key, bool& found
         return QString();
     }
     const QString k = key.toLower();
-    const QString* value = s ? value_in(s->entries, k) : nullptr;
-    if (!value) value = value_in(defaults_, k);
+    const QString* value = s ? s->entries.find(k) : nullptr;
+    if (!value) value = defaults_.find(k);
     found = value;
     return value ? *value : QString();
 }
@@ -158,7 +154,7 @@ void Settings::set(const QString& section, const QString& key, const QString& va
     }
     // The written form must read back as this key and value.
     Settings probe;
-    probe.sections_.push_back(Section{QStringLiteral("probe"), {{k, value}}});
+    probe.append_section(QStringLiteral("probe")).entries.set(k, value);
     Settings back;
     try {
         back.read_text(probe.text());
@@ -173,13 +169,7 @@ void Settings::set(const QString& section, const QString& key, const QString& va
                                    "a key that is not a plain name)")
                         .arg(k, section, value));
     }
-    for (auto& entry : *entries) {
-        if (entry.first == k) {
-            entry.second = value;
-            return;
-        }
-    }
-    entries->emplace_back(k, value);
+    entries->set(k, value);
 }
 
 QString escape_percent(const QString& text) {

@@ -59,7 +59,7 @@ void Settings::read_text(const QString& text, const QString& source) {
     auto join = [&] {
         for (auto& [where, lines] : pending) {
             Entries& entries = where.first == defaults ? defaults_ : sections_[where.first].entries;
-            entries[where.second].second = right_trimmed(lines.join(QLatin1Char('\n')));
+            entries.value_at(where.second) = right_trimmed(lines.join(QLatin1Char('\n')));
         }
         pending.clear();
     };
@@ -109,7 +109,7 @@ void Settings::read_text(const QString& text, const QString& source) {
             } else if (section_name == default_section) {
                 section = defaults;
             } else {
-                sections_.push_back(Section{section_name, {}});
+                append_section(section_name);
                 section = int(sections_.size()) - 1;
                 sections_read.insert(section_name);
             }
@@ -144,9 +144,7 @@ void Settings::read_text(const QString& text, const QString& source) {
         }
         keys_read.insert(read_id);
         Entries& entries = section == defaults ? defaults_ : sections_[section].entries;
-        size_t index = 0;
-        while (index < entries.size() && entries[index].first != key) ++index;
-        if (index == entries.size()) entries.emplace_back(key, QString());
+        const size_t index = entries.position(key);
         value_lines = &pending[{section, index}];
         *value_lines = QStringList{stripped.mid(delimiter + 1).trimmed()};
     }

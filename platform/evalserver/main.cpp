@@ -16,6 +16,7 @@
 #include <memory>
 #include <thread>
 
+#include "bounded_server.h"
 #include "common/guard.h"
 #include "data_store.h"
 #include "routes.h"
@@ -33,15 +34,16 @@ int fail(const std::string& what) {
 bool readable(const std::string& path) { return std::ifstream(path).good(); }
 
 std::unique_ptr<httplib::Server> make_server(const ServerOptions& options, std::string& error) {
-    if (options.cert_file.empty()) return std::make_unique<httplib::Server>();
+    const evalserver::ConnectionLimits limits;
+    if (options.cert_file.empty()) return std::make_unique<evalserver::BoundedServer>(limits);
     for (const std::string* file : {&options.cert_file, &options.key_file}) {
         if (!readable(*file)) {
             error = "cannot read " + *file + ": " + std::strerror(errno);
             return nullptr;
         }
     }
-    auto server =
-        std::make_unique<httplib::SSLServer>(options.cert_file.c_str(), options.key_file.c_str());
+    auto server = std::make_unique<evalserver::BoundedSslServer>(limits, options.cert_file.c_str(),
+                                                                 options.key_file.c_str());
     if (!server->is_valid()) {
         error = "cannot use the certificate " + options.cert_file + " with the key " +
                 options.key_file + ": give a PEM certificate and its own PEM private key";
@@ -119,6 +121,8 @@ static int run_server(int argc, char** argv) {
     std::cout << "listening on " << scheme << "://" << url_host(options.host) << ":" << port
               << std::endl;
 
+    // A stop signal ends listening; the worker pool then cuts every connection, so the
+    // server ends at once whatever its clients do.
     std::atomic<bool> done{false};
     std::thread stopper([&] {
         int signal_number = 0;
@@ -129,7 +133,6 @@ static int run_server(int argc, char** argv) {
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
         }
     });
-    stopper.detach();
 
     server->set_logger([](const httplib::Request& req, const httplib::Response& res) {
         if (req.method.empty()) return;  // a connection closed before a request came whole
@@ -138,6 +141,9 @@ static int run_server(int argc, char** argv) {
     });
     const bool clean = server->listen_after_bind();
     done = true;
+    // Listening may also end without a signal: wake the stopper, which uses this frame.
+    pthread_kill(stopper.native_handle(), SIGTERM);
+    stopper.join();
     return clean ? 0 : fail("the server stopped with an error");
 }
 

@@ -272,8 +272,9 @@ void SimLinkWindowTest::sensor_callbacks() {
     QCOMPARE(w.plot_current_f.load(), double(0.180f));
     QCOMPARE(w.plot_current_rf.load(), double(0.090f));
     QCOMPARE(w.plot_current_r.load(), double(0.020f));
-    QVERIFY_THROWS_EXCEPTION(std::out_of_range, w.ros_get_laser(scan(340)));
+    w.ros_get_laser(scan(340));  // too few ranges: dropped, nothing stored
     QCOMPARE(w.plot_current_l.load(), double(0.340f));
+    QCOMPARE(w.ros_drops.total(), 1u);
 
     // Facing north with the ranges above: left (0.34 m) and front (0.18 m) open, right
     // (0.02 m) a wall.
@@ -304,10 +305,12 @@ void SimLinkWindowTest::sensor_callbacks() {
     w.ros_get_odom(odometry(x, y, 0.3));  // within the cell: no signal
     QCOMPARE(updates.count(), signals_before);
 
-    // A position that is not a number: the readings are stored, the cell stays.
-    QVERIFY_THROWS_EXCEPTION(std::domain_error, w.ros_get_odom(odometry(nan_value, 0.0, M_PI)));
+    // A position that gives no cell: the message is dropped whole, the cell stays.
+    w.ros_get_odom(odometry(nan_value, 0.0, M_PI));
     QCOMPARE(w.mouse_cell.load(), telemetry::Cell({column, row}));
-    QVERIFY(std::isnan(w.position_x.load()));
+    QCOMPARE(w.position_x.load(), x);
+    QVERIFY(std::abs(w.plot_current_yaw.load() - (0.3 + 3.1415926)) < 1e-9);
+    QCOMPARE(w.ros_drops.total(), 2u);
 }
 
 void SimLinkWindowTest::respawn_walls_data() {
@@ -425,19 +428,25 @@ void SimLinkWindowTest::spin_thread_over_dds() {
     w.ros_start();  // a second start keeps the one spin
     QVERIFY(w.thread_ros->isRunning());
 
-    // A scan with too few ranges ends the spin; the next start spins again.
+    // Unusable messages are dropped and the spin goes on: the cell is followed again, and
+    // the window says that readings are being dropped.
+    QVERIFY(w.ros_label_drops->isHidden());
     laser->publish(scan(100));
-    QTRY_VERIFY_WITH_TIMEOUT(!w.thread_ros->isRunning(), 20000);
+    for (const double bad : {nan_value, inf, 1e300}) odom->publish(odometry(bad, -0.99));
+    QTRY_COMPARE_WITH_TIMEOUT(w.ros_drops.total(), 4u, 20000);
+    QVERIFY(w.thread_ros->isRunning());
     odom->publish(odometry(-1.35, -0.99));
-    QTest::qWait(200);
-    QCOMPARE(log_of(w).size(), 2);
-    w.ros_start();
     QTRY_COMPARE_WITH_TIMEOUT(log_of(w).size(), 3, 20000);
     QVERIFY(log_of(w).last().startsWith("( 0, 2), "));
+    QTRY_VERIFY_WITH_TIMEOUT(w.ros_label_drops->isVisible(), 5000);
+    QVERIFY(w.ros_label_drops->text().contains("4"));
+    save_screenshot("sim_link_readings_dropped", &w);
     laser->publish(scan(360));
     QTRY_COMPARE_WITH_TIMEOUT(w.plot_current_f.load(), double(0.180f), 20000);
     // The plot timer takes the latest values into the histories.
     QTRY_COMPARE_WITH_TIMEOUT(w.plot_value_f[49], double(0.180f), 20000);
+    // No more drops: the indication goes.
+    QTRY_VERIFY_WITH_TIMEOUT(w.ros_label_drops->isHidden(), 10000);
 }
 
 void SimLinkWindowTest::plot_ticks_and_curves() {

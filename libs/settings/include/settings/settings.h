@@ -7,12 +7,15 @@
 // and keys). Written form: "[section]", "key = value" lines, an empty line after each
 // section; a value with a line break goes out as indented continuation lines.
 
+#include <QHash>
 #include <QString>
 #include <QStringList>
 
 #include <stdexcept>
 #include <utility>
 #include <vector>
+
+#include "settings/ordered_entries.h"
 
 namespace settings {
 
@@ -64,7 +67,7 @@ public:
     void set(const QString& section, const QString& key, const QString& value);
 
 private:
-    using Entries = std::vector<std::pair<QString, QString>>;
+    using Entries = OrderedEntries;
     struct Section {
         QString name;
         Entries entries;
@@ -72,10 +75,12 @@ private:
 
     const Section* find_section(const QString& name) const;
     Section* find_section(const QString& name);
+    Section& append_section(const QString& name);
     QString lookup(const QString& section, const QString& key, bool& found) const;
 
     Entries defaults_;
-    std::vector<Section> sections_;
+    std::vector<Section> sections_;  // in file order
+    QHash<QString, std::size_t> section_index_;
 };
 
 // Doubles every "%", so that any text is stored literally and reads back unchanged.
