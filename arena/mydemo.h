@@ -7,37 +7,29 @@
 // contest side).
 
 #include <QMainWindow>
+#include <QPixmap>
 #include <QProcess>
 #include <QString>
-
-#include <memory>
-#include <utility>
-
-#include "dialogs.h"
-#include "forms/console_window.h"
-#include "settings/settings.h"
-
-// Simulation link.
-#include <QPixmap>
 #include <QTimer>
+
 #include <array>
 #include <atomic>
+#include <memory>
+#include <string>
+#include <utility>
 
+#include "contest/contest_clock.h"
+#include "contest/control_values.h"
+#include "dialogs.h"
+#include "forms/console_window.h"
 #include "plot_items.h"
 #include "rosdds/rosdds.h"
+#include "settings/settings.h"
 #include "sim_threads.h"
 #include "telemetry/latest_cell.h"
 
 class Myverifier;
 class QCloseEvent;
-
-// Contest side.
-#include <QTimer>
-
-#include <string>
-
-#include "contest/contest_clock.h"
-#include "contest/control_values.h"
 
 class Mydemo : public QMainWindow, public Ui_ConsoleWindow {
     Q_OBJECT
