@@ -1,8 +1,11 @@
 #include "picture_folder.h"
 
-#include <opencv2/imgcodecs.hpp>
+#include <QImage>
+#include <QImageWriter>
+#include <QString>
 
 #include <stdexcept>
+#include <string>
 
 namespace verifier {
 
@@ -26,20 +29,45 @@ int make_picture_folder(const std::filesystem::path& base) {
     return n;
 }
 
+namespace {
+
+// The picture as a QImage over its pixels (no copy), or a null image for a kind of picture
+// that has no PNG form here.
+QImage image_over(const cv::Mat& picture) {
+    if (picture.depth() != CV_8U || picture.dims != 2) return {};
+    const auto step = static_cast<qsizetype>(picture.step);
+    switch (picture.channels()) {
+        case 1:
+            return QImage(picture.data, picture.cols, picture.rows, step, QImage::Format_Grayscale8);
+        case 3:
+            return QImage(picture.data, picture.cols, picture.rows, step, QImage::Format_BGR888);
+        case 4:  // B, G, R, A in memory: ARGB32 on a little-endian machine
+            return QImage(picture.data, picture.cols, picture.rows, step, QImage::Format_ARGB32);
+        default:
+            return {};
+    }
+}
+
+}  // namespace
+
 std::vector<std::string> write_pictures(const std::filesystem::path& folder,
                                         const PictureDict& pictures) {
     std::vector<std::string> failed;
     for (const auto& [key, picture] : pictures) {
         const std::string path = (folder / (key + ".png")).string();
-        std::string reason = "the picture could not be encoded or the file not written";
-        bool written = false;
-        try {
-            written = !picture.empty() && cv::imwrite(path, picture);
-            if (picture.empty()) reason = "the picture is empty";
-        } catch (const cv::Exception& e) {
-            reason = e.what();
+        if (picture.empty()) {
+            failed.push_back(path + ": the picture is empty");
+            continue;
         }
-        if (!written) failed.push_back(path + ": " + reason);
+        const QImage image = image_over(picture);
+        if (image.isNull()) {
+            failed.push_back(path + ": a picture of " + std::to_string(picture.channels()) +
+                             " channels of that depth cannot be written as PNG");
+            continue;
+        }
+        QImageWriter writer(QString::fromStdString(path), "png");
+        if (!writer.write(image))
+            failed.push_back(path + ": " + writer.errorString().toStdString());
     }
     return failed;
 }
