@@ -3,6 +3,8 @@
 
 #include "type_support.h"
 
+#include <rosdds/image.h>
+
 #include <builtin_interfaces.h>
 #include <geometry_msgs.h>
 #include <nav_msgs.h>
@@ -247,6 +249,41 @@ dds_return_t take_message(dds_entity_t reader, std::shared_ptr<void>* msg) {
     return n;
 }
 
+// Image frames: taken into one sample per thread that stays, so that the pixel buffer is
+// reused from frame to frame; the frame borrows it until the next take on this thread.
+dds_return_t take_image_frame(dds_entity_t reader, std::shared_ptr<void>* msg) {
+    struct Kept {
+        sensor_msgs_msg_dds__Image_ c{};
+        ImageFrame frame;
+        ~Kept() { dds_sample_free(&c, &sensor_msgs_msg_dds__Image__desc, DDS_FREE_CONTENTS); }
+    };
+    thread_local Kept kept;
+    void* samples[1] = {&kept.c};
+    dds_sample_info_t info;
+    const dds_return_t n = dds_take(reader, samples, &info, 1, 1);
+    if (n <= 0) return n;
+    msg->reset();
+    if (info.valid_data) {
+        const sensor_msgs_msg_dds__Image_& c = kept.c;
+        ImageFrame& f = kept.frame;
+        from_c(c.header, f.header);
+        f.height = c.height;
+        f.width = c.width;
+        f.encoding = cpp_string(c.encoding);
+        f.is_bigendian = c.is_bigendian;
+        f.step = c.step;
+        f.data = c.data._buffer;
+        f.size = c.data._buffer ? c.data._length : 0;
+        *msg = std::shared_ptr<void>(&kept.frame, [](void*) {});
+    }
+    return n;
+}
+
+dds_return_t write_image_frame(dds_entity_t, const void*) {
+    throw Error("an image frame only borrows its pixels and cannot be published: publish a "
+                "sensor_msgs::msg::Image");
+}
+
 template <class M, class C>
 TypeSupport make_type_support(const char* ros_name, const dds_topic_descriptor_t& desc) {
     return TypeSupport{ros_name, &desc, &write_message<M, C>, &take_message<M, C>};
@@ -275,6 +312,13 @@ ROSDDS_TYPE_SUPPORT(geometry_msgs, TwistWithCovariance)
 ROSDDS_TYPE_SUPPORT(nav_msgs, Odometry)
 ROSDDS_TYPE_SUPPORT(sensor_msgs, LaserScan)
 ROSDDS_TYPE_SUPPORT(sensor_msgs, Image)
+
+template <>
+const TypeSupport& type_support<ImageFrame>() {
+    static const TypeSupport ts{"sensor_msgs/msg/Image", &sensor_msgs_msg_dds__Image__desc,
+                                &write_image_frame, &take_image_frame};
+    return ts;
+}
 
 }  // namespace detail
 }  // namespace rosdds
