@@ -5,15 +5,13 @@
 #include <QAction>
 #include <QApplication>
 #include <QTimer>
-#include <QWindow>
 
 #include <cstdio>
-#include <cstdlib>
-#include <ctime>
 
 #include "mydemo.h"
 #include "station_main.h"
 #include "user_dialogs.h"
+#include "window_shown.h"
 
 namespace {
 
@@ -45,27 +43,13 @@ void shutdown_script() {
     poll->start(50);
 }
 
-// PROBE_SCRIPT=shown: prints "SHOWN <monotonic clock in ns>" once the main window is on
-// the screen and ends the process at once (for the start-up benchmark).
-void shown_script() {
-    Mydemo* w = find_station();
-    if (!w || !w->windowHandle() || !w->windowHandle()->isExposed()) {
-        QTimer::singleShot(1, shown_script);
-        return;
-    }
-    timespec t{};
-    clock_gettime(CLOCK_MONOTONIC, &t);
-    std::printf("SHOWN %lld\n", static_cast<long long>(t.tv_sec) * 1000000000LL + t.tv_nsec);
-    std::fflush(stdout);
-    std::_Exit(0);
-}
-
 void schedule_script() {
     if (qEnvironmentVariable("PROBE_SCRIPT") == QLatin1String("shutdown")) {
         QTimer::singleShot(0, shutdown_script);
     }
     if (qEnvironmentVariable("PROBE_SCRIPT") == QLatin1String("shown")) {
-        QTimer::singleShot(0, shown_script);
+        // Prints when the main window is on the screen and ends (the start-up benchmark).
+        QTimer::singleShot(0, [] { bench::exit_when_shown([] { return find_station(); }); });
     }
 }
 Q_COREAPP_STARTUP_FUNCTION(schedule_script)

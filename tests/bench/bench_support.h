@@ -16,7 +16,10 @@ double cpu_seconds(pid_t pid);
 // ROS_DOMAIN_ID from the environment, or `fallback`.
 int domain_from_environment(int fallback);
 
-// A child process, output to /dev/null; ended (SIGTERM, then SIGKILL) and reaped by the
+// Starts a program: input from /dev/null, output to `out` (created), errors to /dev/null.
+pid_t spawn(const std::vector<std::string>& argv, const std::string& out = "/dev/null");
+
+// A child process (spawn), output to /dev/null; ended (SIGTERM, then SIGKILL) and reaped by the
 // destructor.
 class Child {
 public:

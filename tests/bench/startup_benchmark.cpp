@@ -4,8 +4,6 @@
 //   bench_startup [RUNS]   (default 7)
 // Runs in a temporary copy of the settings and pictures; DDS domain ROS_DOMAIN_ID.
 
-#include <fcntl.h>
-#include <spawn.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -20,7 +18,7 @@
 #include <string>
 #include <vector>
 
-extern char** environ;
+#include "bench_support.h"
 
 namespace {
 
@@ -40,22 +38,17 @@ struct Run {
 // Runs the program in `folder` with PROBE_SCRIPT=shown; its output goes to a file.
 Run run(const std::vector<std::string>& argv, const fs::path& folder) {
     const fs::path out = folder / "probe.out";
-    std::vector<char*> args;
-    for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-    args.push_back(nullptr);
-    posix_spawn_file_actions_t files;
-    posix_spawn_file_actions_init(&files);
-    posix_spawn_file_actions_addopen(&files, 0, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&files, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    posix_spawn_file_actions_addopen(&files, 2, "/dev/null", O_WRONLY, 0);
     const fs::path here = fs::current_path();
     fs::current_path(folder);
-    pid_t pid = -1;
     const long long start = monotonic_ns();
-    const int rc = posix_spawn(&pid, args[0], &files, nullptr, args.data(), environ);
+    pid_t pid = -1;
+    try {
+        pid = bench::spawn(argv, out.string());
+    } catch (...) {
+        fs::current_path(here);
+        throw;
+    }
     fs::current_path(here);
-    posix_spawn_file_actions_destroy(&files);
-    if (rc != 0) throw std::runtime_error("cannot start " + argv[0]);
     int status = 0;
     rusage usage{};
     wait4(pid, &status, 0, &usage);
