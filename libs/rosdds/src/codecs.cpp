@@ -212,13 +212,19 @@ void from_c(const sensor_msgs_msg_dds__LaserScan_& c, sensor_msgs::msg::LaserSca
     cpp_sequence(c.intensities, m.intensities);
 }
 
-void from_c(const sensor_msgs_msg_dds__Image_& c, sensor_msgs::msg::Image& m) {
+// Everything of an image but its pixels; M is an Image message or an ImageFrame.
+template <class M>
+void from_c_image_layout(const sensor_msgs_msg_dds__Image_& c, M& m) {
     from_c(c.header, m.header);
     m.height = c.height;
     m.width = c.width;
     m.encoding = cpp_string(c.encoding);
     m.is_bigendian = c.is_bigendian;
     m.step = c.step;
+}
+
+void from_c(const sensor_msgs_msg_dds__Image_& c, sensor_msgs::msg::Image& m) {
+    from_c_image_layout(c, m);
     cpp_sequence(c.data, m.data);
 }
 
@@ -264,16 +270,10 @@ dds_return_t take_image_frame(dds_entity_t reader, std::shared_ptr<void>* msg) {
     if (n <= 0) return n;
     msg->reset();
     if (info.valid_data) {
-        const sensor_msgs_msg_dds__Image_& c = kept.c;
         ImageFrame& f = kept.frame;
-        from_c(c.header, f.header);
-        f.height = c.height;
-        f.width = c.width;
-        f.encoding = cpp_string(c.encoding);
-        f.is_bigendian = c.is_bigendian;
-        f.step = c.step;
-        f.data = c.data._buffer;
-        f.size = c.data._buffer ? c.data._length : 0;
+        from_c_image_layout(kept.c, f);
+        f.data = kept.c.data._buffer;
+        f.size = kept.c.data._buffer ? kept.c.data._length : 0;
         *msg = std::shared_ptr<void>(&kept.frame, [](void*) {});
     }
     return n;
