@@ -35,11 +35,10 @@ void name_attribute(pugi::xml_node n, const char* prefix, int x, int y, int flag
     if (!n.append_attribute("name").set_value(name)) throw std::bad_alloc();
 }
 
-void pose(pugi::xml_node parent, const char* z, int x, int y, int flag) {
+void pose(pugi::xml_node parent, const std::string& position, const char* z, int flag) {
     pugi::xml_node n = child(parent, "pose");
     if (!n.append_attribute("frame").set_value("")) throw std::bad_alloc();
-    const std::string text =
-        wall_position(x, y, flag) + " " + z + " 0 -0 " + (flag != 0 ? "1.5708" : "0");
+    const std::string text = position + " " + z + " 0 -0 " + (flag != 0 ? "1.5708" : "0");
     if (!checked(n.append_child(pugi::node_pcdata)).set_value(text.c_str())) throw std::bad_alloc();
 }
 
@@ -47,11 +46,12 @@ void box_geometry(pugi::xml_node parent, const char* size) {
     leaf(child(child(parent, "geometry"), "box"), "size", size);
 }
 
-void fill_wall_part(pugi::xml_node e, WallPart part, int x, int y, int flag) {
+void fill_wall_part(pugi::xml_node e, WallPart part, int x, int y, int flag,
+                    const std::string& position) {
     switch (part) {
         case WallPart::red_strip: {
             name_attribute(e, "paint_v", x, y, flag);
-            pose(e, "0.05", x, y, flag);
+            pose(e, position, "0.05", flag);
             box_geometry(e, "0.192 0.012 0.01");
             pugi::xml_node script = child(child(e, "material"), "script");
             leaf(script, "name", "Gazebo/Red");
@@ -60,12 +60,12 @@ void fill_wall_part(pugi::xml_node e, WallPart part, int x, int y, int flag) {
         }
         case WallPart::white_body:
             name_attribute(e, "v", x, y, flag);
-            pose(e, "0.025", x, y, flag);
+            pose(e, position, "0.025", flag);
             box_geometry(e, "0.192 0.012 0.04");
             break;
         case WallPart::collision: {
             name_attribute(e, "p", x, y, flag);
-            pose(e, "0.03", x, y, flag);
+            pose(e, position, "0.03", flag);
             box_geometry(e, "0.192 0.012 0.05");
             leaf(e, "max_contacts", "10");
             pugi::xml_node surface = child(e, "surface");
@@ -94,7 +94,7 @@ Element to_element(const pugi::xml_node& n) {
 Element detached(WallPart part, int x, int y, int flag) {
     pugi::xml_document doc;
     pugi::xml_node mark = doc.append_child("mymark");
-    return to_element(insert_wall_part(mark, part, x, y, flag));
+    return to_element(insert_wall_part(mark, part, x, y, flag, wall_position(x, y, flag)));
 }
 
 }  // namespace
@@ -119,12 +119,13 @@ std::string wall_position(int x, int y, int flag) {
     return pose_coordinate(px) + " " + pose_coordinate(py);
 }
 
-pugi::xml_node insert_wall_part(pugi::xml_node mark, WallPart part, int x, int y, int flag) {
+pugi::xml_node insert_wall_part(pugi::xml_node mark, WallPart part, int x, int y, int flag,
+                                const std::string& position) {
     const bool collision = part == WallPart::collision;
     pugi::xml_node e =
         checked(mark.parent().insert_child_before(collision ? "collision" : "visual", mark));
     try {
-        fill_wall_part(e, part, x, y, flag);
+        fill_wall_part(e, part, x, y, flag, position);
     } catch (...) {
         mark.parent().remove_child(e);
         throw;

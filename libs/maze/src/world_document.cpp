@@ -74,11 +74,12 @@ void add_cell_walls(pugi::xml_node mark, GeneratedSet& generated, int x, int y,
     for (const int flag : {1, 0}) {
         if ((flag != 0 ? west : south) != U'0') continue;
         // All three parts or none: a failure takes out what was inserted of this wall.
+        const std::string position = wall_position(x, y, flag);
         pugi::xml_node parts[3];
         try {
-            parts[0] = insert_wall_part(mark, WallPart::red_strip, x, y, flag);
-            parts[1] = insert_wall_part(mark, WallPart::white_body, x, y, flag);
-            parts[2] = insert_wall_part(mark, WallPart::collision, x, y, flag);
+            parts[0] = insert_wall_part(mark, WallPart::red_strip, x, y, flag, position);
+            parts[1] = insert_wall_part(mark, WallPart::white_body, x, y, flag, position);
+            parts[2] = insert_wall_part(mark, WallPart::collision, x, y, flag, position);
         } catch (...) {
             for (pugi::xml_node& n : parts)
                 if (n) mark.parent().remove_child(n);
