@@ -7,24 +7,28 @@
 // contest side).
 
 #include <QMainWindow>
+#include <QPixmap>
 #include <QProcess>
 #include <QString>
-
-#include <memory>
-#include <utility>
-
-#include "dialogs.h"
-#include "forms/console_window.h"
-#include "settings/settings.h"
-
-// Simulation link.
-#include <QPixmap>
 #include <QTimer>
+
 #include <array>
 #include <atomic>
+#include <functional>
+#include <memory>
+#include <string>
+#include <utility>
 
+#include "contest/contest_clock.h"
+#include "contest/control_values.h"
+#include "dialogs.h"
+#include "evalclient/score_queue.h"
+#include "evalclient/score_upload.h"
+#include "forms/console_window.h"
 #include "plot_items.h"
 #include "rosdds/rosdds.h"
+#include "server_call.h"
+#include "settings/settings.h"
 #include "sim_threads.h"
 #include "telemetry/cell_entries.h"
 #include "telemetry/latest_cell.h"
@@ -32,18 +36,6 @@
 
 class Myverifier;
 class QCloseEvent;
-
-// Contest side.
-#include <QTimer>
-
-#include <functional>
-#include <string>
-
-#include "contest/contest_clock.h"
-#include "contest/control_values.h"
-#include "evalclient/score_queue.h"
-#include "evalclient/score_upload.h"
-#include "server_call.h"
 
 class Mydemo : public QMainWindow, public Ui_ConsoleWindow {
     Q_OBJECT

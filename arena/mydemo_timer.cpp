@@ -4,6 +4,7 @@
 
 #include "common/guard.h"
 #include "contest/contest_rules.h"
+#include "opaque_label.h"
 #include "station_rules.h"
 #include "user_dialogs.h"
 
@@ -20,6 +21,12 @@ void Mydemo::timer_init() {
 }
 
 void Mydemo::timer_timer_init() {
+    // The clock labels change a hundred times a second, the speed labels ten times. Opaque,
+    // in the colour of what lies behind them, they repaint alone instead of the styled
+    // window under them.
+    for (QLabel* label : {timer_label_totaltime, timer_label_mazetime, timer_label_runtime,
+                          mouse_label_lv, mouse_label_rv})
+        station::fill_like_background(label);
     timer_timer = std::make_unique<QTimer>();
     timer_timer->setTimerType(Qt::PreciseTimer);
     connect(timer_timer.get(), &QTimer::timeout, this, &Mydemo::timer_update);

@@ -1,5 +1,7 @@
 #include "station_main.h"
 
+#include "common/heap.h"
+
 #include <QApplication>
 
 #include <cstdio>
@@ -16,6 +18,7 @@ namespace station {
 
 int run_station(int argc, char** argv) {
     common::set_program_name("arena");
+    common::keep_freed_heap();
     // Read before the application object exists; the application gets no argument of
     // ours, so no user name is taken for one of Qt's own options.
     const std::optional<QString> user = user_name_from(argc, argv);

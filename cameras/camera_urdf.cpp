@@ -1,7 +1,5 @@
 #include "camera_urdf.h"
 
-#include "camera_viewer.h"
-
 #include <picture/picture.h>
 #include <rosdds/image.h>
 
@@ -9,17 +7,21 @@ namespace cameras {
 
 Camera_urdf::Camera_urdf()
     : node(std::make_shared<rosdds::Node>("camera_urdf")),
-      sub(node->create_subscription<sensor_msgs::msg::Image>(
+      sub(node->create_subscription<rosdds::ImageFrame>(
           "/camera_urdf/image_raw", 10,
-          [this](const sensor_msgs::msg::Image& msg) { get_range(msg); })) {}
+          [this](const rosdds::ImageFrame& frame) { get_range(frame); })) {}
 
 void Camera_urdf::get_range(const sensor_msgs::msg::Image& msg) {
-    cv::Mat frame = rosdds::image_to_bgr8(msg);
+    get_range(rosdds::frame_of(msg));
+}
+
+void Camera_urdf::get_range(const rosdds::ImageFrame& frame) {
+    rosdds::checked_channels(frame);
     if (!picture::windowExists(window_name)) {
         sub.reset();  // closed by the user: no more frames, and the window stays closed
         return;
     }
-    show_frame(window_name, frame);
+    show_.show(window_name, frame);
 }
 
 void Camera_urdf::ros_spin() { spin_failed_ = !spin_and_serve(*node, "robotcam_node"); }

@@ -3,7 +3,10 @@
 // The robot camera viewer: shows "/camera_urdf/image_raw" in the window "camera_urdf".
 // Once the user has closed the window, the next frame ends the subscription for good.
 
+#include <rosdds/image.h>
 #include <rosdds/rosdds.h>
+
+#include "camera_viewer.h"
 
 namespace cameras {
 
@@ -16,12 +19,14 @@ public:
     Camera_urdf();
 
     void get_range(const sensor_msgs::msg::Image& msg);
+    void get_range(const rosdds::ImageFrame& frame);  // what the subscription delivers
     void ros_spin();
     bool spin_failed() const { return spin_failed_; }
 
 private:
     rosdds::Node::SharedPtr node;
-    rosdds::Subscription<sensor_msgs::msg::Image>::SharedPtr sub;
+    rosdds::Subscription<rosdds::ImageFrame>::SharedPtr sub;
+    FrameShow show_;
     bool spin_failed_ = false;
 };
 

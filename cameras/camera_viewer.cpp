@@ -1,5 +1,7 @@
 #include "camera_viewer.h"
 
+#include <QPainter>
+
 namespace cameras {
 
 namespace {
@@ -7,8 +9,30 @@ namespace {
 constexpr int kServeMs = 5;
 }  // namespace
 
-void show_frame(const std::string& window, const cv::Mat& bgr) {
-    picture::imshow(window, bgr);
+namespace {
+// The frame's rows as they are, read by Qt; a fourth channel is ignored, as in a BGR copy.
+QImage::Format format_of(const std::string& encoding) {
+    if (encoding == "rgb8") return QImage::Format_RGB888;
+    if (encoding == "bgr8") return QImage::Format_BGR888;
+    if (encoding == "rgba8") return QImage::Format_RGBX8888;
+    if (encoding == "bgra8") return QImage::Format_RGB32;  // B, G, R, x on a little-endian machine
+    return QImage::Format_Grayscale8;                      // mono8
+}
+}  // namespace
+
+void FrameShow::show(const std::string& window, const rosdds::ImageFrame& frame) {
+    rosdds::checked_channels(frame);
+    const QImage rows(frame.data, static_cast<int>(frame.width), static_cast<int>(frame.height),
+                      static_cast<qsizetype>(frame.step), format_of(frame.encoding));
+    QImage& picture = pictures_[next_];
+    next_ ^= 1;
+    if (picture.size() != rows.size()) picture = QImage(rows.size(), QImage::Format_RGB32);
+    {
+        QPainter painter(&picture);
+        painter.setCompositionMode(QPainter::CompositionMode_Source);
+        painter.drawImage(0, 0, rows);
+    }
+    picture::imshow(window, picture);
     picture::waitKey(1);
 }
 

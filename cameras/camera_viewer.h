@@ -4,7 +4,10 @@
 // and the program's steps from window to spin.
 
 #include <picture/picture.h>
+#include <rosdds/image.h>
 #include <rosdds/rosdds.h>
+
+#include <QImage>
 
 #include <opencv2/core.hpp>
 
@@ -14,8 +17,18 @@
 
 namespace cameras {
 
-// Shows one frame and lets the window draw it (a 1 ms key wait; the key is ignored).
-void show_frame(const std::string& window, const cv::Mat& bgr);
+// Shows image frames in a picture window: each frame is converted once, into one of two
+// pictures that take turns (the window keeps the one it shows), and painted 1:1. After each
+// frame the window may draw it (a 1 ms key wait; the key is ignored).
+class FrameShow {
+public:
+    // Throws rosdds::Error for a frame that cannot be shown (see rosdds::checked_channels).
+    void show(const std::string& window, const rosdds::ImageFrame& frame);
+
+private:
+    QImage pictures_[2];
+    int next_ = 0;
+};
 
 // Runs the node's callbacks on this thread, serving the picture windows between frames so
 // that they repaint and can be closed, until rosdds::shutdown(). A failure in a callback ends

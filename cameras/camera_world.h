@@ -3,7 +3,10 @@
 // The overhead camera viewer: shows "/camera_world/image_raw" in the window "camera_world".
 // A closed window comes back with the next frame.
 
+#include <rosdds/image.h>
 #include <rosdds/rosdds.h>
+
+#include "camera_viewer.h"
 
 namespace cameras {
 
@@ -16,12 +19,14 @@ public:
     Camera_world();
 
     void get_range(const sensor_msgs::msg::Image& msg);
+    void get_range(const rosdds::ImageFrame& frame);  // what the subscription delivers
     void ros_spin();
     bool spin_failed() const { return spin_failed_; }
 
 private:
     rosdds::Node::SharedPtr node;
-    rosdds::Subscription<sensor_msgs::msg::Image>::SharedPtr sub;
+    rosdds::Subscription<rosdds::ImageFrame>::SharedPtr sub;
+    FrameShow show_;
     bool spin_failed_ = false;
 };
 

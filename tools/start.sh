@@ -8,7 +8,7 @@ if [ $# -ne 1 ] || [ -z "$1" ]; then
   exit 2
 fi
 bash tools/setup.sh
-bash tools/build.sh
+bash tools/build.sh station_programs  # the station and what it starts; tools/test.sh builds the rest
 
 # The simulator: the real one when installed, the stand-in of build/bin otherwise.
 if command -v gzserver >/dev/null 2>&1 && [ "$(command -v gzserver)" != "$PWD/build/bin/gzserver" ]; then

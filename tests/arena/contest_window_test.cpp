@@ -11,6 +11,7 @@
 #include <QImage>
 #include <QLabel>
 #include <QMessageBox>
+#include <QPaintEvent>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRegularExpression>
@@ -107,6 +108,7 @@ private slots:
     void touches_and_touch_limit();
     void reset_restores_everything();
     void speed_display();
+    void clock_tick_repaints_only_the_clock();
     void score_record_in_file_and_on_server();
     void score_file_unwritable();
     void score_uploads_in_order_through_slow_silent_refusing_servers();
@@ -322,6 +324,66 @@ void ContestWindowTest::speed_display() {
     w.current_speed_z = 1.005;
     QTRY_COMPARE_WITH_TIMEOUT(w.mouse_label_rv->text(), QString("1.00"), 10000);
     QCOMPARE(w.timer_label_totaltime->text(), QString("0.000"));  // no start event yet
+}
+
+namespace {
+// Counts the paint events of the widgets it watches that reach into the area of `target`.
+class PaintCounter : public QObject {
+public:
+    explicit PaintCounter(QWidget* target) : target(target) {}
+    QWidget* target;
+    int paints = 0;
+    bool eventFilter(QObject* o, QEvent* e) override {
+        if (e->type() != QEvent::Paint) return false;
+        auto* w = static_cast<QWidget*>(o);
+        const QRect area(target->mapTo(w->window(), QPoint(0, 0)) -
+                             (w->isWindow() ? QPoint(0, 0) : w->mapTo(w->window(), QPoint(0, 0))),
+                         target->size());
+        if (static_cast<QPaintEvent*>(e)->region().intersects(area)) ++paints;
+        return false;
+    }
+};
+}  // namespace
+
+void ContestWindowTest::clock_tick_repaints_only_the_clock() {
+    ContestStation s;
+    Mydemo& w = *s.w;
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    QTest::mouseClick(w.timer_btn_start, Qt::LeftButton);
+    emit w.startsignal(1);
+    s.now += 1.25;
+    s.tick();
+    QTRY_COMPARE_WITH_TIMEOUT(w.timer_label_totaltime->text(), QString("1.250"), 10000);
+    QApplication::processEvents();
+
+    // What is under the clock label is not painted for a tick.
+    PaintCounter under(w.timer_label_totaltime), clock(w.timer_label_totaltime);
+    for (QWidget* widget : {static_cast<QWidget*>(w.groupbox1), w.centralWidget(),
+                            static_cast<QWidget*>(&w)})
+        widget->installEventFilter(&under);
+    w.timer_label_totaltime->installEventFilter(&clock);
+    for (int i = 0; i < 5; ++i) {
+        s.now += 0.01;
+        s.tick();
+        QApplication::processEvents();
+        QTest::qWait(20);
+    }
+    QTRY_VERIFY_WITH_TIMEOUT(clock.paints > 0, 10000);
+    QTest::qWait(250);  // the speed display writes its labels too
+    QCOMPARE(under.paints, 0);
+
+    // The opaque labels show exactly what see-through ones showed.
+    for (QLabel* label : {w.timer_label_totaltime, w.timer_label_mazetime, w.timer_label_runtime,
+                          w.mouse_label_lv, w.mouse_label_rv}) {
+        const QRect area(label->mapTo(&w, QPoint(0, 0)), label->size());
+        const QImage opaque = w.grab(area).toImage();
+        QVERIFY(label->autoFillBackground());
+        label->setAutoFillBackground(false);
+        const QImage see_through = w.grab(area).toImage();
+        label->setAutoFillBackground(true);
+        QVERIFY(!opaque.isNull());
+        QVERIFY2(opaque == see_through, qPrintable(label->objectName()));
+    }
 }
 
 void ContestWindowTest::score_record_in_file_and_on_server() {

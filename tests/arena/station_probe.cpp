@@ -14,6 +14,7 @@
 #include "mydemo.h"
 #include "station_main.h"
 #include "user_dialogs.h"
+#include "window_shown.h"
 
 namespace {
 
@@ -73,6 +74,10 @@ void schedule_script() {
     for (const auto& [script_name, script] : scripts) {
         if (name == QLatin1String(script_name))
             QTimer::singleShot(0, [run = script] { with_station(run); });
+    }
+    if (qEnvironmentVariable("PROBE_SCRIPT") == QLatin1String("shown")) {
+        // Prints when the main window is on the screen and ends (the start-up benchmark).
+        QTimer::singleShot(0, [] { bench::exit_when_shown([] { return find_station(); }); });
     }
 }
 Q_COREAPP_STARTUP_FUNCTION(schedule_script)

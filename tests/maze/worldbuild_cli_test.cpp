@@ -77,6 +77,19 @@ TEST(WorldbuildProgram, WritesTheWorldFileOfAMaze) {
     EXPECT_FALSE(std::filesystem::exists(dir.path() / "x.world"));
 }
 
+TEST(WorldbuildProgram, WorldFileLoadsNoPictureWindowsNorQt) {
+    TempDir dir;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("LD_DEBUG", "files");  // the loader names every library it opens
+    const Outcome ok =
+        run({"--world", QString::fromStdString(kMaze), "level.world"}, dir.path(), env);
+    ASSERT_EQ(ok.code, 0) << ok.err;
+    EXPECT_NE(ok.err.find("libpugixml"), std::string::npos) << "the loader said nothing";
+    for (const char* library : {"libpicture", "libworldbuild", "libQt6", "libopencv"})
+        EXPECT_EQ(ok.err.find(library), std::string::npos) << library << " loaded";
+    EXPECT_EQ(maze_test::read_bytes(dir.file("level.world")), world_of(kMaze));
+}
+
 TEST(WorldbuildProgram, SelfTestTurnsMaze5IntoItsWorld) {
     TempDir dir;
     dir.write("maze5.ZLN", maze_test::read_bytes(kMaze));

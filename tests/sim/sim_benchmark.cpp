@@ -1,11 +1,13 @@
-// Measures the simulator under the station's load: the robot driving, the laser and both
-// cameras subscribed. Prints the real-time factor, the server's CPU use and the message
-// rates; it asserts nothing about them.
+// Measures the simulator under the station's load: the robot driving with its laser and
+// odometry subscribed, then with the overhead camera subscribed too. Prints the real-time
+// factor, the server's CPU use and the message rates of both phases and the CPU ratio; it
+// asserts nothing about them. The DDS domain is ROS_DOMAIN_ID.
 //   bench_sim [SECONDS]   (default 10)
 
 #include "sim_process.h"
 #include "world_fixture.h"
 
+#include <rosdds/image.h>
 #include <rosdds/rosdds.h>
 
 #include <httplib.h>
@@ -72,15 +74,11 @@ int main(int argc, char** argv) {
     }
     rosdds::init(rosdds::domain_id());
     auto node = std::make_shared<rosdds::Node>("bench_sim");
-    std::atomic<int> odoms{0}, scans{0}, tops{0}, aheads{0};
+    std::atomic<int> odoms{0}, scans{0}, tops{0};
     auto s1 = node->create_subscription<nav_msgs::msg::Odometry>(
         "/odom", 10, [&](const nav_msgs::msg::Odometry&) { ++odoms; });
     auto s2 = node->create_subscription<sensor_msgs::msg::LaserScan>(
         "/scan", 10, [&](const sensor_msgs::msg::LaserScan&) { ++scans; });
-    auto s3 = node->create_subscription<sensor_msgs::msg::Image>(
-        "/camera_world/image_raw", 10, [&](const sensor_msgs::msg::Image&) { ++tops; });
-    auto s4 = node->create_subscription<sensor_msgs::msg::Image>(
-        "/camera_urdf/image_raw", 10, [&](const sensor_msgs::msg::Image&) { ++aheads; });
     auto cmd = node->create_publisher<geometry_msgs::msg::Twist>("/cmd_vel", 10);
     std::thread spinner([node] { rosdds::spin(node); });
     cmd->wait_for_subscriptions(1, std::chrono::seconds(20));
@@ -88,33 +86,58 @@ int main(int argc, char** argv) {
     t.linear.x = 0.3;
     t.angular.z = 1.0;  // circles in the start area, meeting walls now and then
     cmd->publish(t);
-    // Warm up until every stream flows, then measure.
-    const auto warm_end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while ((tops == 0 || aheads == 0 || scans == 0) &&
-           std::chrono::steady_clock::now() < warm_end) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
     const pid_t pid = server.process().pid();
-    auto s_begin = stats(server.port());
-    const double cpu_begin = cpu_seconds(pid);
-    const int o0 = odoms, c0 = scans, t0 = tops, a0 = aheads;
-    const auto begin = std::chrono::steady_clock::now();
-    std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
-    const double wall =
-        std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
-    const double cpu = cpu_seconds(pid) - cpu_begin;
-    auto s_end = stats(server.port());
-    const double sim = s_end["sim_time"] - s_begin["sim_time"];
+
+    struct Phase {
+        double wall = 0, cpu = 0, sim = 0;
+        int odoms = 0, scans = 0, tops = 0;
+    };
+    auto measure = [&] {
+        auto s_begin = stats(server.port());
+        const double cpu_begin = cpu_seconds(pid);
+        const int o0 = odoms, c0 = scans, t0 = tops;
+        const auto begin = std::chrono::steady_clock::now();
+        std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
+        Phase p;
+        p.wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
+        p.cpu = cpu_seconds(pid) - cpu_begin;
+        p.sim = stats(server.port())["sim_time"] - s_begin["sim_time"];
+        p.odoms = odoms - o0;
+        p.scans = scans - c0;
+        p.tops = tops - t0;
+        return p;
+    };
+    auto wait_for = [](const std::atomic<int>& count) {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (count == 0 && std::chrono::steady_clock::now() < end)
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    };
+
+    // The reference first: the robot's laser and odometry only; then the overhead camera too.
+    wait_for(scans);
+    const Phase plain = measure();
+    auto s3 = node->create_subscription<rosdds::ImageFrame>(
+        "/camera_world/image_raw", 10, [&](const rosdds::ImageFrame&) { ++tops; });
+    wait_for(tops);
+    const Phase camera = measure();
+
     std::printf(
-        "simulator benchmark over %.1f s of wall clock (world/primary.world, robot driving,\n"
-        "laser and both cameras subscribed):\n",
-        wall);
-    std::printf("  real-time factor      %.3f (simulated %.2f s)\n", sim / wall, sim);
-    std::printf("  gzserver CPU          %.1f %% of one core\n", 100 * cpu / wall);
-    std::printf("  /odom                 %.1f Hz\n", (odoms - o0) / wall);
-    std::printf("  /scan                 %.1f Hz\n", (scans - c0) / wall);
-    std::printf("  /camera_world (1000x1000)  %.1f Hz\n", (tops - t0) / wall);
-    std::printf("  /camera_urdf (320x240)     %.1f Hz\n", (aheads - a0) / wall);
+        "simulator benchmark, %.1f s of wall clock per phase (world/primary.world, robot\n"
+        "driving; laser and odometry subscribed, then the overhead camera too):\n",
+        seconds);
+    std::printf("  %-28s %14s %14s\n", "", "no camera", "overhead camera");
+    std::printf("  %-28s %14.3f %14.3f\n", "real-time factor", plain.sim / plain.wall,
+                camera.sim / camera.wall);
+    std::printf("  %-28s %12.1f %% %12.1f %%\n", "gzserver CPU (of one core)",
+                100 * plain.cpu / plain.wall, 100 * camera.cpu / camera.wall);
+    std::printf("  %-28s %14.1f %14.1f\n", "/odom Hz", plain.odoms / plain.wall,
+                camera.odoms / camera.wall);
+    std::printf("  %-28s %14.1f %14.1f\n", "/scan Hz", plain.scans / plain.wall,
+                camera.scans / camera.wall);
+    std::printf("  %-28s %14.1f %14.1f\n", "/camera_world Hz (1000x1000)", plain.tops / plain.wall,
+                camera.tops / camera.wall);
+    std::printf("  ratio camera / no camera CPU  %.2f\n",
+                plain.cpu > 0 ? camera.cpu / plain.cpu : 0.0);
     rosdds::shutdown();
     spinner.join();
     return 0;

@@ -1,6 +1,8 @@
 #include "wall_elements.h"
 
 #include <charconv>
+#include <cstdio>
+#include <new>
 #include <stdexcept>
 
 #include "common/number_text.h"
@@ -11,26 +13,88 @@ namespace {
 
 const char* const kMaterialUri = "file://media/materials/scripts/gazebo.material";
 
-Element leaf(const char* name, std::string text) { return Element{name, {}, std::move(text), {}}; }
-
-Element node(const char* name, std::vector<Element> children) {
-    return Element{name, {}, {}, std::move(children)};
+pugi::xml_node checked(pugi::xml_node n) {
+    if (!n) throw std::bad_alloc();
+    return n;
 }
 
-std::string element_name(const char* prefix, int x, int y, int flag) {
-    return std::string(prefix) + "_" + std::to_string(x) + "_" + std::to_string(y) + "_" +
-           (flag != 0 ? "W" : "S");
+pugi::xml_node child(pugi::xml_node parent, const char* name) {
+    return checked(parent.append_child(name));
 }
 
-Element pose(const char* z, int x, int y, int flag) {
-    Element e =
-        leaf("pose", wall_position(x, y, flag) + " " + z + " 0 -0 " + (flag != 0 ? "1.5708" : "0"));
-    e.attributes = {{"frame", ""}};
+// An element holding one text; an empty text makes an empty element.
+void leaf(pugi::xml_node parent, const char* name, const char* text) {
+    pugi::xml_node n = child(parent, name);
+    if (*text && !checked(n.append_child(pugi::node_pcdata)).set_value(text))
+        throw std::bad_alloc();
+}
+
+void name_attribute(pugi::xml_node n, const char* prefix, int x, int y, int flag) {
+    char name[64];
+    std::snprintf(name, sizeof name, "%s_%d_%d_%c", prefix, x, y, flag != 0 ? 'W' : 'S');
+    if (!n.append_attribute("name").set_value(name)) throw std::bad_alloc();
+}
+
+void pose(pugi::xml_node parent, const std::string& position, const char* z, int flag) {
+    pugi::xml_node n = child(parent, "pose");
+    if (!n.append_attribute("frame").set_value("")) throw std::bad_alloc();
+    const std::string text = position + " " + z + " 0 -0 " + (flag != 0 ? "1.5708" : "0");
+    if (!checked(n.append_child(pugi::node_pcdata)).set_value(text.c_str())) throw std::bad_alloc();
+}
+
+void box_geometry(pugi::xml_node parent, const char* size) {
+    leaf(child(child(parent, "geometry"), "box"), "size", size);
+}
+
+void fill_wall_part(pugi::xml_node e, WallPart part, int x, int y, int flag,
+                    const std::string& position) {
+    switch (part) {
+        case WallPart::red_strip: {
+            name_attribute(e, "paint_v", x, y, flag);
+            pose(e, position, "0.05", flag);
+            box_geometry(e, "0.192 0.012 0.01");
+            pugi::xml_node script = child(child(e, "material"), "script");
+            leaf(script, "name", "Gazebo/Red");
+            leaf(script, "uri", kMaterialUri);
+            break;
+        }
+        case WallPart::white_body:
+            name_attribute(e, "v", x, y, flag);
+            pose(e, position, "0.025", flag);
+            box_geometry(e, "0.192 0.012 0.04");
+            break;
+        case WallPart::collision: {
+            name_attribute(e, "p", x, y, flag);
+            pose(e, position, "0.03", flag);
+            box_geometry(e, "0.192 0.012 0.05");
+            leaf(e, "max_contacts", "10");
+            pugi::xml_node surface = child(e, "surface");
+            leaf(child(surface, "contact"), "ode", "");
+            leaf(surface, "bounce", "");
+            pugi::xml_node friction = child(surface, "friction");
+            leaf(child(friction, "torsional"), "ode", "");
+            leaf(friction, "ode", "");
+            break;
+        }
+    }
+}
+
+Element to_element(const pugi::xml_node& n) {
+    Element e{n.name(), {}, {}, {}};
+    for (const pugi::xml_attribute& a : n.attributes()) e.attributes.emplace_back(a.name(), a.value());
+    for (const pugi::xml_node& c : n.children()) {
+        if (c.type() == pugi::node_pcdata)
+            e.text += c.value();
+        else if (c.type() == pugi::node_element)
+            e.children.push_back(to_element(c));
+    }
     return e;
 }
 
-Element box_geometry(const char* size) {
-    return node("geometry", {node("box", {leaf("size", size)})});
+Element detached(WallPart part, int x, int y, int flag) {
+    pugi::xml_document doc;
+    pugi::xml_node mark = doc.append_child("mymark");
+    return to_element(insert_wall_part(mark, part, x, y, flag, wall_position(x, y, flag)));
 }
 
 }  // namespace
@@ -55,29 +119,26 @@ std::string wall_position(int x, int y, int flag) {
     return pose_coordinate(px) + " " + pose_coordinate(py);
 }
 
-Element wall_red_strip(int x, int y, int flag) {
-    Element e = node("visual", {pose("0.05", x, y, flag), box_geometry("0.192 0.012 0.01"),
-                                node("material", {node("script", {leaf("name", "Gazebo/Red"),
-                                                                  leaf("uri", kMaterialUri)})})});
-    e.attributes = {{"name", element_name("paint_v", x, y, flag)}};
+pugi::xml_node insert_wall_part(pugi::xml_node mark, WallPart part, int x, int y, int flag,
+                                const std::string& position) {
+    const bool collision = part == WallPart::collision;
+    pugi::xml_node e =
+        checked(mark.parent().insert_child_before(collision ? "collision" : "visual", mark));
+    try {
+        fill_wall_part(e, part, x, y, flag, position);
+    } catch (...) {
+        mark.parent().remove_child(e);
+        throw;
+    }
     return e;
 }
+
+Element wall_red_strip(int x, int y, int flag) { return detached(WallPart::red_strip, x, y, flag); }
 
 Element wall_white_body(int x, int y, int flag) {
-    Element e = node("visual", {pose("0.025", x, y, flag), box_geometry("0.192 0.012 0.04")});
-    e.attributes = {{"name", element_name("v", x, y, flag)}};
-    return e;
+    return detached(WallPart::white_body, x, y, flag);
 }
 
-Element wall_collision(int x, int y, int flag) {
-    Element e = node(
-        "collision",
-        {pose("0.03", x, y, flag), box_geometry("0.192 0.012 0.05"), leaf("max_contacts", "10"),
-         node("surface",
-              {node("contact", {leaf("ode", "")}), leaf("bounce", ""),
-               node("friction", {node("torsional", {leaf("ode", "")}), leaf("ode", "")})})});
-    e.attributes = {{"name", element_name("p", x, y, flag)}};
-    return e;
-}
+Element wall_collision(int x, int y, int flag) { return detached(WallPart::collision, x, y, flag); }
 
 }  // namespace maze

@@ -4,6 +4,8 @@
 // grid row x (from the north) and column y (from the west); flag non-zero is the west wall,
 // zero the south wall.
 
+#include <pugixml.hpp>
+
 #include <string>
 
 #include "maze/element.h"
@@ -15,6 +17,14 @@ std::string pose_coordinate(double value);
 
 // "X Y" of the wall's pose.
 std::string wall_position(int x, int y, int flag);
+
+enum class WallPart { red_strip, white_body, collision };
+
+// Inserts the element of that wall part into `mark`'s parent, directly in front of `mark`,
+// and returns it; `position` is wall_position(x, y, flag). Throws std::bad_alloc when the document runs out of memory, leaving nothing
+// of the part behind.
+pugi::xml_node insert_wall_part(pugi::xml_node mark, WallPart part, int x, int y, int flag,
+                                const std::string& position);
 
 Element wall_red_strip(int x, int y, int flag);
 Element wall_white_body(int x, int y, int flag);

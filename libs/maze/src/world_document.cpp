@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <new>
 #include <stdexcept>
 
 #include "common/utf8.h"
@@ -23,27 +22,6 @@ std::size_t line_of(const std::string& text, std::ptrdiff_t offset) {
     for (std::size_t i = 0; i < end; ++i)
         if (text[i] == '\n') ++line;
     return line;
-}
-
-pugi::xml_node checked(pugi::xml_node n) {
-    if (!n) throw std::bad_alloc();
-    return n;
-}
-
-void copy_into(pugi::xml_node n, const Element& e) {
-    if (!n.set_name(e.name.c_str())) throw std::bad_alloc();
-    for (const auto& [key, value] : e.attributes) {
-        pugi::xml_attribute a = n.append_attribute(key.c_str());
-        if (!a || !a.set_value(value.c_str())) throw std::bad_alloc();
-    }
-    if (e.children.empty()) {
-        if (!e.text.empty() &&
-            !checked(n.append_child(pugi::node_pcdata)).set_value(e.text.c_str()))
-            throw std::bad_alloc();
-        return;
-    }
-    for (const Element& child : e.children)
-        copy_into(checked(n.append_child(pugi::node_element)), child);
 }
 
 }  // namespace
@@ -82,12 +60,6 @@ pugi::xml_node load_world_template_file(pugi::xml_document& doc, const std::stri
     return load_world_template(doc, bytes, source);
 }
 
-void insert_generated(pugi::xml_node mark, GeneratedSet& generated, const Element& e) {
-    pugi::xml_node n = checked(mark.parent().insert_child_before(pugi::node_element, mark));
-    generated.insert(n.internal_object());
-    copy_into(n, e);
-}
-
 void add_cell_walls(pugi::xml_node mark, GeneratedSet& generated, int x, int y,
                     const std::string& wall) {
     const std::u32string code = common::utf8::decode_lenient(wall);
@@ -100,13 +72,19 @@ void add_cell_walls(pugi::xml_node mark, GeneratedSet& generated, int x, int y,
     const char32_t south = code[code.size() - 3];
     for (const int flag : {1, 0}) {
         if ((flag != 0 ? west : south) != U'0') continue;
-        // Build all three before inserting any, so a failure leaves nothing half added.
-        const Element red = wall_red_strip(x, y, flag);
-        const Element white = wall_white_body(x, y, flag);
-        const Element collision = wall_collision(x, y, flag);
-        insert_generated(mark, generated, red);
-        insert_generated(mark, generated, white);
-        insert_generated(mark, generated, collision);
+        // All three parts or none: a failure takes out what was inserted of this wall.
+        const std::string position = wall_position(x, y, flag);
+        pugi::xml_node parts[3];
+        try {
+            parts[0] = insert_wall_part(mark, WallPart::red_strip, x, y, flag, position);
+            parts[1] = insert_wall_part(mark, WallPart::white_body, x, y, flag, position);
+            parts[2] = insert_wall_part(mark, WallPart::collision, x, y, flag, position);
+        } catch (...) {
+            for (pugi::xml_node& n : parts)
+                if (n) mark.parent().remove_child(n);
+            throw;
+        }
+        for (const pugi::xml_node& n : parts) generated.insert(n.internal_object());
     }
 }
 

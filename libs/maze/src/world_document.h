@@ -24,9 +24,6 @@ pugi::xml_node load_world_template(pugi::xml_document& doc, const std::string& t
 // Reads a template file (UTF-8 text) and loads it as above.
 pugi::xml_node load_world_template_file(pugi::xml_document& doc, const std::string& path);
 
-// Inserts a copy of `e` directly in front of `mark` and records it as generated.
-void insert_generated(pugi::xml_node mark, GeneratedSet& generated, const Element& e);
-
 // The west and south walls that `wall` marks for grid cell (x, y), each as red strip, white
 // body and wall collision. Throws std::out_of_range for a code shorter than four characters.
 void add_cell_walls(pugi::xml_node mark, GeneratedSet& generated, int x, int y,

@@ -5,6 +5,8 @@
 #include <stdexcept>
 #include <vector>
 
+#include "text_file.h"
+
 namespace maze {
 
 namespace {
@@ -20,26 +22,44 @@ bool whitespace_with_line_break(const char* text) {
     return line_break;
 }
 
+void write_attribute(std::string& out, const pugi::xml_attribute& a) {
+    out += ' ';
+    out += a.name();
+    out += "=\"";
+    append_escaped(out, a.value(), true);
+    out += '"';
+}
+
+// Attributes in name order; most elements have one, or have them in order already.
+void write_attributes(std::string& out, const pugi::xml_node& n) {
+    bool in_order = true;
+    const char* previous = nullptr;
+    for (const pugi::xml_attribute& a : n.attributes()) {
+        if (previous && std::strcmp(previous, a.name()) > 0) {
+            in_order = false;
+            break;
+        }
+        previous = a.name();
+    }
+    if (in_order) {
+        for (const pugi::xml_attribute& a : n.attributes()) write_attribute(out, a);
+        return;
+    }
+    std::vector<pugi::xml_attribute> sorted(n.attributes_begin(), n.attributes_end());
+    std::stable_sort(sorted.begin(), sorted.end(), [](const auto& a, const auto& b) {
+        return std::strcmp(a.name(), b.name()) < 0;
+    });
+    for (const pugi::xml_attribute& a : sorted) write_attribute(out, a);
+}
+
 void write_node(std::string& out, const pugi::xml_node& n, bool generated,
                 const GeneratedSet& set) {
     switch (n.type()) {
         case pugi::node_element: {
             generated = generated || set.count(n.internal_object()) != 0;
-            std::vector<std::pair<const char*, const char*>> attributes;
-            for (const pugi::xml_attribute& a : n.attributes())
-                attributes.emplace_back(a.name(), a.value());
-            std::stable_sort(
-                attributes.begin(), attributes.end(),
-                [](const auto& a, const auto& b) { return std::strcmp(a.first, b.first) < 0; });
             out += '<';
             out += n.name();
-            for (const auto& [key, value] : attributes) {
-                out += ' ';
-                out += key;
-                out += "=\"";
-                append_escaped(out, value, true);
-                out += '"';
-            }
+            write_attributes(out, n);
             if (!n.first_child()) {
                 if (generated) {
                     out += "></";
@@ -89,13 +109,29 @@ void write_node(std::string& out, const pugi::xml_node& n, bool generated,
 
 }  // namespace
 
-std::string world_text(const pugi::xml_document& doc, const GeneratedSet& generated) {
+void write_world_text(std::string& out, const pugi::xml_document& doc,
+                      const GeneratedSet& generated) {
     const pugi::xml_node sdf = first_element(doc, "sdf");
     if (!sdf) throw std::runtime_error("the world document holds no <sdf> element");
-    std::string out;
+    out.clear();
     out.reserve(32768 + 300 * generated.size());
     write_node(out, sdf, false, generated);
+}
+
+std::string world_text(const pugi::xml_document& doc, const GeneratedSet& generated) {
+    std::string out;
+    write_world_text(out, doc, generated);
     return out;
+}
+
+void save_world_file(const pugi::xml_document& doc, const GeneratedSet& generated,
+                     const std::string& file) {
+    // One buffer per thread, kept between saves: a world file is some 200 kB, and fresh
+    // memory of that size costs more to touch than to write.
+    thread_local std::string buffer;
+    write_world_text(buffer, doc, generated);
+    write_file_atomically(file, buffer, "world file");
+    if (buffer.capacity() > (std::size_t(4) << 20)) std::string().swap(buffer);
 }
 
 }  // namespace maze

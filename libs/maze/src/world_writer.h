@@ -14,4 +14,8 @@ namespace maze {
 // with start and end tags even when empty. No declaration, no final line break.
 std::string world_text(const pugi::xml_document& doc, const GeneratedSet& generated);
 
+// Writes world_text to `file` atomically (write_file_atomically).
+void save_world_file(const pugi::xml_document& doc, const GeneratedSet& generated,
+                     const std::string& file);
+
 }  // namespace maze

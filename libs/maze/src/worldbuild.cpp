@@ -7,7 +7,6 @@
 #include "maze_window.h"
 #include "picture/picture.h"
 #include "scoring_text.h"
-#include "text_file.h"
 #include "wall_elements.h"
 #include "world_document.h"
 #include "world_template.h"
@@ -78,7 +77,7 @@ void Generate::generate_all(const maze::MazeGrid& walls) {
 std::string Generate::text() const { return maze::world_text(soup, generated_); }
 
 void Generate::save(const std::string& file) const {
-    maze::write_file_atomically(file, text(), "world file");
+    maze::save_world_file(soup, generated_, file);
 }
 
 }  // namespace worldbuild

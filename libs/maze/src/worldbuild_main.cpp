@@ -3,11 +3,17 @@
 #include <exception>
 #include <filesystem>
 #include <iostream>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
+#include <dlfcn.h>
+
 #include "common/guard.h"
-#include "maze/worldbuild.h"
+#include "maze/maze_file.h"
+#include "world_document.h"
+#include "world_template.h"
+#include "world_writer.h"
 
 namespace {
 
@@ -36,6 +42,31 @@ std::string default_world_file(const std::string& maze_file) {
     return name + ".world";
 }
 
+// --world: the world generator of the worldbuild library with its built-in template, run
+// here without loading that library, which brings the picture windows and Qt.
+void write_world(const std::string& world_file, const maze::MazeGrid& grid) {
+    pugi::xml_document soup;
+    const pugi::xml_node mark =
+        maze::load_world_template(soup, maze::builtin_world_template(), "worldbuild template text");
+    maze::GeneratedSet generated;
+    maze::add_grid_walls(mark, generated, grid);
+    maze::save_world_file(soup, generated, world_file);
+}
+
+// --self-test: shows a window, so it runs in the worldbuild library, loaded now.
+void run_self_test(const std::string& maze_file, const std::string& world_file) {
+    void* library = dlopen(WORLDBUILD_LIBRARY, RTLD_NOW | RTLD_LOCAL);
+    if (!library)
+        throw std::runtime_error(std::string("cannot load the worldbuild library: ") + dlerror() +
+                                 " (build the target worldbuild)");
+    using Entry = void (*)(const std::string&, const std::string&, std::ostream&);
+    auto entry = reinterpret_cast<Entry>(dlsym(library, "worldbuild_self_test_entry"));
+    if (!entry)
+        throw std::runtime_error(std::string("the worldbuild library has no self-test: ") +
+                                 dlerror());
+    entry(maze_file, world_file, std::cout);
+}
+
 int count_walls(const maze::MazeGrid& grid) {
     int walls = 0;
     for (const auto& row : grid)
@@ -61,15 +92,13 @@ static int run_worldbuild(int argc, char** argv) {
             const std::string maze_file = args.size() > 1 ? args[1] : "maze5.ZLN";
             const std::string world_file =
                 args.size() > 2 ? args[2] : default_world_file(maze_file);
-            worldbuild::self_test(maze_file, world_file, std::cout);
+            run_self_test(maze_file, world_file);
             return 0;
         }
         if (command == "--world") {
             if (args.size() != 3) return usage_error("--world needs MAZE and WORLD");
-            const maze::MazeGrid grid = worldbuild::Display(args[1]).wallinfo();
-            worldbuild::Generate generator;
-            generator.generate_all(grid);
-            generator.save(args[2]);
+            const maze::MazeGrid grid = maze::read_maze_file(args[1]);
+            write_world(args[2], grid);
             std::cout << "wrote " << args[2] << " (" << count_walls(grid) << " maze walls from "
                       << args[1] << ")" << std::endl;
             return 0;

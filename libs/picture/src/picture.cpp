@@ -193,6 +193,11 @@ void imshow(const std::string& name, const cv::Mat& img) {
     onGui([name, image] { showImpl(name, image); });
 }
 
+void imshow(const std::string& name, const QImage& image) {
+    if (image.isNull()) throw std::invalid_argument("picture: the picture to show is empty");
+    onGui([name, image] { showImpl(name, image); });
+}
+
 void moveWindow(const std::string& name, int x, int y) {
     onGui([name, x, y] {
         Registry& r = registry();

@@ -3,6 +3,8 @@
 
 #include "type_support.h"
 
+#include <rosdds/image.h>
+
 #include <builtin_interfaces.h>
 #include <geometry_msgs.h>
 #include <nav_msgs.h>
@@ -253,13 +255,19 @@ void from_c(const sensor_msgs_msg_dds__LaserScan_& c, sensor_msgs::msg::LaserSca
     cpp_sequence(c.intensities, m.intensities);
 }
 
-void from_c(const sensor_msgs_msg_dds__Image_& c, sensor_msgs::msg::Image& m) {
+// Everything of an image but its pixels; M is an Image message or an ImageFrame.
+template <class M>
+void from_c_image_layout(const sensor_msgs_msg_dds__Image_& c, M& m) {
     from_c(c.header, m.header);
     m.height = c.height;
     m.width = c.width;
     m.encoding = cpp_string(c.encoding);
     m.is_bigendian = c.is_bigendian;
     m.step = c.step;
+}
+
+void from_c(const sensor_msgs_msg_dds__Image_& c, sensor_msgs::msg::Image& m) {
+    from_c_image_layout(c, m);
     cpp_sequence(c.data, m.data);
 }
 
@@ -322,6 +330,35 @@ dds_return_t take_message(dds_entity_t reader, std::shared_ptr<void>* msg) {
     return n;
 }
 
+// Image frames: taken into one sample per thread that stays, so that the pixel buffer is
+// reused from frame to frame; the frame borrows it until the next take on this thread.
+dds_return_t take_image_frame(dds_entity_t reader, std::shared_ptr<void>* msg) {
+    struct Kept {
+        sensor_msgs_msg_dds__Image_ c{};
+        ImageFrame frame;
+        ~Kept() { dds_sample_free(&c, &sensor_msgs_msg_dds__Image__desc, DDS_FREE_CONTENTS); }
+    };
+    thread_local Kept kept;
+    void* samples[1] = {&kept.c};
+    dds_sample_info_t info;
+    const dds_return_t n = dds_take(reader, samples, &info, 1, 1);
+    if (n <= 0) return n;
+    msg->reset();
+    if (info.valid_data) {
+        ImageFrame& f = kept.frame;
+        from_c_image_layout(kept.c, f);
+        f.data = kept.c.data._buffer;
+        f.size = kept.c.data._buffer ? kept.c.data._length : 0;
+        *msg = std::shared_ptr<void>(&kept.frame, [](void*) {});
+    }
+    return n;
+}
+
+dds_return_t write_image_frame(dds_entity_t, const void*) {
+    throw Error("an image frame only borrows its pixels and cannot be published: publish a "
+                "sensor_msgs::msg::Image");
+}
+
 template <class M, class C>
 TypeSupport make_type_support(const char* ros_name, const dds_topic_descriptor_t& desc) {
     return TypeSupport{ros_name, &desc, &write_message<M, C>, &take_message<M, C>};
@@ -358,6 +395,13 @@ const TypeSupport& type_support<rmw_dds_common::msg::ParticipantEntitiesInfo>() 
     static const TypeSupport ts{"rmw_dds_common/msg/ParticipantEntitiesInfo",
                                 &rmw_dds_common_msg_dds__ParticipantEntitiesInfo__desc,
                                 &write_graph, &take_message<M, C>};
+    return ts;
+}
+
+template <>
+const TypeSupport& type_support<ImageFrame>() {
+    static const TypeSupport ts{"sensor_msgs/msg/Image", &sensor_msgs_msg_dds__Image__desc,
+                                &write_image_frame, &take_image_frame};
     return ts;
 }
 

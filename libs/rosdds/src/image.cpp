@@ -32,7 +32,20 @@ const Encoding& find_encoding(const std::string& name) {
 
 }  // namespace
 
-cv::Mat image_to_bgr8(const sensor_msgs::msg::Image& msg) {
+ImageFrame frame_of(const sensor_msgs::msg::Image& msg) {
+    ImageFrame f;
+    f.header = msg.header;
+    f.height = msg.height;
+    f.width = msg.width;
+    f.encoding = msg.encoding;
+    f.is_bigendian = msg.is_bigendian;
+    f.step = msg.step;
+    f.data = msg.data.data();
+    f.size = msg.data.size();
+    return f;
+}
+
+int checked_channels(const ImageFrame& msg) {
     const Encoding& enc = find_encoding(msg.encoding);
     auto size_text = [&] {
         return std::to_string(msg.width) + "x" + std::to_string(msg.height) + " " + msg.encoding;
@@ -43,13 +56,20 @@ cv::Mat image_to_bgr8(const sensor_msgs::msg::Image& msg) {
         throw Error("image " + size_text() + " has rows of " + std::to_string(msg.step) +
                     " bytes, fewer than the " + std::to_string(row) + " its width needs");
     const std::uint64_t need = std::uint64_t(msg.step) * msg.height;
-    if (msg.data.size() != need)
+    if (msg.size != need)
         throw Error("image " + size_text() + " with rows of " + std::to_string(msg.step) +
                     " bytes needs " + std::to_string(need) + " bytes of data, not " +
-                    std::to_string(msg.data.size()));
+                    std::to_string(msg.size));
     if (msg.width > INT32_MAX / 4 || msg.height > INT32_MAX)
         throw Error("image " + size_text() + " is too large");
-    cv::Mat view(static_cast<int>(msg.height), static_cast<int>(msg.width), CV_8UC(enc.channels),
+    return enc.channels;
+}
+
+cv::Mat image_to_bgr8(const sensor_msgs::msg::Image& msg) {
+    const ImageFrame frame = frame_of(msg);
+    const int channels = checked_channels(frame);
+    const Encoding& enc = find_encoding(msg.encoding);
+    cv::Mat view(static_cast<int>(msg.height), static_cast<int>(msg.width), CV_8UC(channels),
                  const_cast<std::uint8_t*>(msg.data.data()), msg.step);
     cv::Mat bgr;
     if (enc.to_bgr < 0)

@@ -4,7 +4,9 @@
 // file: one unbroken run of text, attribute values in double quotes, and an element without
 // content written with a start and an end tag.
 
+#include <algorithm>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -17,9 +19,13 @@ struct Element {
     std::vector<Element> children;
 };
 
-inline void append_escaped(std::string& out, const std::string& text, bool in_attribute) {
-    for (char ch : text) {
-        switch (ch) {
+inline void append_escaped(std::string& out, std::string_view text, bool in_attribute) {
+    const char* const specials = in_attribute ? "&<>\"" : "&<>";
+    for (;;) {
+        const std::size_t at = text.find_first_of(specials);
+        out.append(text.data(), std::min(at, text.size()));
+        if (at == std::string_view::npos) return;
+        switch (text[at]) {
             case '&':
                 out += "&amp;";
                 break;
@@ -29,15 +35,10 @@ inline void append_escaped(std::string& out, const std::string& text, bool in_at
             case '>':
                 out += "&gt;";
                 break;
-            case '"':
-                if (in_attribute) {
-                    out += "&quot;";
-                    break;
-                }
-                [[fallthrough]];
             default:
-                out += ch;
+                out += "&quot;";
         }
+        text.remove_prefix(at + 1);
     }
 }
 

@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+class QImage;
+
 namespace picture {
 
 // Makes the window if it does not exist yet (hidden until the first imshow).
@@ -17,6 +19,10 @@ void namedWindow(const std::string& name);
 
 // Shows a copy of `img` (8-bit, 1, 3 or 4 channels, BGR order) in the window, making it if needed.
 void imshow(const std::string& name, const cv::Mat& img);
+
+// Shows `image` itself (shared, not copied) in the window, making it if needed. Its pixels
+// must not change while the window shows it: draw the next picture into another image.
+void imshow(const std::string& name, const QImage& image);
 
 // Moves the window's top-left corner to (x, y) on the screen, making it if needed.
 void moveWindow(const std::string& name, int x, int y);

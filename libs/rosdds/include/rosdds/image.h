@@ -3,10 +3,42 @@
 // Conversion between sensor_msgs Image messages and OpenCV pictures.
 
 #include <rosdds/msg/sensor_msgs.h>
+#include <rosdds/rosdds.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
 
 #include <opencv2/core.hpp>
 
 namespace rosdds {
+
+// A sensor_msgs Image as it arrives, its pixels borrowed from the library: a subscription of
+// this type takes "sensor_msgs/msg/Image" without copying the pixels into a message. Valid
+// during the callback only (the next image reuses the memory): take it as const ImageFrame&.
+struct ImageFrame {
+    std_msgs::msg::Header header;
+    std::uint32_t height = 0;
+    std::uint32_t width = 0;
+    std::string encoding;
+    std::uint8_t is_bigendian = 0;
+    std::uint32_t step = 0;
+    const std::uint8_t* data = nullptr;
+    std::size_t size = 0;  // bytes at `data`
+};
+
+// The frame view of a message (borrowing its data).
+ImageFrame frame_of(const sensor_msgs::msg::Image& msg);
+
+// The channels of the frame's encoding ("rgb8", "bgr8", "rgba8", "bgra8" or "mono8").
+// Throws rosdds::Error for any other encoding, an empty image, or rows and data whose sizes
+// do not match width, height and step.
+int checked_channels(const ImageFrame& frame);
+
+namespace detail {
+template <>
+const TypeSupport& type_support<ImageFrame>();
+}  // namespace detail
 
 // A BGR copy (CV_8UC3) of an image of encoding "rgb8", "bgr8", "rgba8", "bgra8" or "mono8".
 // Throws rosdds::Error for any other encoding, an empty image, or rows and data whose sizes do

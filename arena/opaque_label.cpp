@@ -1,0 +1,37 @@
+#include "opaque_label.h"
+
+#include <QImage>
+#include <QLabel>
+#include <QLayout>
+#include <QPalette>
+
+namespace station {
+
+void fill_like_background(QLabel* label) {
+    QWidget* window = label->window();
+    window->ensurePolished();
+    label->ensurePolished();  // the style sheet's polish would undo a fill set before it
+    for (QWidget* w = label->parentWidget(); w; w = w->parentWidget())
+        if (w->layout()) w->layout()->activate();
+    if (label->autoFillBackground() || label->size().isEmpty()) return;
+
+    // What the window shows there now, the label still see-through: the four inner corners
+    // lie inside the frame and away from the centred text.
+    const QImage shown = window->grab(QRect(label->mapTo(window, QPoint(0, 0)), label->size()))
+                             .toImage()
+                             .scaled(label->size());
+    const int in = label->frameWidth() + 1;
+    const int right = label->width() - 1 - in, bottom = label->height() - 1 - in;
+    if (right <= in || bottom <= in) return;
+    const QRgb colour = shown.pixel(in, in);
+    if (shown.pixel(right, in) != colour || shown.pixel(in, bottom) != colour ||
+        shown.pixel(right, bottom) != colour)
+        return;
+    QPalette palette = label->palette();
+    palette.setColor(QPalette::Active, label->backgroundRole(), QColor(colour));
+    palette.setColor(QPalette::Inactive, label->backgroundRole(), QColor(colour));
+    label->setPalette(palette);
+    label->setAutoFillBackground(true);
+}
+
+}  // namespace station

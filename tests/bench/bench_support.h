@@ -1,0 +1,36 @@
+#pragma once
+
+// What the whole-program benchmarks share: CPU time of a process, a spawned child that is
+// ended by its id, the DDS domain from the environment.
+
+#include <sys/types.h>
+
+#include <string>
+#include <vector>
+
+namespace bench {
+
+// User + system CPU seconds of a running process (its threads included).
+double cpu_seconds(pid_t pid);
+
+// ROS_DOMAIN_ID from the environment, or `fallback`.
+int domain_from_environment(int fallback);
+
+// Starts a program: input from /dev/null, output to `out` (created), errors to /dev/null.
+pid_t spawn(const std::vector<std::string>& argv, const std::string& out = "/dev/null");
+
+// A child process (spawn), output to /dev/null; ended (SIGTERM, then SIGKILL) and reaped by the
+// destructor.
+class Child {
+public:
+    explicit Child(const std::vector<std::string>& argv);
+    ~Child();
+    Child(const Child&) = delete;
+    Child& operator=(const Child&) = delete;
+    pid_t pid() const { return pid_; }
+
+private:
+    pid_t pid_ = -1;
+};
+
+}  // namespace bench
