@@ -42,7 +42,6 @@ void Mydemo::ros_drops_update() {
     ros_drops_shown = total;
     ros_drops_quiet_ticks = 0;
     ros_label_drops->setText(
-        QStringLiteral("已丢弃 %1 条无法使用的传感器消息，原因见终端输出")
-            .arg(total));
+        QStringLiteral("已丢弃 %1 条无法使用的传感器消息，原因见终端输出").arg(total));
     ros_label_drops->show();
 }

@@ -43,7 +43,8 @@ QImage image_over(const cv::Mat& picture) {
     const auto step = static_cast<qsizetype>(picture.step);
     switch (picture.channels()) {
         case 1:
-            return QImage(picture.data, picture.cols, picture.rows, step, QImage::Format_Grayscale8);
+            return QImage(picture.data, picture.cols, picture.rows, step,
+                          QImage::Format_Grayscale8);
         case 3:
             return QImage(picture.data, picture.cols, picture.rows, step, QImage::Format_BGR888);
         case 4:  // B, G, R, A in memory: ARGB32 on a little-endian machine
@@ -79,8 +80,8 @@ std::vector<std::string> write_pictures(const std::filesystem::path& folder,
             continue;
         }
         try {
-            common::write_file_atomically(path, std::string_view(png.constData(),
-                                                                 static_cast<std::size_t>(png.size())));
+            common::write_file_atomically(
+                path, std::string_view(png.constData(), static_cast<std::size_t>(png.size())));
         } catch (const common::FileError& e) {
             failed.push_back(path + ": " + e.cause());
         }

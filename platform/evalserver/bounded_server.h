@@ -16,8 +16,8 @@ public:
     explicit ConnectionServing(const ConnectionLimits& limits);
     void attach(httplib::Server& server);  // timeouts and the worker pool of each listen
 
-    using Process = std::function<bool(httplib::Stream&, bool close_connection,
-                                       bool& connection_closed)>;
+    using Process =
+        std::function<bool(httplib::Stream&, bool close_connection, bool& connection_closed)>;
     // Serve up to `max_requests` requests on the socket, then close it.
     void serve_plain(int sock, std::size_t max_requests, const Process& process);
     void serve_tls(SSL_CTX* context, int sock, std::size_t max_requests, const Process& process);

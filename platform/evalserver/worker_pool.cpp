@@ -72,7 +72,8 @@ void WorkerPool::work() {
 
 void WorkerPool::watch() {
     std::unique_lock<std::mutex> lock(mutex_);
-    while (!watch_wake_.wait_for(lock, std::chrono::milliseconds(50), [this] { return stopping_; })) {
+    while (
+        !watch_wake_.wait_for(lock, std::chrono::milliseconds(50), [this] { return stopping_; })) {
         const auto now = Clock::now();
         auto oldest = connections_.end();
         for (auto it = connections_.begin(); it != connections_.end(); ++it) {

@@ -358,8 +358,8 @@ void ContestWindowTest::clock_tick_repaints_only_the_clock() {
 
     // What is under the clock label is not painted for a tick.
     PaintCounter under(w.timer_label_totaltime), clock(w.timer_label_totaltime);
-    for (QWidget* widget : {static_cast<QWidget*>(w.groupbox1), w.centralWidget(),
-                            static_cast<QWidget*>(&w)})
+    for (QWidget* widget :
+         {static_cast<QWidget*>(w.groupbox1), w.centralWidget(), static_cast<QWidget*>(&w)})
         widget->installEventFilter(&under);
     w.timer_label_totaltime->installEventFilter(&clock);
     for (int i = 0; i < 5; ++i) {

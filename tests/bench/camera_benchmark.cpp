@@ -38,9 +38,9 @@ int raw_take(int domain) {
     signal(SIGTERM, [](int) { stop = true; });
     const dds_entity_t participant = dds_create_participant(domain, nullptr, nullptr);
     if (participant < 0) return 1;
-    const dds_entity_t topic = dds_create_topic(participant, &sensor_msgs_msg_dds__Image__desc,
-                                                (std::string("rt") + kTopic).c_str(), nullptr,
-                                                nullptr);
+    const dds_entity_t topic =
+        dds_create_topic(participant, &sensor_msgs_msg_dds__Image__desc,
+                         (std::string("rt") + kTopic).c_str(), nullptr, nullptr);
     dds_qos_t* qos = dds_create_qos();
     dds_qset_reliability(qos, DDS_RELIABILITY_RELIABLE, DDS_SECS(1));
     dds_qset_history(qos, DDS_HISTORY_KEEP_LAST, 10);
@@ -92,8 +92,8 @@ int main(int argc, char** argv) {
         bench::Child child(program);
         if (!pub->wait_for_subscriptions(1, std::chrono::seconds(20))) return -1.0;
         using clock = std::chrono::steady_clock;
-        const auto period = std::chrono::duration_cast<clock::duration>(
-            std::chrono::duration<double>(1.0 / kRate));
+        const auto period =
+            std::chrono::duration_cast<clock::duration>(std::chrono::duration<double>(1.0 / kRate));
         auto next = clock::now();
         auto send_for = [&](double s) {
             const auto end = clock::now() + std::chrono::duration_cast<clock::duration>(
@@ -119,8 +119,10 @@ int main(int argc, char** argv) {
         viewer.push_back(measure({viewer_path()}));
     }
     rosdds::shutdown();
-    if (std::count(viewer.begin(), viewer.end(), -1.0) || std::count(raw.begin(), raw.end(), -1.0)) {
-        std::fprintf(stderr, "bench_camera_path: a subscriber did not appear on domain %d\n", domain);
+    if (std::count(viewer.begin(), viewer.end(), -1.0) ||
+        std::count(raw.begin(), raw.end(), -1.0)) {
+        std::fprintf(stderr, "bench_camera_path: a subscriber did not appear on domain %d\n",
+                     domain);
         return 1;
     }
     auto median = [](std::vector<double> v) {

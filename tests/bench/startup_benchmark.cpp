@@ -106,11 +106,14 @@ int main(int argc, char** argv) {
             w_cpu.push_back(w.cpu_ms);
         }
         fs::remove_all(folder);
-        if (s_ms.empty()) throw std::runtime_error("no run showed both windows (is there a display?)");
+        if (s_ms.empty())
+            throw std::runtime_error("no run showed both windows (is there a display?)");
         if (missed > 0) std::printf("(%d runs showed no window and are left out)\n", missed);
         std::printf("start to window shown, median of %d runs:\n", runs);
-        std::printf("  station             %7.1f ms   (CPU %6.1f ms)\n", median(s_ms), median(s_cpu));
-        std::printf("  minimal Qt window   %7.1f ms   (CPU %6.1f ms)\n", median(m_ms), median(m_cpu));
+        std::printf("  station             %7.1f ms   (CPU %6.1f ms)\n", median(s_ms),
+                    median(s_cpu));
+        std::printf("  minimal Qt window   %7.1f ms   (CPU %6.1f ms)\n", median(m_ms),
+                    median(m_cpu));
         std::printf("  ratio station / minimal  %.2f\n", median(s_ms) / median(m_ms));
         std::printf("worldbuild --world, whole process: CPU %.1f ms (median)\n", median(w_cpu));
         return 0;

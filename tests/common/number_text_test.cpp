@@ -1,9 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <clocale>
+#include <cmath>
 #include <cstdlib>
 #include <limits>
-#include <cmath>
 #include <random>
 
 #include "common/number_text.h"

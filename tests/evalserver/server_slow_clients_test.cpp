@@ -84,25 +84,25 @@ public:
 private:
     std::string opening() const {
         switch (kind_) {
-        case Slowness::HeaderLineASecond:
-            return "GET /mzhub/upload/?username=slow HTTP/1.1\r\nHost: 127.0.0.1\r\n";
-        case Slowness::NeverSends:
-            return "";
-        case Slowness::BodyByteASecond:
-            return "POST /mzhub/uploadscore/ HTTP/1.1\r\nHost: 127.0.0.1\r\n"
-                   "Content-Type: application/x-www-form-urlencoded\r\n"
-                   "Content-Length: 100000\r\n\r\nusername=slow&score=";
+            case Slowness::HeaderLineASecond:
+                return "GET /mzhub/upload/?username=slow HTTP/1.1\r\nHost: 127.0.0.1\r\n";
+            case Slowness::NeverSends:
+                return "";
+            case Slowness::BodyByteASecond:
+                return "POST /mzhub/uploadscore/ HTTP/1.1\r\nHost: 127.0.0.1\r\n"
+                       "Content-Type: application/x-www-form-urlencoded\r\n"
+                       "Content-Length: 100000\r\n\r\nusername=slow&score=";
         }
         return "";
     }
     std::string piece(int n) const {
         switch (kind_) {
-        case Slowness::HeaderLineASecond:
-            return "X-Wait-" + std::to_string(n) + ": 1\r\n";
-        case Slowness::NeverSends:
-            return "";
-        case Slowness::BodyByteASecond:
-            return "x";
+            case Slowness::HeaderLineASecond:
+                return "X-Wait-" + std::to_string(n) + ": 1\r\n";
+            case Slowness::NeverSends:
+                return "";
+            case Slowness::BodyByteASecond:
+                return "x";
         }
         return "";
     }

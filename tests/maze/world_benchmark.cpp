@@ -5,8 +5,8 @@
 //   bench_world_files MAZE_FOLDER REPEATS REFERENCE_SCRIPT TEMPLATE
 
 #include <algorithm>
-#include <ctime>
 #include <cstdio>
+#include <ctime>
 #include <exception>
 #include <filesystem>
 #include <map>
@@ -106,8 +106,9 @@ int main(int argc, char** argv) {
                 reference[name].mean += f.mean / 3;
             }
         }
-        std::printf("world file per maze (read + generate + atomic save), CPU ms, %d x 3 runs each\n",
-                    repeats);
+        std::printf(
+            "world file per maze (read + generate + atomic save), CPU ms, %d x 3 runs each\n",
+            repeats);
         std::printf("%-34s %9s %9s %9s %9s %7s\n", "maze", "best ms", "mean ms", "ref best",
                     "ref mean", "ratio");
         double sum_here = 0, sum_reference = 0;

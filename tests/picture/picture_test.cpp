@@ -73,7 +73,9 @@ private slots:
             int qtKey;
             char text;
             int code;
-        } keys[] = {{Qt::Key_A, 'a', 'a'}, {Qt::Key_Q, 'q', 'q'}, {Qt::Key_Escape, 0, 27},
+        } keys[] = {{Qt::Key_A, 'a', 'a'},
+                    {Qt::Key_Q, 'q', 'q'},
+                    {Qt::Key_Escape, 0, 27},
                     {Qt::Key_Return, 0, 13}};
         picture::imshow("contrast", sample());
         for (const auto& k : keys) {

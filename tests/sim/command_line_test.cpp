@@ -33,8 +33,8 @@ TEST(ServerOptions, RefusesFaultyCommandLines) {
 }
 
 TEST(GzCommand, ReadsTheStationsCommands) {
-    GzCommand c = parse_gz_command({"model", "-m", "ZLN_Robot", "-f", "models/micromouse.urdf", "-x",
-                                    "-1.35", "-y", "-1.35", "-Y", "1.5708"});
+    GzCommand c = parse_gz_command({"model", "-m", "ZLN_Robot", "-f", "models/micromouse.urdf",
+                                    "-x", "-1.35", "-y", "-1.35", "-Y", "1.5708"});
     EXPECT_EQ(c.kind, GzCommand::model_spawn);
     EXPECT_EQ(c.name, "ZLN_Robot");
     EXPECT_EQ(c.file, "models/micromouse.urdf");

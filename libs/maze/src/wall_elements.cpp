@@ -81,7 +81,8 @@ void fill_wall_part(pugi::xml_node e, WallPart part, int x, int y, int flag,
 
 Element to_element(const pugi::xml_node& n) {
     Element e{n.name(), {}, {}, {}};
-    for (const pugi::xml_attribute& a : n.attributes()) e.attributes.emplace_back(a.name(), a.value());
+    for (const pugi::xml_attribute& a : n.attributes())
+        e.attributes.emplace_back(a.name(), a.value());
     for (const pugi::xml_node& c : n.children()) {
         if (c.type() == pugi::node_pcdata)
             e.text += c.value();

@@ -21,8 +21,8 @@ std::string wall_position(int x, int y, int flag);
 enum class WallPart { red_strip, white_body, collision };
 
 // Inserts the element of that wall part into `mark`'s parent, directly in front of `mark`,
-// and returns it; `position` is wall_position(x, y, flag). Throws std::bad_alloc when the document runs out of memory, leaving nothing
-// of the part behind.
+// and returns it; `position` is wall_position(x, y, flag). Throws std::bad_alloc when the document
+// runs out of memory, leaving nothing of the part behind.
 pugi::xml_node insert_wall_part(pugi::xml_node mark, WallPart part, int x, int y, int flag,
                                 const std::string& position);
 

@@ -11,7 +11,8 @@ namespace {
 // OpenCV's display rules for deeper pictures: 16-bit divided by 256, floats times 255.
 cv::Mat to8bit(const cv::Mat& img) {
     switch (img.depth()) {
-        case CV_8U: return img;
+        case CV_8U:
+            return img;
         case CV_8S: {
             cv::Mat out;
             img.convertTo(out, CV_8U, 1.0, 128.0);
@@ -34,7 +35,8 @@ cv::Mat to8bit(const cv::Mat& img) {
 
 QImage toQImage(const cv::Mat& img) {
     if (img.empty()) throw std::invalid_argument("picture: the picture to show is empty");
-    if (img.dims != 2) throw std::invalid_argument("picture: only two-dimensional pictures can be shown");
+    if (img.dims != 2)
+        throw std::invalid_argument("picture: only two-dimensional pictures can be shown");
     const cv::Mat px = to8bit(img);
     switch (px.channels()) {
         case 1:

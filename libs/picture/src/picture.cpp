@@ -68,7 +68,7 @@ public:
 class Registry {
 public:
     std::map<std::string, QPointer<PictureWindow>> windows;  // GUI thread only
-    Wait* current = nullptr;                                  // innermost key wait
+    Wait* current = nullptr;                                 // innermost key wait
 
     std::mutex mu;
     std::map<std::string, Shadow> shadow;
@@ -218,7 +218,8 @@ int waitKey(int ms) {
         // Another thread cannot pump the GUI's events: it sleeps and picks up a key.
         r.offThreadKey = -1;
         const unsigned closes = r.closeCount;
-        const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms > 0 ? ms : 1);
+        const auto until =
+            std::chrono::steady_clock::now() + std::chrono::milliseconds(ms > 0 ? ms : 1);
         do {
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
             if (r.offThreadKey != -1) return r.offThreadKey.exchange(-1);

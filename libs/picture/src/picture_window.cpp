@@ -45,14 +45,21 @@ void PictureWindow::moveEvent(QMoveEvent*) {
 
 int keyCode(int qtKey, const QString& text) {
     switch (qtKey) {
-        case Qt::Key_Escape: return 27;
+        case Qt::Key_Escape:
+            return 27;
         case Qt::Key_Return:
-        case Qt::Key_Enter: return 13;
-        case Qt::Key_Backspace: return 8;
-        case Qt::Key_Tab: return 9;
-        case Qt::Key_Space: return 32;
-        case Qt::Key_Delete: return 127;
-        default: break;
+        case Qt::Key_Enter:
+            return 13;
+        case Qt::Key_Backspace:
+            return 8;
+        case Qt::Key_Tab:
+            return 9;
+        case Qt::Key_Space:
+            return 32;
+        case Qt::Key_Delete:
+            return 127;
+        default:
+            break;
     }
     if (!text.isEmpty() && text.at(0).unicode() >= 32) return text.at(0).unicode();
     return qtKey & 0xffff;

@@ -355,8 +355,9 @@ dds_return_t take_image_frame(dds_entity_t reader, std::shared_ptr<void>* msg) {
 }
 
 dds_return_t write_image_frame(dds_entity_t, const void*) {
-    throw Error("an image frame only borrows its pixels and cannot be published: publish a "
-                "sensor_msgs::msg::Image");
+    throw Error(
+        "an image frame only borrows its pixels and cannot be published: publish a "
+        "sensor_msgs::msg::Image");
 }
 
 template <class M, class C>

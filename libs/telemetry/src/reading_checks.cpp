@@ -29,8 +29,7 @@ std::string odometry_problem(const nav_msgs::msg::Odometry& odom) {
 }
 
 std::optional<std::string> DroppedReadings::drop(const std::string& topic,
-                                                 const std::string& reason,
-                                                 Clock::time_point now) {
+                                                 const std::string& reason, Clock::time_point now) {
     ++total_;
     Topic& t = topics_[topic];
     ++t.unreported;

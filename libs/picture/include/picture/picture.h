@@ -37,7 +37,7 @@ void destroyWindow(const std::string& name);
 void destroyAllWindows();
 
 // Queries, for tests and callers that react to a closed window.
-bool windowExists(const std::string& name);    // made and not destroyed or closed
+bool windowExists(const std::string& name);  // made and not destroyed or closed
 bool windowVisible(const std::string& name);
 std::vector<std::string> windowNames();
 cv::Mat windowImage(const std::string& name);  // copy of the picture shown (BGR), empty if none
