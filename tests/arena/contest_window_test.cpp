@@ -1,7 +1,6 @@
 // The contest side of the station window driven through its real widgets: Start, start and
 // goal events, clock ticks on a scripted clock, the limits, touches, Reset, the speed
 // display, and the score record in score.txt and on the evaluation server.
-#include <fcntl.h>
 #include <unistd.h>
 
 #include <QAction>
@@ -56,34 +55,6 @@ struct ContestStation {
     int kills() const {
         return f.log_lines().filter(QRegularExpression("^pkill\t.*contest")).size();
     }
-};
-
-// What this process writes to standard error while it lives.
-class StderrCapture {
-public:
-    StderrCapture() : path_(dir_.filePath("stderr")) {
-        std::fflush(stderr);
-        saved_ = dup(2);
-        const int fd = open(path_.toLocal8Bit().constData(), O_CREAT | O_TRUNC | O_WRONLY, 0600);
-        dup2(fd, 2);
-        close(fd);
-    }
-    ~StderrCapture() {
-        std::fflush(stderr);
-        dup2(saved_, 2);
-        close(saved_);
-        std::fputs(qPrintable(text()), stderr);  // still shown in the test's log
-    }
-    QString text() const {
-        std::fflush(stderr);
-        QFile file(path_);
-        return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
-    }
-
-private:
-    QTemporaryDir dir_;
-    QString path_;
-    int saved_ = -1;
 };
 
 QStringList record_lines(const QByteArray& file) {

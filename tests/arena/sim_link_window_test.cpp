@@ -7,14 +7,10 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSignalSpy>
-#include <QTemporaryFile>
 #include <QTest>
-
-#include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 #include <limits>
 
 #include "mydemo.h"
@@ -74,29 +70,6 @@ nav_msgs::msg::Odometry odometry_at(int ms, double x, double y, double yaw) {
 
 // The centre of a cell, in metres.
 double centre(int cell) { return -1.35 + 0.18 * cell; }
-// This process's standard error goes to a file while the object lives: where the station
-// reports a failed step.
-class ErrorOutput {
-public:
-    ErrorOutput() : saved_(::dup(STDERR_FILENO)) {
-        ::fflush(stderr);
-        if (file_.open()) ::dup2(file_.handle(), STDERR_FILENO);
-    }
-    ~ErrorOutput() {
-        ::fflush(stderr);
-        ::dup2(saved_, STDERR_FILENO);
-        ::close(saved_);
-    }
-    QString text() const {
-        QFile f(file_.fileName());
-        return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
-    }
-
-private:
-    QTemporaryFile file_;
-    int saved_;
-};
-
 QStringList lines_of(StationFixture& f, const QString& name) {
     QString text = QString::fromUtf8(f.read(name));
     if (text == "<missing>") return {};
@@ -751,7 +724,7 @@ void SimLinkWindowTest::start_without_models() {
     QTRY_VERIFY_WITH_TIMEOUT(!w.thread_clear->isRunning(), 30000);
 
     // The robot model gone between the start and the spawn step: no spawn, no ROS start.
-    ErrorOutput errors;
+    StderrCapture errors;
     w.arena_cbbox->setCurrentText("primary");
     w.arena_btn->click();
     QCOMPARE(w.process_gazebo_world->program(), QString("gzserver"));

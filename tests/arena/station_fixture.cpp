@@ -7,7 +7,11 @@
 #include <QThread>
 #include <QWidget>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <csignal>
+#include <cstdio>
 
 #include "mydemo.h"
 #include "user_dialogs.h"
@@ -134,4 +138,25 @@ double colour_share(const QImage& shot, QWidget* window, QWidget* part, const QC
         for (int x = inside.left(); x <= inside.right(); ++x)
             same += shot.pixelColor(x, y).rgb() == colour.rgb();
     return double(same) / (inside.width() * inside.height());
+}
+
+StderrCapture::StderrCapture() : path_(dir_.filePath("stderr")) {
+    std::fflush(stderr);
+    saved_ = dup(2);
+    const int fd = open(path_.toLocal8Bit().constData(), O_CREAT | O_TRUNC | O_WRONLY, 0600);
+    dup2(fd, 2);
+    close(fd);
+}
+
+StderrCapture::~StderrCapture() {
+    std::fflush(stderr);
+    dup2(saved_, 2);
+    close(saved_);
+    std::fputs(qPrintable(text()), stderr);
+}
+
+QString StderrCapture::text() const {
+    std::fflush(stderr);
+    QFile file(path_);
+    return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
 }

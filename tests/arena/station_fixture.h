@@ -64,3 +64,19 @@ class QColor;
 class QImage;
 class QWidget;
 double colour_share(const QImage& shot, QWidget* window, QWidget* part, const QColor& colour);
+
+// What this process writes to standard error while the object lives (shown again in the
+// test's log at the end).
+class StderrCapture {
+public:
+    StderrCapture();
+    ~StderrCapture();
+    StderrCapture(const StderrCapture&) = delete;
+    StderrCapture& operator=(const StderrCapture&) = delete;
+    QString text() const;
+
+private:
+    QTemporaryDir dir_;
+    QString path_;
+    int saved_ = -1;
+};
