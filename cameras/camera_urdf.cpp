@@ -9,7 +9,9 @@ Camera_urdf::Camera_urdf()
     : node(std::make_shared<rosdds::Node>("camera_urdf")),
       sub(node->create_subscription<rosdds::ImageFrame>(
           "/camera_urdf/image_raw", 10,
-          [this](const rosdds::ImageFrame& frame) { get_range(frame); })) {}
+          [this](const rosdds::ImageFrame& frame) { get_range(frame); })) {
+    wake_spin_on_messages(*sub);
+}
 
 void Camera_urdf::get_range(const sensor_msgs::msg::Image& msg) {
     get_range(rosdds::frame_of(msg));
@@ -21,7 +23,7 @@ void Camera_urdf::get_range(const rosdds::ImageFrame& frame) {
         sub.reset();  // closed by the user: no more frames, and the window stays closed
         return;
     }
-    show_.show(window_name, frame);
+    show_frame(window_name, frame);
 }
 
 void Camera_urdf::ros_spin() { spin_failed_ = !spin_and_serve(*node, "robotcam_node"); }

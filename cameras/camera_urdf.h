@@ -26,7 +26,6 @@ public:
 private:
     rosdds::Node::SharedPtr node;
     rosdds::Subscription<rosdds::ImageFrame>::SharedPtr sub;
-    FrameShow show_;
     bool spin_failed_ = false;
 };
 

@@ -1,15 +1,14 @@
 #include "camera_viewer.h"
 
-#include <QPainter>
+#include <QImage>
 
 namespace cameras {
 
 namespace {
-// How long the window is served between two looks for frames.
-constexpr int kServeMs = 5;
-}  // namespace
 
-namespace {
+// How long the window is served when no frame comes (frames end the wait at once).
+constexpr int kServeMs = 100;
+
 // The frame's rows as they are, read by Qt; a fourth channel is ignored, as in a BGR copy.
 QImage::Format format_of(const std::string& encoding) {
     if (encoding == "rgb8") return QImage::Format_RGB888;
@@ -20,20 +19,21 @@ QImage::Format format_of(const std::string& encoding) {
 }
 }  // namespace
 
-void FrameShow::show(const std::string& window, const rosdds::ImageFrame& frame) {
+void show_frame(const std::string& window, const rosdds::ImageFrame& frame) {
     rosdds::checked_channels(frame);
-    const QImage rows(frame.data, static_cast<int>(frame.width), static_cast<int>(frame.height),
-                      static_cast<qsizetype>(frame.step), format_of(frame.encoding));
-    QImage& picture = pictures_[next_];
-    next_ ^= 1;
-    if (picture.size() != rows.size()) picture = QImage(rows.size(), QImage::Format_RGB32);
-    {
-        QPainter painter(&picture);
-        painter.setCompositionMode(QPainter::CompositionMode_Source);
-        painter.drawImage(0, 0, rows);
+    const int width = static_cast<int>(frame.width), height = static_cast<int>(frame.height);
+    const auto step = static_cast<qsizetype>(frame.step);
+    const QImage::Format format = format_of(frame.encoding);
+    if (!frame.pixels) {  // a message's pixels, which live only as long as the message
+        picture::imshow(window, QImage(frame.data, width, height, step, format).copy());
+        return;
     }
-    picture::imshow(window, picture);
-    picture::waitKey(1);
+    // The window keeps the frame's own pixels until the next frame replaces them.
+    auto* keep = new std::shared_ptr<const void>(frame.pixels);
+    const QImage rows(
+        frame.data, width, height, step, format,
+        [](void* p) { delete static_cast<std::shared_ptr<const void>*>(p); }, keep);
+    picture::imshow(window, rows);
 }
 
 bool spin_and_serve(rosdds::Node& node, const char* program) {

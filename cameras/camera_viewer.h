@@ -7,8 +7,6 @@
 #include <rosdds/image.h>
 #include <rosdds/rosdds.h>
 
-#include <QImage>
-
 #include <opencv2/core.hpp>
 
 #include <exception>
@@ -17,23 +15,22 @@
 
 namespace cameras {
 
-// Shows image frames in a picture window: each frame is converted once, into one of two
-// pictures that take turns (the window keeps the one it shows), and painted 1:1. After each
-// frame the window may draw it (a 1 ms key wait; the key is ignored).
-class FrameShow {
-public:
-    // Throws rosdds::Error for a frame that cannot be shown (see rosdds::checked_channels).
-    void show(const std::string& window, const rosdds::ImageFrame& frame);
-
-private:
-    QImage pictures_[2];
-    int next_ = 0;
-};
+// Shows an image frame in a picture window, painted 1:1 from the frame's own rows: a frame the
+// library lends is kept by the window, without a copy, until the next one; a message's
+// pixels are copied. The window draws it when the spin next serves it.
+// Throws rosdds::Error for a frame that cannot be shown (see rosdds::checked_channels).
+void show_frame(const std::string& window, const rosdds::ImageFrame& frame);
 
 // Runs the node's callbacks on this thread, serving the picture windows between frames so
 // that they repaint and can be closed, until rosdds::shutdown(). A failure in a callback ends
 // it: the failure goes to standard error with the program's name and the result is false.
+// Subscriptions passed to wake_spin_on_messages end each wait as soon as a message arrives.
 bool spin_and_serve(rosdds::Node& node, const char* program);
+
+template <class Subscription>
+void wake_spin_on_messages(Subscription& sub) {
+    sub.set_on_new_message_callback([](std::size_t) { picture::wakeWaitKey(); });
+}
 
 // The steps of a viewer program: make and place the window, start rosdds, make the viewer,
 // spin. 0 when the spin ended by shutdown, 1 after a failure (told on standard error).

@@ -1,9 +1,11 @@
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QPushButton>
 #include <QTimer>
 #include <QtTest>
 #include <opencv2/imgproc.hpp>
 
+#include <chrono>
 #include <thread>
 
 #include "picture/picture.h"
@@ -89,6 +91,40 @@ private slots:
             });
             QCOMPARE(picture::waitKey(0), k.code);
         }
+    }
+
+    // Painted in bands: every row of a picture larger than a band comes out as shown.
+    void paintsEveryRowOfALargePicture() {
+        cv::Mat img(301, 700, CV_8UC3);
+        for (int r = 0; r < img.rows; ++r)
+            img.row(r).setTo(cv::Scalar(r % 256, (r * 7) % 256, r / 256 * 100));
+        picture::imshow("maze", img);
+        QWidget* w = windowNamed("maze");
+        QVERIFY(w);
+        const QImage painted = w->grab().toImage().convertToFormat(QImage::Format_BGR888);
+        QCOMPARE(painted.size(), QSize(700, 301));
+        const cv::Mat got(painted.height(), painted.width(), CV_8UC3,
+                          const_cast<uchar*>(painted.constBits()),
+                          static_cast<size_t>(painted.bytesPerLine()));
+        QCOMPARE(cv::norm(got, img, cv::NORM_INF), 0.0);
+    }
+
+    void wakeEndsAWaitFromAnotherThread() {
+        picture::imshow("maze", sample());
+        QElapsedTimer clock;
+        clock.start();
+        std::thread t([] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            picture::wakeWaitKey();
+        });
+        QCOMPARE(picture::waitKey(60000), -1);
+        t.join();
+        QVERIFY(clock.elapsed() < 30000);
+
+        picture::wakeWaitKey();  // before the wait: the next wait ends, once
+        clock.restart();
+        QCOMPARE(picture::waitKey(60000), -1);
+        QVERIFY(clock.elapsed() < 30000);
     }
 
     void closedWindowEndsAnEndlessWait() {

@@ -1,4 +1,5 @@
-// The image converter: every supported encoding to BGR, and the frames it must refuse.
+// The image converter: every supported encoding to BGR, and the frames it must refuse; the
+// in-place reader of serialized images.
 
 #include <rosdds/image.h>
 #include <rosdds/rosdds.h>
@@ -99,6 +100,73 @@ TEST(Bgr8ToImage, RoundTripsAndRefusesOtherTypes) {
     cv::Mat back = rosdds::image_to_bgr8(msg);
     EXPECT_EQ(cv::norm(back, part, cv::NORM_INF), 0.0);
     EXPECT_THROW(rosdds::bgr8_to_image(cv::Mat(2, 2, CV_8UC1)), rosdds::Error);
+}
+
+// A serialized 2x1 rgb8 Image (frame "cam", stamp 7 s 9 ns) in either byte order.
+std::vector<std::uint8_t> serialized_image(std::uint8_t encapsulation, bool big) {
+    std::vector<std::uint8_t> b = {0, encapsulation, 0, 0};
+    auto u32 = [&](std::uint32_t v) {
+        for (int i = 0; i < 4; ++i) b.push_back(std::uint8_t(v >> (big ? 24 - 8 * i : 8 * i)));
+    };
+    auto text = [&](const std::string& t) {
+        u32(std::uint32_t(t.size() + 1));
+        b.insert(b.end(), t.begin(), t.end());
+        b.push_back(0);
+    };
+    auto align4 = [&] {
+        while ((b.size() - 4) % 4) b.push_back(0);
+    };
+    u32(7), u32(9), text("cam");
+    u32(1), u32(2), text("rgb8");
+    b.push_back(0);  // is_bigendian
+    align4(), u32(6), u32(6);
+    for (std::uint8_t v : {1, 2, 3, 4, 5, 6}) b.push_back(v);
+    return b;
+}
+
+TEST(ImageFromCdr, ReadsEitherByteOrderInPlace) {
+    const struct {
+        std::uint8_t encapsulation;
+        bool big;
+    } cases[] = {{0x01, false}, {0x00, true}, {0x07, false}, {0x06, true}};
+    for (const auto& c : cases) {
+        const std::vector<std::uint8_t> bytes = serialized_image(c.encapsulation, c.big);
+        rosdds::ImageFrame f;
+        ASSERT_TRUE(rosdds::detail::image_frame_from_cdr(bytes.data(), bytes.size(), f))
+            << int(c.encapsulation);
+        EXPECT_EQ(f.header.stamp.sec, 7);
+        EXPECT_EQ(f.header.stamp.nanosec, 9u);
+        EXPECT_EQ(f.header.frame_id, "cam");
+        EXPECT_EQ(f.width, 2u);
+        EXPECT_EQ(f.height, 1u);
+        EXPECT_EQ(f.encoding, "rgb8");
+        EXPECT_EQ(f.step, 6u);
+        ASSERT_EQ(f.size, 6u);
+        EXPECT_EQ(f.data, bytes.data() + bytes.size() - 6);
+        EXPECT_EQ(rosdds::checked_channels(f), 3);
+    }
+}
+
+TEST(ImageFromCdr, RefusesWhatDoesNotRead) {
+    const std::vector<std::uint8_t> good = serialized_image(0x01, false);
+    auto refused = [](std::vector<std::uint8_t> bytes) {
+        rosdds::ImageFrame f;
+        return !rosdds::detail::image_frame_from_cdr(bytes.data(), bytes.size(), f);
+    };
+    for (std::size_t cut = 0; cut < good.size(); ++cut)
+        EXPECT_TRUE(refused({good.begin(), good.begin() + std::ptrdiff_t(cut)})) << cut;
+    std::vector<std::uint8_t> bytes = good;
+    bytes[1] = 0x02;  // a parameter list, not plain CDR
+    EXPECT_TRUE(refused(bytes));
+    bytes = good;
+    bytes[12] = 0xff;  // the frame name's length runs past the end
+    EXPECT_TRUE(refused(bytes));
+    bytes = good;
+    bytes[19] = 'x';  // the frame name without its NUL
+    EXPECT_TRUE(refused(bytes));
+    bytes = good;
+    bytes[bytes.size() - 10] = 0xff, bytes[bytes.size() - 9] = 0xff;  // pixels past the end
+    EXPECT_TRUE(refused(bytes));
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 
 #include "test_support.h"
 
+#include <rosdds/image.h>
 #include <rosdds/rosdds.h>
 
 #include <gtest/gtest.h>
@@ -224,6 +225,62 @@ TEST_F(PubSub, SubscriptionDestroyedInItsOwnCallbackGetsNoMore) {
     EXPECT_EQ(calls, 1);
     EXPECT_EQ(sub, nullptr);
     EXPECT_TRUE(pub->wait_for_subscriptions(0, 1s));
+}
+
+// Frames kept past their callback keep their own pixels while later frames arrive; frames let
+// go have their memory used again.
+TEST_F(PubSub, KeptImageFramesKeepTheirPixels) {
+    auto node = std::make_shared<rosdds::Node>("frames");
+    std::vector<rosdds::ImageFrame> kept;
+    std::vector<std::string> encodings;
+    auto sub = node->create_subscription<rosdds::ImageFrame>("/frames", 10,
+                                                             [&](const rosdds::ImageFrame& f) {
+                                                                 encodings.push_back(f.encoding);
+                                                                 if (f.header.frame_id == "keep")
+                                                                     kept.push_back(f);
+                                                             });
+    auto pub = node->create_publisher<sensor_msgs::msg::Image>("/frames", 10);
+    ASSERT_TRUE(pub->wait_for_subscriptions(1, 20s));
+    for (int i = 0; i < 6; ++i) {
+        sensor_msgs::msg::Image m;
+        m.header.frame_id = i % 2 ? "drop" : "keep";
+        m.width = 64 + i;  // each frame its own size
+        m.height = 3;
+        m.encoding = "mono8";
+        m.step = m.width;
+        m.data.assign(std::size_t(m.step) * m.height, std::uint8_t(10 + i));
+        pub->publish(m);
+        ASSERT_TRUE(spin_until(node, [&] { return encodings.size() == std::size_t(i + 1); }));
+    }
+    ASSERT_EQ(kept.size(), 3u);
+    for (std::size_t k = 0; k < kept.size(); ++k) {
+        const rosdds::ImageFrame& f = kept[k];
+        EXPECT_EQ(rosdds::checked_channels(f), 1);
+        EXPECT_EQ(f.width, 64 + 2 * k);
+        ASSERT_EQ(f.size, std::size_t(f.width) * 3);
+        for (std::size_t b = 0; b < f.size; ++b)
+            ASSERT_EQ(f.data[b], 10 + 2 * k) << "frame " << k << " byte " << b;
+    }
+}
+
+// The new-message callback tells of a message as it arrives, before anything spins.
+TEST_F(PubSub, NewMessageCallbackComesWithoutASpin) {
+    auto node = std::make_shared<rosdds::Node>("waker");
+    std::atomic<int> told{0};
+    int got = 0;
+    auto sub = node->create_subscription<String>("/waker", 10, [&](const String&) { ++got; });
+    sub->set_on_new_message_callback([&](std::size_t n) { told += int(n); });
+    auto pub = node->create_publisher<String>("/waker", 10);
+    ASSERT_TRUE(pub->wait_for_subscriptions(1, 20s));
+    pub->publish(text("1"));
+    ASSERT_TRUE(test_support::wait_for([&] { return told > 0; }));
+    EXPECT_EQ(got, 0);
+    ASSERT_TRUE(spin_until(node, [&] { return got == 1; }));
+    sub->clear_on_new_message_callback();
+    const int before = told;
+    pub->publish(text("2"));
+    ASSERT_TRUE(spin_until(node, [&] { return got == 2; }));
+    EXPECT_EQ(told, before);
 }
 
 TEST_F(PubSub, ErrorsSayWhatFailed) {

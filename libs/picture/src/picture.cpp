@@ -73,6 +73,7 @@ public:
     std::mutex mu;
     std::map<std::string, Shadow> shadow;
     std::atomic<int> offThreadKey{-1};
+    std::atomic<bool> wakeQueued{false};
     std::atomic<unsigned> closeCount{0};
 
     PictureWindow* find(const std::string& name) {
@@ -245,6 +246,20 @@ int waitKey(int ms) {
     app->removeEventFilter(&blocker);
     r.current = outer;
     return wait.key;
+}
+
+void wakeWaitKey() {
+    QCoreApplication* app = QCoreApplication::instance();
+    Registry& r = registry();
+    if (!app || r.wakeQueued.exchange(true)) return;  // one queued wake serves them all
+    QMetaObject::invokeMethod(
+        app,
+        [] {
+            Registry& reg = registry();
+            reg.wakeQueued = false;
+            if (reg.current) reg.current->loop.quit();
+        },
+        Qt::QueuedConnection);
 }
 
 void destroyWindow(const std::string& name) {

@@ -3,7 +3,10 @@
 #include <QCloseEvent>
 #include <QKeyEvent>
 #include <QMoveEvent>
+#include <QPaintEvent>
 #include <QPainter>
+
+#include <algorithm>
 
 namespace picture::detail {
 
@@ -17,16 +20,24 @@ PictureWindow::PictureWindow(const std::string& name) : name_(name) {
 
 void PictureWindow::setImage(const QImage& image) {
     image_ = image;
-    setFixedSize(image_.size());
+    if (size() != image_.size() || minimumSize() != maximumSize()) setFixedSize(image_.size());
     update();
 }
 
-void PictureWindow::paintEvent(QPaintEvent*) {
+// Drawn in bands of fewer than 2^16 pixels: Qt hands larger draws and conversions to its
+// thread pool, and waking its threads for every frame costs more than the draw itself.
+void PictureWindow::paintEvent(QPaintEvent* event) {
     QPainter painter(this);
-    if (image_.isNull())
-        painter.fillRect(rect(), Qt::black);
-    else
-        painter.drawImage(0, 0, image_);
+    const QRect area = event->rect();
+    if (image_.isNull()) {
+        painter.fillRect(area, Qt::black);
+        return;
+    }
+    const int band = std::clamp(0xffff / std::max(1, area.width()), 1, 64);
+    for (int y = area.top(); y <= area.bottom(); y += band) {
+        const QRect part(area.left(), y, area.width(), std::min(band, area.bottom() + 1 - y));
+        painter.drawImage(part.topLeft(), image_, part);
+    }
 }
 
 void PictureWindow::keyPressEvent(QKeyEvent* event) {

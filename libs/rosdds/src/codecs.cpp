@@ -12,9 +12,12 @@
 #include <sensor_msgs.h>
 #include <std_msgs.h>
 
+#include <dds/ddsi/ddsi_serdata.h>
+
 #include <cstdint>
 #include <cstring>
 #include <limits>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -330,26 +333,55 @@ dds_return_t take_message(dds_entity_t reader, std::shared_ptr<void>* msg) {
     return n;
 }
 
-// Image frames: taken into one sample per thread that stays, so that the pixel buffer is
-// reused from frame to frame; the frame borrows it until the next take on this thread.
+// Image frames: taken serialized, their pixels read where DDS keeps them, the frame holding a
+// reference to that data. What does not read as plain CDR is decoded into a sample instead.
+struct SerializedImage {
+    ddsi_serdata* data;
+    ddsrt_iovec_t ref{};
+    explicit SerializedImage(ddsi_serdata* d) : data(d) {}
+    ~SerializedImage() {
+        if (ref.iov_base) ddsi_serdata_to_ser_unref(data, &ref);
+        ddsi_serdata_unref(data);
+    }
+    SerializedImage(const SerializedImage&) = delete;
+    SerializedImage& operator=(const SerializedImage&) = delete;
+};
+
+struct DecodedImage {
+    sensor_msgs_msg_dds__Image_ c{};
+    ~DecodedImage() { dds_sample_free(&c, &sensor_msgs_msg_dds__Image__desc, DDS_FREE_CONTENTS); }
+};
+
+std::shared_ptr<ImageFrame> decoded_frame(const ddsi_serdata* data) {
+    auto decoded = std::make_shared<DecodedImage>();
+    if (!ddsi_serdata_to_sample(data, &decoded->c, nullptr, nullptr)) return nullptr;
+    auto f = std::make_shared<ImageFrame>();
+    from_c_image_layout(decoded->c, *f);
+    f->data = decoded->c.data._buffer;
+    f->size = decoded->c.data._buffer ? decoded->c.data._length : 0;
+    f->pixels = std::move(decoded);
+    return f;
+}
+
 dds_return_t take_image_frame(dds_entity_t reader, std::shared_ptr<void>* msg) {
-    struct Kept {
-        sensor_msgs_msg_dds__Image_ c{};
-        ImageFrame frame;
-        ~Kept() { dds_sample_free(&c, &sensor_msgs_msg_dds__Image__desc, DDS_FREE_CONTENTS); }
-    };
-    thread_local Kept kept;
-    void* samples[1] = {&kept.c};
+    ddsi_serdata* taken[1] = {nullptr};
     dds_sample_info_t info;
-    const dds_return_t n = dds_take(reader, samples, &info, 1, 1);
+    const dds_return_t n = dds_takecdr(reader, taken, 1, &info, DDS_ANY_STATE);
     if (n <= 0) return n;
+    auto held = std::make_shared<SerializedImage>(taken[0]);
     msg->reset();
-    if (info.valid_data) {
-        ImageFrame& f = kept.frame;
-        from_c_image_layout(kept.c, f);
-        f.data = kept.c.data._buffer;
-        f.size = kept.c.data._buffer ? kept.c.data._length : 0;
-        *msg = std::shared_ptr<void>(&kept.frame, [](void*) {});
+    if (!info.valid_data) return n;
+    const std::uint32_t size = ddsi_serdata_size(held->data);
+    ddsi_serdata_to_ser_ref(held->data, 0, size, &held->ref);
+    auto f = std::make_shared<ImageFrame>();
+    if (held->ref.iov_base && held->ref.iov_len == size &&
+        image_frame_from_cdr(static_cast<const std::uint8_t*>(held->ref.iov_base), size, *f)) {
+        f->pixels = std::move(held);
+        *msg = std::move(f);
+    } else if (auto decoded = decoded_frame(held->data)) {
+        *msg = std::move(decoded);
+    } else {
+        throw Error("cannot read an image that arrived: its data do not decode");
     }
     return n;
 }

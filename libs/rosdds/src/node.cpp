@@ -192,6 +192,27 @@ bool ReaderCore::deliver_waiting(const std::function<bool()>& keep_going) {
     return any;
 }
 
+void ReaderCore::set_on_new_message(std::function<void(std::size_t)> callback) {
+    const bool first = [&] {
+        std::lock_guard<std::mutex> lock(on_new_mutex_);
+        const bool had = static_cast<bool>(on_new_);
+        on_new_ = std::move(callback);
+        return !had && on_new_;
+    }();
+    if (!first || closed_) return;
+    dds_listener_t* listener = dds_create_listener(this);
+    dds_lset_data_available(listener, &ReaderCore::on_data_available);
+    const dds_return_t rc = dds_set_listener(reader_, listener);
+    dds_delete_listener(listener);
+    if (rc < 0) throw Error("cannot follow new messages on " + topic_ + ": " + dds_error(rc));
+}
+
+void ReaderCore::on_data_available(dds_entity_t, void* self) {
+    auto* core = static_cast<ReaderCore*>(self);
+    std::lock_guard<std::mutex> lock(core->on_new_mutex_);
+    if (core->on_new_) core->on_new_(1);
+}
+
 std::size_t ReaderCore::publisher_count() const {
     dds_subscription_matched_status_t status;
     if (dds_get_subscription_matched_status(reader_, &status) < 0) return 0;

@@ -33,6 +33,11 @@ void moveWindow(const std::string& name, int x, int y);
 // window is open. While it waits, other windows repaint but take no input.
 int waitKey(int ms = 0);
 
+// Makes the key wait that runs on the GUI thread, or else the next one, return -1 once it has
+// served the events already queued. Callable from any thread, e.g. when data arrives for a loop
+// that alternates between its own work and waitKey.
+void wakeWaitKey();
+
 void destroyWindow(const std::string& name);
 void destroyAllWindows();
 

@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 
 #include <opencv2/core.hpp>
@@ -14,8 +15,9 @@
 namespace rosdds {
 
 // A sensor_msgs Image as it arrives, its pixels borrowed from the library: a subscription of
-// this type takes "sensor_msgs/msg/Image" without copying the pixels into a message. Valid
-// during the callback only (the next image reuses the memory): take it as const ImageFrame&.
+// this type takes "sensor_msgs/msg/Image" without copying the pixels into a message. Take it as
+// const ImageFrame&; the pixels stay valid during the callback, and after it for as long as a
+// copy of `pixels` is kept (their memory is reused only once no copy is left).
 struct ImageFrame {
     std_msgs::msg::Header header;
     std::uint32_t height = 0;
@@ -25,9 +27,11 @@ struct ImageFrame {
     std::uint32_t step = 0;
     const std::uint8_t* data = nullptr;
     std::size_t size = 0;  // bytes at `data`
+    // Keeps `data` valid; empty when the frame borrows a message's pixels (see frame_of).
+    std::shared_ptr<const void> pixels;
 };
 
-// The frame view of a message (borrowing its data).
+// The frame view of a message, borrowing its data for as long as the message lives.
 ImageFrame frame_of(const sensor_msgs::msg::Image& msg);
 
 // The channels of the frame's encoding ("rgb8", "bgr8", "rgba8", "bgra8" or "mono8").
@@ -38,6 +42,10 @@ int checked_channels(const ImageFrame& frame);
 namespace detail {
 template <>
 const TypeSupport& type_support<ImageFrame>();
+
+// The fields of a serialized Image (its 4-byte encapsulation header first), `data` pointing
+// into `bytes`; `pixels` is left alone. False when the bytes are not a plain CDR Image.
+bool image_frame_from_cdr(const std::uint8_t* bytes, std::size_t size, ImageFrame& frame);
 }  // namespace detail
 
 // A BGR copy (CV_8UC3) of an image of encoding "rgb8", "bgr8", "rgba8", "bgra8" or "mono8".

@@ -30,6 +30,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <stdexcept>
 #include <string>
 #include <type_traits>
@@ -134,12 +135,17 @@ public:
     std::size_t publisher_count() const;
     const std::string& topic() const { return topic_; }
     std::int32_t condition() const { return condition_; }
+    void set_on_new_message(std::function<void(std::size_t)> callback);
 
 private:
+    static void on_data_available(std::int32_t reader, void* self);
+
     std::shared_ptr<NodeCore> node_;
     const TypeSupport& type_;
     std::string topic_;
     Deliver deliver_;
+    std::mutex on_new_mutex_;
+    std::function<void(std::size_t)> on_new_;
     std::int32_t topic_entity_ = 0;
     std::int32_t reader_ = 0;
     std::int32_t condition_ = 0;
@@ -193,6 +199,14 @@ public:
     // Publishers on the topic that this subscription has matched so far.
     std::size_t get_publisher_count() const { return core_->publisher_count(); }
     const std::string& get_topic_name() const { return core_->topic(); }
+
+    // Called on a DDS thread, with the count of new messages, as messages arrive and before they
+    // are taken: it must return quickly and must not call into rosdds. Lets an event loop that
+    // is not a spin wake when there is something to spin for.
+    void set_on_new_message_callback(std::function<void(std::size_t)> callback) {
+        core_->set_on_new_message(std::move(callback));
+    }
+    void clear_on_new_message_callback() { core_->set_on_new_message(nullptr); }
 
 private:
     std::shared_ptr<detail::ReaderCore> core_;
