@@ -1,0 +1,138 @@
+// The rebuild after an edit of one main-window file: the file's compile and the link of the
+// station library, run as this build runs them (the precompiled header, lld), beside the same
+// commands without the precompiled header and with GNU ld. The commands are the build's own
+// (from ninja); their outputs go to a temporary folder, so the build is left as it is.
+// Prints wall seconds, medians of alternating runs, and the ratios; it judges nothing.
+//   bench_rebuild [RUNS] [FILE]   (default 3, arena/mydemo_plot.cpp)
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string output_of(const std::string& command) {
+    FILE* pipe = popen(command.c_str(), "r");
+    if (!pipe) throw std::runtime_error("cannot run: " + command);
+    std::string out;
+    std::array<char, 65536> buf;
+    std::size_t n;
+    while ((n = std::fread(buf.data(), 1, buf.size(), pipe)) > 0) out.append(buf.data(), n);
+    if (pclose(pipe) != 0) throw std::runtime_error("failed: " + command);
+    return out;
+}
+
+// The word after `flag` in `command` becomes `value`.
+std::string with_argument(std::string command, const std::string& flag, const std::string& value) {
+    const std::string key = " " + flag + " ";
+    const std::size_t at = command.find(key);
+    if (at == std::string::npos) throw std::runtime_error("no " + flag + " in: " + command);
+    const std::size_t begin = at + key.size();
+    const std::size_t end = command.find(' ', begin);
+    return command.replace(begin, end - begin, value);
+}
+
+std::string replaced(std::string text, const std::string& from, const std::string& to) {
+    const std::size_t at = text.find(from);
+    if (at == std::string::npos) throw std::runtime_error("no " + from + " in: " + text);
+    return text.replace(at, from.size(), to);
+}
+
+// Wall seconds of a shell command run in `folder`; throws when it fails.
+double timed(const std::string& command, const std::string& folder) {
+    const auto begin = std::chrono::steady_clock::now();
+    const std::string line = "cd '" + folder + "' && " + command + " >/dev/null 2>&1";
+    if (std::system(line.c_str()) != 0) throw std::runtime_error("failed: " + command);
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
+}
+
+double median(std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 3;
+    const std::string file = argc > 2 ? argv[2] : "arena/mydemo_plot.cpp";
+    const char* src = std::getenv("ARENA_SOURCE_DIR");
+    const char* bin = std::getenv("ARENA_BINARY_DIR");
+    if (!src || !bin) {
+        std::fprintf(stderr, "bench_rebuild: ARENA_SOURCE_DIR and ARENA_BINARY_DIR must be set\n");
+        return 2;
+    }
+    setenv("CCACHE_DISABLE", "1", 1);  // every compile is a real one
+    char pattern[] = "/tmp/bench-rebuild-XXXXXX";
+    if (!mkdtemp(pattern)) {
+        std::fprintf(stderr, "bench_rebuild: cannot make a temporary folder\n");
+        return 1;
+    }
+    const fs::path scratch(pattern);
+    try {
+        std::istringstream commands(
+            output_of("ninja -C '" + std::string(bin) + "' -t commands arena_station"));
+        const std::string source = " -c " + (fs::path(src) / file).string();
+        std::string compile, link;
+        for (std::string line; std::getline(commands, line);) {
+            if (line.size() > source.size() &&
+                line.compare(line.size() - source.size(), source.size(), source) == 0)
+                compile = line;
+            if (line.find(" -o lib/libarena_station.so ") != std::string::npos) link = line;
+        }
+        if (compile.empty() || link.empty())
+            throw std::runtime_error("the build has no compile of " + file +
+                                     " or no link of the station library (is it a Ninja build?)");
+        compile = with_argument(with_argument(compile, "-o", (scratch / "file.o").string()), "-MF",
+                                (scratch / "file.o.d").string());
+        link = with_argument(link, "-o", (scratch / "libarena_station.so").string());
+
+        // Without the precompiled header: the same header, from a folder with no .gch beside it.
+        const std::string marker = "cmake_pch.hxx";
+        const std::size_t end = compile.find(marker);
+        if (end == std::string::npos) throw std::runtime_error("no precompiled header in use");
+        const std::size_t begin = compile.rfind(' ', end) + 1;
+        const std::string header = compile.substr(begin, end + marker.size() - begin);
+        fs::copy_file(header, scratch / marker);
+        const std::string compile_plain = replaced(compile, header, (scratch / marker).string());
+        const bool lld = link.find("-fuse-ld=lld") != std::string::npos;
+        const std::string link_gnu = lld ? replaced(link, "-fuse-ld=lld", "-fuse-ld=bfd") : link;
+
+        std::vector<double> c_pch, c_plain, l_lld, l_gnu;
+        for (int i = 0; i < runs; ++i) {
+            c_pch.push_back(timed(compile, bin));
+            c_plain.push_back(timed(compile_plain, bin));
+            l_lld.push_back(timed(link, bin));
+            l_gnu.push_back(timed(link_gnu, bin));
+        }
+        fs::remove_all(scratch);
+        const double here = median(c_pch) + median(l_lld);
+        const double reference = median(c_plain) + median(l_gnu);
+        std::printf("rebuild after editing %s, wall s, median of %d runs:\n", file.c_str(), runs);
+        std::printf("  compile   precompiled header %6.2f   without %6.2f   ratio %.2f\n",
+                    median(c_pch), median(c_plain), median(c_pch) / median(c_plain));
+        std::printf("  link      %-18s %6.2f   GNU ld  %6.2f   ratio %.2f\n",
+                    lld ? "lld" : "(lld not in use)", median(l_lld), median(l_gnu),
+                    median(l_lld) / median(l_gnu));
+        std::printf("  together                     %6.2f           %6.2f   ratio %.2f\n", here,
+                    reference, here / reference);
+        return 0;
+    } catch (const std::exception& e) {
+        fs::remove_all(scratch);
+        std::fprintf(stderr, "bench_rebuild: %s\n", e.what());
+        return 1;
+    }
+}
