@@ -2,7 +2,9 @@
 // station library, run as this build runs them (the precompiled header, lld), beside the same
 // commands without the precompiled header and with GNU ld. The commands are the build's own
 // (from ninja); their outputs go to a temporary folder, so the build is left as it is.
-// Prints wall seconds, medians of alternating runs, and the ratios; it judges nothing.
+// Prints wall seconds, medians of alternating runs, and the ratios; it judges nothing. Last, how
+// many of the build's steps a first start on a fresh clone runs (tools/start.sh builds the
+// target station_programs).
 //   bench_rebuild [RUNS] [FILE]   (default 3, arena/mydemo_plot.cpp)
 
 #include <sys/wait.h>
@@ -129,6 +131,13 @@ int main(int argc, char** argv) {
                     median(l_lld) / median(l_gnu));
         std::printf("  together                     %6.2f           %6.2f   ratio %.2f\n", here,
                     reference, here / reference);
+        const auto steps = [&](const char* target) {
+            const std::string all =
+                output_of("ninja -C '" + std::string(bin) + "' -t commands " + target);
+            return std::count(all.begin(), all.end(), '\n');
+        };
+        std::printf("first start on a fresh clone: %ld of the build's %ld steps\n",
+                    static_cast<long>(steps("station_programs")), static_cast<long>(steps("all")));
         return 0;
     } catch (const std::exception& e) {
         fs::remove_all(scratch);
