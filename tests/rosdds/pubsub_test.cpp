@@ -299,6 +299,42 @@ TEST_F(PubSub, ErrorsSayWhatFailed) {
     EXPECT_THROW(rosdds::Node("after_shutdown"), rosdds::Error);
 }
 
+// A frame publishes the pixels it borrows; subscribers of the message see a plain image.
+TEST_F(PubSub, ImageFramesArriveAsImages) {
+    auto node = std::make_shared<rosdds::Node>("frames");
+    sensor_msgs::msg::Image::ConstSharedPtr got;
+    auto sub = node->create_subscription<sensor_msgs::msg::Image>(
+        "/frames", 10, [&](sensor_msgs::msg::Image::ConstSharedPtr m) { got = m; });
+    auto pub = node->create_publisher<rosdds::ImageFrame>("/frames", 10);
+    std::vector<std::uint8_t> pixels(2 * 3 * 3);
+    for (std::size_t i = 0; i < pixels.size(); ++i) pixels[i] = static_cast<std::uint8_t>(7 * i);
+    const std::vector<std::uint8_t> sent = pixels;
+    rosdds::ImageFrame frame;
+    frame.header.stamp.sec = 12;
+    frame.header.stamp.nanosec = 345;
+    frame.header.frame_id = "camera_link";
+    frame.width = 3;
+    frame.height = 2;
+    frame.encoding = "rgb8";
+    frame.step = 9;
+    frame.data = pixels.data();
+    frame.size = pixels.size();
+    ASSERT_TRUE(pub->wait_for_subscriptions(1, 20s));
+    pub->publish(frame);
+    ASSERT_TRUE(spin_until(node, [&] { return got != nullptr; }));
+    EXPECT_EQ(got->header.stamp.sec, 12);
+    EXPECT_EQ(got->header.stamp.nanosec, 345u);
+    EXPECT_EQ(got->header.frame_id, "camera_link");
+    EXPECT_EQ(got->width, 3u);
+    EXPECT_EQ(got->height, 2u);
+    EXPECT_EQ(got->encoding, "rgb8");
+    EXPECT_EQ(got->step, 9u);
+    EXPECT_EQ(got->data, sent);
+    EXPECT_EQ(pixels, sent);  // the borrowed pixels are left as they were
+    frame.encoding = std::string("rgb\0", 4);
+    EXPECT_THROW(pub->publish(frame), rosdds::Error);
+}
+
 TEST_F(PubSub, StringsWithNulAreRefused) {
     auto node = std::make_shared<rosdds::Node>("nul");
     auto pub = node->create_publisher<String>("/nul", 10);

@@ -52,8 +52,8 @@ private:
     public:
         Out(std::shared_ptr<Topic> t, T Topic::*field) : t_(std::move(t)), field_(field) {}
         bool wanted() const override { return t_->wanted; }
-        void send(T&& data) override {
-            (*t_).*field_ = std::move(data);
+        void send(const T& data) override {
+            (*t_).*field_ = data;
             ++t_->sent;
         }
 

@@ -230,6 +230,34 @@ TEST(Simulation, OverheadPictureShowsTheMazeAndTheRobot) {
     EXPECT_TRUE(near(-1.35, -1.325, 0.04, blue));  // the robot's body
 }
 
+TEST(Simulation, OverheadPicturesLeaveNoTrailOfMovingRobots) {
+    // Each picture must be what a fresh render of the scene shows: the window's view renders
+    // the same camera from scratch (in BGR).
+    simtest::RecordingTransport bus;
+    Simulation world(start_corridor(), bus);
+    world.spawn("a", robot(), -1.35, -1.35, 0, 1.5708);
+    world.spawn("b", robot(), -1.0, -1.2, 0, 0);
+    world.command("a", 0.3, 1.0);
+    world.command("b", 0.5, -2.0);
+    const auto& top = bus.topics.at("/camera_world/image_raw");
+    auto next_picture_matches_view = [&] {
+        const int sent = top->sent;
+        while (top->sent == sent) world.step();
+        const ImageData& image = top->image;
+        const cv::Mat rgb(static_cast<int>(image.height), static_cast<int>(image.width), CV_8UC3,
+                          const_cast<uint8_t*>(image.data.data()));
+        cv::Mat expected;
+        cv::cvtColor(world.view(rgb.cols, rgb.rows), expected, cv::COLOR_BGR2RGB);
+        return cv::norm(rgb, expected, cv::NORM_INF) == 0;
+    };
+    for (int frame = 0; frame < 30; ++frame) {
+        ASSERT_TRUE(next_picture_matches_view()) << "picture " << frame;
+        if (frame == 20) world.remove("b");
+    }
+    world.remove("a");
+    EXPECT_TRUE(next_picture_matches_view()) << "the picture after the last robot left";
+}
+
 TEST(Simulation, FirstPersonPictureShowsTheWallAhead) {
     simtest::RecordingTransport bus;
     Simulation world(start_corridor(), bus);

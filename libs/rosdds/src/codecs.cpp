@@ -129,13 +129,19 @@ void to_c(const sensor_msgs::msg::LaserScan& m, sensor_msgs_msg_dds__LaserScan_&
     c.intensities = c_sequence<dds_sequence_float>(m.intensities, "intensities");
 }
 
-void to_c(const sensor_msgs::msg::Image& m, sensor_msgs_msg_dds__Image_& c) {
+// Everything of an image but its pixels; M is an Image message or an ImageFrame.
+template <class M>
+void to_c_image_layout(const M& m, sensor_msgs_msg_dds__Image_& c) {
     to_c(m.header, c.header);
     c.height = m.height;
     c.width = m.width;
     c.encoding = c_string(m.encoding, "encoding");
     c.is_bigendian = m.is_bigendian;
     c.step = m.step;
+}
+
+void to_c(const sensor_msgs::msg::Image& m, sensor_msgs_msg_dds__Image_& c) {
+    to_c_image_layout(m, c);
     c.data = c_sequence<dds_sequence_uint8>(m.data, "data");
 }
 
@@ -386,10 +392,17 @@ dds_return_t take_image_frame(dds_entity_t reader, std::shared_ptr<void>* msg) {
     return n;
 }
 
-dds_return_t write_image_frame(dds_entity_t, const void*) {
-    throw Error(
-        "an image frame only borrows its pixels and cannot be published: publish a "
-        "sensor_msgs::msg::Image");
+// A frame is written with its borrowed pixels lent to the sample, as a message's would be.
+dds_return_t write_image_frame(dds_entity_t writer, const void* msg) {
+    const ImageFrame& f = *static_cast<const ImageFrame*>(msg);
+    if (f.size > std::numeric_limits<std::uint32_t>::max())
+        throw Error("field data has more than 2^32-1 elements");
+    sensor_msgs_msg_dds__Image_ c{};
+    to_c_image_layout(f, c);
+    c.data._maximum = c.data._length = static_cast<std::uint32_t>(f.size);
+    c.data._buffer = const_cast<std::uint8_t*>(f.data);
+    c.data._release = false;
+    return dds_write(writer, &c);
 }
 
 template <class M, class C>

@@ -35,7 +35,9 @@ bool project(const CameraParams& camera, double f, const Vec3& p, cv::Point2d& o
     return true;
 }
 
-void fill(cv::Mat& out, const std::vector<cv::Point2d>& pts, const cv::Scalar& color) {
+// Fills the hull of `pts`; grows `touched` (when given) to hold every pixel it may change.
+void fill(cv::Mat& out, const std::vector<cv::Point2d>& pts, const cv::Scalar& color,
+          cv::Rect* touched) {
     std::vector<Vec2> flat;
     for (const cv::Point2d& p : pts) flat.push_back({p.x, p.y});
     const Polygon hull = convex_hull(flat);
@@ -46,10 +48,20 @@ void fill(cv::Mat& out, const std::vector<cv::Point2d>& pts, const cv::Scalar& c
                           static_cast<int>(std::lround(v.y * (1 << sub_bits))));
     }
     cv::fillConvexPoly(out, ipts, color, cv::LINE_AA, sub_bits);
+    if (touched) {
+        // The anti-aliased edge reaches a pixel beyond the hull on either side.
+        const cv::Rect hull_box = cv::boundingRect(ipts);
+        const int x0 = (hull_box.x >> sub_bits) - 2, y0 = (hull_box.y >> sub_bits) - 2;
+        const int x1 = ((hull_box.x + hull_box.width) >> sub_bits) + 3;
+        const int y1 = ((hull_box.y + hull_box.height) >> sub_bits) + 3;
+        const cv::Rect box =
+            cv::Rect(x0, y0, x1 - x0, y1 - y0) & cv::Rect(0, 0, out.cols, out.rows);
+        if (!box.empty()) *touched = touched->empty() ? box : (*touched | box);
+    }
 }
 
 void draw_projected(const CameraParams& camera, const Prism& prism, ChannelOrder order,
-                    cv::Mat& out) {
+                    cv::Mat& out, cv::Rect* touched) {
     const double f = focal(camera);
     std::vector<cv::Point2d> all, top;
     for (const Vec2& v : prism.foot) {
@@ -62,16 +74,16 @@ void draw_projected(const CameraParams& camera, const Prism& prism, ChannelOrder
         all.push_back(b);
         top.push_back(b);
     }
-    fill(out, all, scalar(prism.color, 0.7, order));
-    fill(out, top, scalar(prism.color, 0.95, order));
+    fill(out, all, scalar(prism.color, 0.7, order), touched);
+    fill(out, top, scalar(prism.color, 0.95, order), touched);
 }
 
 void draw_sorted(const CameraParams& camera, std::vector<const Prism*> prisms, ChannelOrder order,
-                 cv::Mat& out) {
+                 cv::Mat& out, cv::Rect* touched) {
     // Lower tops first, so that what stands higher covers what lies below it.
     std::stable_sort(prisms.begin(), prisms.end(),
                      [](const Prism* a, const Prism* b) { return a->zmax < b->zmax; });
-    for (const Prism* p : prisms) draw_projected(camera, *p, order, out);
+    for (const Prism* p : prisms) draw_projected(camera, *p, order, out, touched);
 }
 
 }  // namespace
@@ -89,14 +101,16 @@ void render_projected_statics(const CameraParams& camera, const SceneView& scene
     if (scene.statics) {
         for (const Prism& p : scene.statics->prisms()) prisms.push_back(&p);
     }
-    draw_sorted(camera, prisms, order, out);
+    draw_sorted(camera, prisms, order, out, nullptr);
 }
 
-void render_projected_prisms(const CameraParams& camera, const std::vector<Prism>& prisms,
-                             ChannelOrder order, cv::Mat& out) {
+cv::Rect render_projected_prisms(const CameraParams& camera, const std::vector<Prism>& prisms,
+                                 ChannelOrder order, cv::Mat& out) {
     std::vector<const Prism*> list;
     for (const Prism& p : prisms) list.push_back(&p);
-    draw_sorted(camera, list, order, out);
+    cv::Rect touched;
+    draw_sorted(camera, list, order, out, &touched);
+    return touched;
 }
 
 void render_ahead(const CameraParams& camera, const SceneView& scene, size_t skip_begin,

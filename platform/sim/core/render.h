@@ -29,9 +29,10 @@ bool looks_down(const CameraParams& camera);
 // (made at the camera's size, 8-bit, 3 channels).
 void render_projected_statics(const CameraParams& camera, const SceneView& scene,
                               ChannelOrder order, cv::Mat& out);
-// Adds prisms on top of a picture made by render_projected_statics.
-void render_projected_prisms(const CameraParams& camera, const std::vector<Prism>& prisms,
-                             ChannelOrder order, cv::Mat& out);
+// Adds prisms on top of a picture made by render_projected_statics; the pixels outside the
+// returned box (empty when nothing showed) are left as they were.
+cv::Rect render_projected_prisms(const CameraParams& camera, const std::vector<Prism>& prisms,
+                                 ChannelOrder order, cv::Mat& out);
 
 // First-person picture; `skip_dynamic` is the range of dynamic prisms of the camera's own
 // robot, which it does not see.

@@ -28,6 +28,7 @@ struct Simulation::Robot {
     std::vector<std::unique_ptr<Outlet<ImageData>>> camera_out;
     double next_odom = 0;
     std::vector<double> next_scan, next_camera;
+    std::vector<ImageData> camera_frames;  // reused from picture to picture
 };
 
 struct Simulation::WorldCamera {
@@ -35,6 +36,10 @@ struct Simulation::WorldCamera {
     std::unique_ptr<Outlet<ImageData>> out;
     double next = 0;
     cv::Mat statics;
+    // The last picture sent, and the box where robots were drawn on the statics in it.
+    ImageData frame;
+    cv::Rect drawn;
+    bool frame_valid = false;
 };
 
 namespace {
@@ -50,8 +55,9 @@ Prism placed(const Prism& p, const Pose& at) {
     return out;
 }
 
-ImageData new_image(const CameraParams& params, double time) {
-    ImageData image;
+// Stamps `image` and sizes it for the camera, keeping its pixels when the size is the same;
+// the picture over its pixels.
+cv::Mat prepare_image(ImageData& image, const CameraParams& params, double time) {
     image.stamp = Stamp::of(time);
     image.frame_id = params.frame_id;
     image.width = static_cast<std::uint32_t>(params.width);
@@ -59,7 +65,7 @@ ImageData new_image(const CameraParams& params, double time) {
     image.encoding = "rgb8";
     image.step = image.width * 3;
     image.data.resize(static_cast<size_t>(image.step) * image.height);
-    return image;
+    return cv::Mat(params.height, params.width, CV_8UC3, image.data.data());
 }
 
 }  // namespace
@@ -139,6 +145,7 @@ void Simulation::spawn(const std::string& name, RobotModel model, double x, doub
     for (const CameraParams& c : m.cameras) {
         robot->camera_out.push_back(c.topic.empty() ? nullptr : transport_.image(c.topic));
         robot->next_camera.push_back(sim_time_);
+        robot->camera_frames.emplace_back();
     }
     robot->next_odom = sim_time_;
     robots_[name] = std::move(robot);
@@ -354,8 +361,8 @@ void Simulation::step_locked() {
             need_dynamics();
             CameraParams params = m.cameras[i];
             params.pose = Pose::planar(r.state.x, r.state.y, r.z, r.state.yaw).then(params.pose);
-            ImageData image = new_image(params, sim_time_);
-            cv::Mat picture(params.height, params.width, CV_8UC3, image.data.data());
+            ImageData& image = r.camera_frames[i];
+            cv::Mat picture = prepare_image(image, params, sim_time_);
             if (looks_down(params)) {
                 render_projected_statics(params, scene, ChannelOrder::rgb, picture);
                 render_projected_prisms(params, dynamics, ChannelOrder::rgb, picture);
@@ -363,25 +370,30 @@ void Simulation::step_locked() {
                 render_ahead(params, scene, starts[index], starts[index + 1], ChannelOrder::rgb,
                              picture);
             }
-            r.camera_out[i]->send(std::move(image));
+            r.camera_out[i]->send(image);
         }
         ++index;
     }
     for (auto& cam : cameras_) {
         if (!due(cam->next, 1.0 / cam->params.rate, sim_time_) || !cam->out->wanted()) continue;
         need_dynamics();
-        ImageData image = new_image(cam->params, sim_time_);
-        cv::Mat picture(cam->params.height, cam->params.width, CV_8UC3, image.data.data());
+        cv::Mat picture = prepare_image(cam->frame, cam->params, sim_time_);
         if (looks_down(cam->params)) {
             if (cam->statics.empty()) {
                 render_projected_statics(cam->params, scene, ChannelOrder::rgb, cam->statics);
             }
-            cam->statics.copyTo(picture);
-            render_projected_prisms(cam->params, dynamics, ChannelOrder::rgb, picture);
+            // Only where robots stood in the last picture need the statics back.
+            if (!cam->frame_valid) {
+                cam->statics.copyTo(picture);
+            } else if (!cam->drawn.empty()) {
+                cam->statics(cam->drawn).copyTo(picture(cam->drawn));
+            }
+            cam->drawn = render_projected_prisms(cam->params, dynamics, ChannelOrder::rgb, picture);
+            cam->frame_valid = true;
         } else {
             render_ahead(cam->params, scene, 0, 0, ChannelOrder::rgb, picture);
         }
-        cam->out->send(std::move(image));
+        cam->out->send(cam->frame);
     }
 }
 

@@ -18,7 +18,7 @@ template <class T>
 class NullOutlet : public Outlet<T> {
 public:
     bool wanted() const override { return false; }
-    void send(T&&) override {}
+    void send(const T&) override {}
 };
 }  // namespace
 

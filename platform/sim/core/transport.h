@@ -49,7 +49,8 @@ public:
     virtual ~Outlet() = default;
     // False when nobody listens, so that costly data need not be made.
     virtual bool wanted() const = 0;
-    virtual void send(T&& data) = 0;
+    // The sender keeps `data` and may reuse it for the next message.
+    virtual void send(const T& data) = 0;
 };
 
 // A subscription; destroying it ends the deliveries.

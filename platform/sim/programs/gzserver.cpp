@@ -10,6 +10,7 @@
 
 #include <common/guard.h>
 
+#include <malloc.h>
 #include <pthread.h>
 #include <csignal>
 #include <iostream>
@@ -25,6 +26,10 @@ static int run_gzserver(int argc, char** argv) {
     pthread_sigmask(SIG_BLOCK, &stop_signals, nullptr);
     // A client that goes away in the middle of an answer must not end the server.
     std::signal(SIGPIPE, SIG_IGN);
+    // Camera frames of megabytes are serialized into fresh buffers at every picture: keep
+    // freed memory for the next one instead of handing it back and faulting it in again.
+    mallopt(M_MMAP_THRESHOLD, 32 << 20);
+    mallopt(M_TRIM_THRESHOLD, 128 << 20);
 
     sim::ServerOptions options;
     try {

@@ -2,6 +2,7 @@
 
 #include "transport_factory.h"
 
+#include <rosdds/image.h>
 #include <rosdds/rosdds.h>
 
 #include <iostream>
@@ -23,14 +24,14 @@ class RosOutlet : public Outlet<Data> {
 public:
     explicit RosOutlet(typename rosdds::Publisher<Message>::SharedPtr pub) : pub_(std::move(pub)) {}
     bool wanted() const override { return pub_->get_subscription_count() > 0; }
-    void send(Data&& data) override { pub_->publish(convert(std::move(data))); }
+    void send(const Data& data) override { pub_->publish(convert(data)); }
 
 private:
-    static nav_msgs::msg::Odometry convert(OdomData&& d) {
+    static nav_msgs::msg::Odometry convert(const OdomData& d) {
         nav_msgs::msg::Odometry m;
         m.header.stamp = time_of(d.stamp);
-        m.header.frame_id = std::move(d.frame_id);
-        m.child_frame_id = std::move(d.child_frame_id);
+        m.header.frame_id = d.frame_id;
+        m.child_frame_id = d.child_frame_id;
         m.pose.pose.position.x = d.x;
         m.pose.pose.position.y = d.y;
         m.pose.pose.position.z = d.z;
@@ -45,10 +46,10 @@ private:
         for (int i : {14, 21, 28}) m.pose.covariance[i] = m.twist.covariance[i] = 1e12;
         return m;
     }
-    static sensor_msgs::msg::LaserScan convert(ScanData&& d) {
+    static sensor_msgs::msg::LaserScan convert(const ScanData& d) {
         sensor_msgs::msg::LaserScan m;
         m.header.stamp = time_of(d.stamp);
-        m.header.frame_id = std::move(d.frame_id);
+        m.header.frame_id = d.frame_id;
         m.angle_min = d.angle_min;
         m.angle_max = d.angle_max;
         m.angle_increment = d.angle_increment;
@@ -56,19 +57,21 @@ private:
         m.scan_time = d.scan_time;
         m.range_min = d.range_min;
         m.range_max = d.range_max;
-        m.ranges = std::move(d.ranges);
-        m.intensities = std::move(d.intensities);
+        m.ranges = d.ranges;
+        m.intensities = d.intensities;
         return m;
     }
-    static sensor_msgs::msg::Image convert(ImageData&& d) {
-        sensor_msgs::msg::Image m;
+    // The frame borrows the pixels: they go from the simulator's buffer to the wire.
+    static rosdds::ImageFrame convert(const ImageData& d) {
+        rosdds::ImageFrame m;
         m.header.stamp = time_of(d.stamp);
-        m.header.frame_id = std::move(d.frame_id);
+        m.header.frame_id = d.frame_id;
         m.height = d.height;
         m.width = d.width;
-        m.encoding = std::move(d.encoding);
+        m.encoding = d.encoding;
         m.step = d.step;
-        m.data = std::move(d.data);
+        m.data = d.data.data();
+        m.size = d.data.size();
         return m;
     }
 
@@ -111,8 +114,8 @@ public:
             node_->create_publisher<sensor_msgs::msg::LaserScan>(topic, 10));
     }
     std::unique_ptr<Outlet<ImageData>> image(const std::string& topic) override {
-        return std::make_unique<RosOutlet<ImageData, sensor_msgs::msg::Image>>(
-            node_->create_publisher<sensor_msgs::msg::Image>(topic, 10));
+        return std::make_unique<RosOutlet<ImageData, rosdds::ImageFrame>>(
+            node_->create_publisher<rosdds::ImageFrame>(topic, 10));
     }
     std::unique_ptr<Inlet> twist(const std::string& topic, TwistHandler handler) override {
         return std::make_unique<RosInlet>(node_->create_subscription<geometry_msgs::msg::Twist>(

@@ -39,6 +39,8 @@ ImageFrame frame_of(const sensor_msgs::msg::Image& msg);
 // do not match width, height and step.
 int checked_channels(const ImageFrame& frame);
 
+// A publisher of ImageFrame sends the pixels from where `data` points, without a copy into a
+// message first.
 namespace detail {
 template <>
 const TypeSupport& type_support<ImageFrame>();
