@@ -1,47 +1,46 @@
 #include "evalclient/archive_calls.h"
 
-#include <curl/curl.h>
-
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
-#include <mutex>
 #include <new>
 
 #include "common/file_io.h"
+#include "curl_library.h"
 
 namespace evalclient {
 namespace {
 
 struct EasyDeleter {
-    void operator()(CURL* handle) const { curl_easy_cleanup(handle); }
+    const CurlLibrary* curl;
+    void operator()(CURL* handle) const { curl->easy_cleanup(handle); }
 };
 struct ListDeleter {
-    void operator()(curl_slist* list) const { curl_slist_free_all(list); }
+    const CurlLibrary* curl;
+    void operator()(curl_slist* list) const { curl->slist_free_all(list); }
 };
 struct MimeDeleter {
-    void operator()(curl_mime* mime) const { curl_mime_free(mime); }
+    const CurlLibrary* curl;
+    void operator()(curl_mime* mime) const { curl->mime_free(mime); }
 };
 using Easy = std::unique_ptr<CURL, EasyDeleter>;
 using List = std::unique_ptr<curl_slist, ListDeleter>;
 using Mime = std::unique_ptr<curl_mime, MimeDeleter>;
 
-Easy new_handle() {
-    static std::once_flag once;
-    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
-    return Easy(curl_easy_init());
-}
+const char* const kNoTransfer = "cannot start an HTTP transfer (libcurl could not be set up)";
+
+Easy new_handle(const CurlLibrary& curl) { return Easy(curl.easy_init(), EasyDeleter{&curl}); }
 
 std::size_t keep_body(char* data, std::size_t size, std::size_t count, void* body) {
     static_cast<std::string*>(body)->append(data, size * count);
     return size * count;
 }
 
-std::string escaped(CURL* handle, const std::string& text) {
-    char* out = curl_easy_escape(handle, text.data(), static_cast<int>(text.size()));
+std::string escaped(const CurlLibrary& curl, CURL* handle, const std::string& text) {
+    char* out = curl.easy_escape(handle, text.data(), static_cast<int>(text.size()));
     if (!out) throw std::bad_alloc();
     std::string result(out);
-    curl_free(out);
+    curl.free(out);
     return result;
 }
 
@@ -72,50 +71,53 @@ int check_cancel(void* cancel, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
 // One exchange on a prepared handle: TLS verified, HTTP(S) only, no redirects, no header
 // beyond what libcurl needs (the "Expect: 100-continue" of large posts is left out), the
 // connection and the whole exchange each within their time limit.
-Reply perform(CURL* handle, const std::string& url, const CallOptions& options) {
+Reply perform(const CurlLibrary& curl, CURL* handle, const std::string& url,
+              const CallOptions& options) {
     Reply reply;
     char error[CURL_ERROR_SIZE] = "";
-    List headers(curl_slist_append(nullptr, "Expect:"));
-    curl_easy_setopt(handle, CURLOPT_URL, url.c_str());
+    List headers(curl.slist_append(nullptr, "Expect:"), ListDeleter{&curl});
+    curl.easy_setopt(handle, CURLOPT_URL, url.c_str());
 #if LIBCURL_VERSION_NUM >= 0x075500
-    curl_easy_setopt(handle, CURLOPT_PROTOCOLS_STR, "http,https");
+    curl.easy_setopt(handle, CURLOPT_PROTOCOLS_STR, "http,https");
 #else
-    curl_easy_setopt(handle, CURLOPT_PROTOCOLS, CURLPROTO_HTTP | CURLPROTO_HTTPS);
+    curl.easy_setopt(handle, CURLOPT_PROTOCOLS, CURLPROTO_HTTP | CURLPROTO_HTTPS);
 #endif
-    curl_easy_setopt(handle, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(handle, CURLOPT_SSL_VERIFYPEER, 1L);
-    curl_easy_setopt(handle, CURLOPT_SSL_VERIFYHOST, 2L);
-    if (!options.ca_file.empty()) curl_easy_setopt(handle, CURLOPT_CAINFO, options.ca_file.c_str());
-    curl_easy_setopt(handle, CURLOPT_CONNECTTIMEOUT, options.connect_timeout_seconds);
-    curl_easy_setopt(handle, CURLOPT_TIMEOUT, options.total_timeout_seconds);
+    curl.easy_setopt(handle, CURLOPT_NOSIGNAL, 1L);
+    curl.easy_setopt(handle, CURLOPT_SSL_VERIFYPEER, 1L);
+    curl.easy_setopt(handle, CURLOPT_SSL_VERIFYHOST, 2L);
+    if (!options.ca_file.empty()) curl.easy_setopt(handle, CURLOPT_CAINFO, options.ca_file.c_str());
+    curl.easy_setopt(handle, CURLOPT_CONNECTTIMEOUT, options.connect_timeout_seconds);
+    curl.easy_setopt(handle, CURLOPT_TIMEOUT, options.total_timeout_seconds);
     if (options.cancel) {
-        curl_easy_setopt(handle, CURLOPT_NOPROGRESS, 0L);
-        curl_easy_setopt(handle, CURLOPT_XFERINFOFUNCTION, check_cancel);
-        curl_easy_setopt(handle, CURLOPT_XFERINFODATA, options.cancel);
+        curl.easy_setopt(handle, CURLOPT_NOPROGRESS, 0L);
+        curl.easy_setopt(handle, CURLOPT_XFERINFOFUNCTION, check_cancel);
+        curl.easy_setopt(handle, CURLOPT_XFERINFODATA, options.cancel);
     }
-    curl_easy_setopt(handle, CURLOPT_HTTPHEADER, headers.get());
-    curl_easy_setopt(handle, CURLOPT_ERRORBUFFER, error);
-    curl_easy_setopt(handle, CURLOPT_WRITEFUNCTION, keep_body);
-    curl_easy_setopt(handle, CURLOPT_WRITEDATA, &reply.body);
+    curl.easy_setopt(handle, CURLOPT_HTTPHEADER, headers.get());
+    curl.easy_setopt(handle, CURLOPT_ERRORBUFFER, error);
+    curl.easy_setopt(handle, CURLOPT_WRITEFUNCTION, keep_body);
+    curl.easy_setopt(handle, CURLOPT_WRITEDATA, &reply.body);
 
-    const CURLcode code = curl_easy_perform(handle);
+    const CURLcode code = curl.easy_perform(handle);
     if (code != CURLE_OK) {
-        const std::string why = error[0] ? error : curl_easy_strerror(code);
+        const std::string why = error[0] ? error : curl.easy_strerror(code);
         return failure(failure_of(code), url + ": " + why);
     }
-    curl_easy_getinfo(handle, CURLINFO_RESPONSE_CODE, &reply.status);
+    curl.easy_getinfo(handle, CURLINFO_RESPONSE_CODE, &reply.status);
     reply.transferred = true;
     return reply;
 }
 
 Reply query_call(const std::string& base_server, const char* path, const std::string& username,
                  const CallOptions& options) {
-    Easy handle = new_handle();
-    if (!handle)
-        return failure(Failure::local,
-                       "cannot start an HTTP transfer (libcurl could not be set up)");
-    const std::string url = base_server + path + "?username=" + escaped(handle.get(), username);
-    return perform(handle.get(), url, options);
+    std::string why;
+    const CurlLibrary* curl = curl_library(why);
+    if (!curl) return failure(Failure::local, "cannot start an HTTP transfer: " + why);
+    Easy handle = new_handle(*curl);
+    if (!handle) return failure(Failure::local, kNoTransfer);
+    const std::string url =
+        base_server + path + "?username=" + escaped(*curl, handle.get(), username);
+    return perform(*curl, handle.get(), url, options);
 }
 
 }  // namespace
@@ -145,20 +147,21 @@ Reply archive_upload(const std::string& base_server, const std::string& username
         return failure(Failure::local, "cannot " + e.action() + " " + file_path + ": " + e.cause());
     }
 
-    Easy handle = new_handle();
-    if (!handle)
-        return failure(Failure::local,
-                       "cannot start an HTTP transfer (libcurl could not be set up)");
-    Mime form(curl_mime_init(handle.get()));
-    curl_mimepart* name_part = curl_mime_addpart(form.get());
-    curl_mime_name(name_part, "username");
-    curl_mime_data(name_part, username.data(), username.size());
-    curl_mimepart* file_part = curl_mime_addpart(form.get());
-    curl_mime_name(file_part, "file");
-    curl_mime_filename(file_part, std::filesystem::path(file_path).filename().c_str());
-    curl_mime_data(file_part, bytes.data(), bytes.size());
-    curl_easy_setopt(handle.get(), CURLOPT_MIMEPOST, form.get());
-    return perform(handle.get(), base_server + "/mzhub/upload/", options);
+    std::string why;
+    const CurlLibrary* curl = curl_library(why);
+    if (!curl) return failure(Failure::local, "cannot start an HTTP transfer: " + why);
+    Easy handle = new_handle(*curl);
+    if (!handle) return failure(Failure::local, kNoTransfer);
+    Mime form(curl->mime_init(handle.get()), MimeDeleter{curl});
+    curl_mimepart* name_part = curl->mime_addpart(form.get());
+    curl->mime_name(name_part, "username");
+    curl->mime_data(name_part, username.data(), username.size());
+    curl_mimepart* file_part = curl->mime_addpart(form.get());
+    curl->mime_name(file_part, "file");
+    curl->mime_filename(file_part, std::filesystem::path(file_path).filename().c_str());
+    curl->mime_data(file_part, bytes.data(), bytes.size());
+    curl->easy_setopt(handle.get(), CURLOPT_MIMEPOST, form.get());
+    return perform(*curl, handle.get(), base_server + "/mzhub/upload/", options);
 }
 
 }  // namespace evalclient

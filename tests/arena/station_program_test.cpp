@@ -56,6 +56,26 @@ TEST_F(Program, WrongArgumentsGiveUsageAndNoWindow) {
     }
 }
 
+// The loader looks for the programs' libraries in fixed folders only: a library file put
+// into the project folder is never loaded.
+TEST_F(Program, LibrariesAreNotLookedForInTheWorkingDirectory) {
+    copy_config();
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("LD_DEBUG", "libs");  // the loader names every file that it tries
+    const QList<QPair<const char*, QStringList>> runs = {{"arena", {}},
+                                                         {"worldbuild", {"--help"}}};
+    for (const auto& [program, args] : runs) {
+        const Outcome r = run(bin(program), args, env);
+        EXPECT_TRUE(r.err.contains("trying file=")) << program << ": the loader said nothing";
+        for (const QString& line : r.err.split('\n')) {
+            const int at = line.indexOf("trying file=");
+            if (at < 0) continue;
+            EXPECT_TRUE(line.mid(at + 12).startsWith('/')) << program << ": "
+                                                           << line.toStdString();
+        }
+    }
+}
+
 TEST_F(Program, FailedStartUpIsShownAndEndsWithError) {
     const Outcome r = run(bin("station_probe"), {"alice"});
     EXPECT_EQ(r.status, 1);

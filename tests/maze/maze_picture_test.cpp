@@ -4,10 +4,12 @@
 
 #include <opencv2/core.hpp>
 #include <stdexcept>
+#include <tuple>
 
 #include "maze/display.h"
 #include "maze_painter.h"
 #include "test_files.h"
+#include "zeroed_mat.h"
 
 namespace {
 
@@ -50,6 +52,28 @@ int differing(const cv::Mat& a, const cv::Mat& b) {
 // Rows and columns, both bounds included.
 cv::Rect span(int row0, int row1, int col0, int col1) {
     return cv::Rect(col0, row0, col1 - col0 + 1, row1 - row0 + 1);
+}
+
+// Fresh pictures come black from zeroed memory, each its own, and are drawn on, copied and
+// let go like any other.
+TEST(MazePicture, FreshPicturesAreBlackAndTheirOwn) {
+    for (const auto& [rows, cols, type] : {std::tuple{970, 970, CV_8UC3}, std::tuple{1, 1, CV_8UC1},
+                                           std::tuple{3, 5, CV_32FC2}}) {
+        cv::Mat a = maze::zeroed_mat(rows, cols, type);
+        ASSERT_EQ(a.size(), cv::Size(cols, rows));
+        EXPECT_EQ(a.type(), type);
+        EXPECT_TRUE(a.isContinuous());
+        EXPECT_EQ(cv::countNonZero(a.reshape(1)), 0);
+        cv::Mat b = maze::zeroed_mat(rows, cols, type);
+        EXPECT_NE(a.data, b.data);
+        const cv::Mat shared = a;
+        const cv::Mat copy = a.clone();
+        a.setTo(cv::Scalar::all(7));
+        EXPECT_EQ(cv::countNonZero(shared.reshape(1)), rows * cols * a.channels());
+        EXPECT_EQ(cv::countNonZero(copy.reshape(1)), 0);
+        EXPECT_EQ(cv::countNonZero(b.reshape(1)), 0);
+    }
+    EXPECT_EQ(cv::countNonZero(maze::new_picture().reshape(1)), 0);
 }
 
 TEST(MazePicture, AllWallsGiveARedLattice) {

@@ -14,6 +14,9 @@
 #include "maze/generate.h"
 #include "maze/worldbuild.h"
 #include "test_files.h"
+#include "world_document.h"
+#include "world_template.h"
+#include "world_writer.h"
 
 namespace {
 
@@ -236,6 +239,51 @@ TEST(WorldGenerator, StandAloneModuleWritesTheSameWorlds) {
         worldbuild::Generate b;
         b.generate_all(grid);
         EXPECT_EQ(a.text(), b.text());
+    }
+}
+
+// The walls written straight as text (worldbuild --world) against the document's form.
+TEST(WorldGenerator, WallTextGivesTheDocumentsWorldFile) {
+    std::vector<std::pair<std::string, MazeGrid>> grids = {{"small grid", small_grid()},
+                                                           {"all walls", filled("0000")},
+                                                           {"no walls", filled("1111")}};
+    for (const auto& item : std::filesystem::directory_iterator(maze_test::source_path("mazes")))
+        grids.emplace_back(item.path().filename().string(),
+                           display::Display(item.path().string()).wallinfo());
+    TempDir dir;
+    for (const auto& [name, grid] : grids) {
+        SCOPED_TRACE(name);
+        Generate g;
+        g.generate_all(grid);
+        pugi::xml_document doc;
+        const pugi::xml_node mark =
+            maze::load_world_template(doc, maze::builtin_world_template(), "built-in template");
+        std::string walls;
+        maze::append_grid_walls(walls, grid);
+        maze::save_world_file(doc, mark, walls, dir.file("w.world"));
+        EXPECT_EQ(maze_test::read_bytes(dir.file("w.world")), g.text());
+    }
+}
+
+TEST(WorldGenerator, WallTextFailsLikeTheDocument) {
+    MazeGrid short_code = filled("0111");
+    short_code[5][6] = "000";
+    MazeGrid lacking = filled("0111");
+    lacking[4].resize(10);
+    for (const MazeGrid& grid : {short_code, lacking}) {
+        std::string from_document, from_text = "none";
+        try {
+            Generate().generate_all(grid);
+        } catch (const std::out_of_range& e) {
+            from_document = e.what();
+        }
+        std::string walls;
+        try {
+            maze::append_grid_walls(walls, grid);
+        } catch (const std::out_of_range& e) {
+            from_text = e.what();
+        }
+        EXPECT_EQ(from_text, from_document);
     }
 }
 

@@ -84,7 +84,7 @@ TEST(WorldbuildProgram, WorldFileLoadsNoPictureWindowsNorQt) {
     const Outcome ok =
         run({"--world", QString::fromStdString(kMaze), "level.world"}, dir.path(), env);
     ASSERT_EQ(ok.code, 0) << ok.err;
-    EXPECT_NE(ok.err.find("libpugixml"), std::string::npos) << "the loader said nothing";
+    EXPECT_NE(ok.err.find("libstdc++"), std::string::npos) << "the loader said nothing";
     for (const char* library : {"libpicture", "libworldbuild", "libQt6", "libopencv"})
         EXPECT_EQ(ok.err.find(library), std::string::npos) << library << " loaded";
     EXPECT_EQ(maze_test::read_bytes(dir.file("level.world")), world_of(kMaze));

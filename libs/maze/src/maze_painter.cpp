@@ -4,6 +4,7 @@
 #include <string>
 
 #include "common/utf8.h"
+#include "zeroed_mat.h"
 
 namespace maze {
 
@@ -24,7 +25,7 @@ void check_picture(const cv::Mat& img) {
 
 }  // namespace
 
-cv::Mat new_picture() { return cv::Mat(kPictureSize, kPictureSize, CV_8UC3, cv::Scalar::all(0)); }
+cv::Mat new_picture() { return zeroed_mat(kPictureSize, kPictureSize, CV_8UC3); }
 
 void paint_wall_code(cv::Mat& img, const std::string& raw, int x, int y) {
     check_picture(img);

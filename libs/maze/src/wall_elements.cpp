@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <new>
 #include <stdexcept>
+#include <vector>
 
 #include "common/number_text.h"
 
@@ -18,66 +19,157 @@ pugi::xml_node checked(pugi::xml_node n) {
     return n;
 }
 
-pugi::xml_node child(pugi::xml_node parent, const char* name) {
-    return checked(parent.append_child(name));
-}
+// Where a wall part goes: elements opened and closed in document order, each with at most
+// its attribute and then its text or children.
+class PartSink {
+public:
+    virtual ~PartSink() = default;
+    virtual void open(const char* name) = 0;
+    virtual void attribute(const char* name, const char* value) = 0;
+    virtual void text(const char* value) = 0;
+    virtual void close() = 0;
+};
 
 // An element holding one text; an empty text makes an empty element.
-void leaf(pugi::xml_node parent, const char* name, const char* text) {
-    pugi::xml_node n = child(parent, name);
-    if (*text && !checked(n.append_child(pugi::node_pcdata)).set_value(text))
-        throw std::bad_alloc();
+void leaf(PartSink& out, const char* name, const char* text) {
+    out.open(name);
+    if (*text) out.text(text);
+    out.close();
 }
 
-void name_attribute(pugi::xml_node n, const char* prefix, int x, int y, int flag) {
+void name_attribute(PartSink& out, const char* prefix, int x, int y, int flag) {
     char name[64];
     std::snprintf(name, sizeof name, "%s_%d_%d_%c", prefix, x, y, flag != 0 ? 'W' : 'S');
-    if (!n.append_attribute("name").set_value(name)) throw std::bad_alloc();
+    out.attribute("name", name);
 }
 
-void pose(pugi::xml_node parent, const std::string& position, const char* z, int flag) {
-    pugi::xml_node n = child(parent, "pose");
-    if (!n.append_attribute("frame").set_value("")) throw std::bad_alloc();
+void pose(PartSink& out, const std::string& position, const char* z, int flag) {
+    out.open("pose");
+    out.attribute("frame", "");
     const std::string text = position + " " + z + " 0 -0 " + (flag != 0 ? "1.5708" : "0");
-    if (!checked(n.append_child(pugi::node_pcdata)).set_value(text.c_str())) throw std::bad_alloc();
+    out.text(text.c_str());
+    out.close();
 }
 
-void box_geometry(pugi::xml_node parent, const char* size) {
-    leaf(child(child(parent, "geometry"), "box"), "size", size);
+void box_geometry(PartSink& out, const char* size) {
+    out.open("geometry");
+    out.open("box");
+    leaf(out, "size", size);
+    out.close();
+    out.close();
 }
 
-void fill_wall_part(pugi::xml_node e, WallPart part, int x, int y, int flag,
-                    const std::string& position) {
+// The part's element, from its start tag to its end tag.
+void write_wall_part(PartSink& out, WallPart part, int x, int y, int flag,
+                     const std::string& position) {
     switch (part) {
-        case WallPart::red_strip: {
-            name_attribute(e, "paint_v", x, y, flag);
-            pose(e, position, "0.05", flag);
-            box_geometry(e, "0.192 0.012 0.01");
-            pugi::xml_node script = child(child(e, "material"), "script");
-            leaf(script, "name", "Gazebo/Red");
-            leaf(script, "uri", kMaterialUri);
+        case WallPart::red_strip:
+            out.open("visual");
+            name_attribute(out, "paint_v", x, y, flag);
+            pose(out, position, "0.05", flag);
+            box_geometry(out, "0.192 0.012 0.01");
+            out.open("material");
+            out.open("script");
+            leaf(out, "name", "Gazebo/Red");
+            leaf(out, "uri", kMaterialUri);
+            out.close();
+            out.close();
             break;
-        }
         case WallPart::white_body:
-            name_attribute(e, "v", x, y, flag);
-            pose(e, position, "0.025", flag);
-            box_geometry(e, "0.192 0.012 0.04");
+            out.open("visual");
+            name_attribute(out, "v", x, y, flag);
+            pose(out, position, "0.025", flag);
+            box_geometry(out, "0.192 0.012 0.04");
             break;
-        case WallPart::collision: {
-            name_attribute(e, "p", x, y, flag);
-            pose(e, position, "0.03", flag);
-            box_geometry(e, "0.192 0.012 0.05");
-            leaf(e, "max_contacts", "10");
-            pugi::xml_node surface = child(e, "surface");
-            leaf(child(surface, "contact"), "ode", "");
-            leaf(surface, "bounce", "");
-            pugi::xml_node friction = child(surface, "friction");
-            leaf(child(friction, "torsional"), "ode", "");
-            leaf(friction, "ode", "");
+        case WallPart::collision:
+            out.open("collision");
+            name_attribute(out, "p", x, y, flag);
+            pose(out, position, "0.03", flag);
+            box_geometry(out, "0.192 0.012 0.05");
+            leaf(out, "max_contacts", "10");
+            out.open("surface");
+            out.open("contact");
+            leaf(out, "ode", "");
+            out.close();
+            leaf(out, "bounce", "");
+            out.open("friction");
+            out.open("torsional");
+            leaf(out, "ode", "");
+            out.close();
+            leaf(out, "ode", "");
+            out.close();
+            out.close();
             break;
-        }
     }
+    out.close();
 }
+
+// Builds the part as document nodes in front of `mark`.
+class NodeSink : public PartSink {
+public:
+    explicit NodeSink(pugi::xml_node mark) : mark_(mark) {}
+    void open(const char* name) override {
+        const pugi::xml_node n = open_.empty() ? mark_.parent().insert_child_before(name, mark_)
+                                               : open_.back().append_child(name);
+        open_.push_back(checked(n));
+        if (open_.size() == 1) part_ = n;
+    }
+    void attribute(const char* name, const char* value) override {
+        if (!open_.back().append_attribute(name).set_value(value)) throw std::bad_alloc();
+    }
+    void text(const char* value) override {
+        if (!checked(open_.back().append_child(pugi::node_pcdata)).set_value(value))
+            throw std::bad_alloc();
+    }
+    void close() override { open_.pop_back(); }
+    pugi::xml_node part() const { return part_; }
+
+private:
+    pugi::xml_node mark_;
+    pugi::xml_node part_;
+    std::vector<pugi::xml_node> open_;
+};
+
+// Writes the part in the world file form of generated elements (world_writer.h): start and
+// end tags even when empty, text escaped.
+class TextSink : public PartSink {
+public:
+    explicit TextSink(std::string& out) : out_(out) {}
+    void open(const char* name) override {
+        end_start_tag();
+        out_ += '<';
+        out_ += name;
+        names_.push_back(name);
+        start_tag_open_ = true;
+    }
+    void attribute(const char* name, const char* value) override {
+        out_ += ' ';
+        out_ += name;
+        out_ += "=\"";
+        append_escaped(out_, value, true);
+        out_ += '"';
+    }
+    void text(const char* value) override {
+        end_start_tag();
+        append_escaped(out_, value, false);
+    }
+    void close() override {
+        end_start_tag();
+        out_ += "</";
+        out_ += names_.back();
+        out_ += '>';
+        names_.pop_back();
+    }
+
+private:
+    void end_start_tag() {
+        if (start_tag_open_) out_ += '>';
+        start_tag_open_ = false;
+    }
+    std::string& out_;
+    std::vector<const char*> names_;
+    bool start_tag_open_ = false;
+};
 
 Element to_element(const pugi::xml_node& n) {
     Element e{n.name(), {}, {}, {}};
@@ -122,16 +214,20 @@ std::string wall_position(int x, int y, int flag) {
 
 pugi::xml_node insert_wall_part(pugi::xml_node mark, WallPart part, int x, int y, int flag,
                                 const std::string& position) {
-    const bool collision = part == WallPart::collision;
-    pugi::xml_node e =
-        checked(mark.parent().insert_child_before(collision ? "collision" : "visual", mark));
+    NodeSink sink(mark);
     try {
-        fill_wall_part(e, part, x, y, flag, position);
+        write_wall_part(sink, part, x, y, flag, position);
     } catch (...) {
-        mark.parent().remove_child(e);
+        if (sink.part()) mark.parent().remove_child(sink.part());
         throw;
     }
-    return e;
+    return sink.part();
+}
+
+void append_wall_part(std::string& out, WallPart part, int x, int y, int flag,
+                      const std::string& position) {
+    TextSink sink(out);
+    write_wall_part(sink, part, x, y, flag, position);
 }
 
 Element wall_red_strip(int x, int y, int flag) { return detached(WallPart::red_strip, x, y, flag); }

@@ -26,6 +26,11 @@ enum class WallPart { red_strip, white_body, collision };
 pugi::xml_node insert_wall_part(pugi::xml_node mark, WallPart part, int x, int y, int flag,
                                 const std::string& position);
 
+// Appends that wall part to `out` in the world file form of a generated element (as
+// world_text writes the element that insert_wall_part makes).
+void append_wall_part(std::string& out, WallPart part, int x, int y, int flag,
+                      const std::string& position);
+
 Element wall_red_strip(int x, int y, int flag);
 Element wall_white_body(int x, int y, int flag);
 Element wall_collision(int x, int y, int flag);

@@ -60,8 +60,16 @@ pugi::xml_node load_world_template_file(pugi::xml_document& doc, const std::stri
     return load_world_template(doc, bytes, source);
 }
 
-void add_cell_walls(pugi::xml_node mark, GeneratedSet& generated, int x, int y,
-                    const std::string& wall) {
+namespace {
+
+// Flags of the walls that `wall` marks for grid cell (x, y): 1 the west wall, 0 the south
+// wall, in that order; `count` of them.
+struct CellWalls {
+    int flags[2];
+    int count = 0;
+};
+
+CellWalls cell_walls(int x, int y, const std::string& wall) {
     const std::u32string code = common::utf8::decode_lenient(wall);
     if (code.size() < 4)
         throw std::out_of_range("maze cell row " + std::to_string(x) + ", column " +
@@ -70,15 +78,43 @@ void add_cell_walls(pugi::xml_node mark, GeneratedSet& generated, int x, int y,
                                 std::to_string(x + 1) + " of the maze file)");
     const char32_t west = code[code.size() - 4];
     const char32_t south = code[code.size() - 3];
-    for (const int flag : {1, 0}) {
-        if ((flag != 0 ? west : south) != U'0') continue;
+    CellWalls walls;
+    for (const int flag : {1, 0})
+        if ((flag != 0 ? west : south) == U'0') walls.flags[walls.count++] = flag;
+    return walls;
+}
+
+// Calls cell(x, y, code) for rows 0..15 and columns 0..15 of the grid.
+template <typename Cell>
+void for_each_cell(const MazeGrid& walls, Cell cell) {
+    for (int i = 0; i < kMazeSize; ++i) {
+        for (int j = 0; j < kMazeSize; ++j) {
+            const auto r = static_cast<std::size_t>(i), c = static_cast<std::size_t>(j);
+            if (r >= walls.size() || c >= walls[r].size())
+                throw std::out_of_range("maze grid has no entry at row " + std::to_string(i) +
+                                        ", column " + std::to_string(j) +
+                                        " (a maze grid has 16 rows of 16 entries)");
+            cell(i, j, walls[r][c]);
+        }
+    }
+}
+
+constexpr WallPart kWallParts[] = {WallPart::red_strip, WallPart::white_body,
+                                   WallPart::collision};
+
+}  // namespace
+
+void add_cell_walls(pugi::xml_node mark, GeneratedSet& generated, int x, int y,
+                    const std::string& wall) {
+    const CellWalls walls = cell_walls(x, y, wall);
+    for (int k = 0; k < walls.count; ++k) {
+        const int flag = walls.flags[k];
         // All three parts or none: a failure takes out what was inserted of this wall.
         const std::string position = wall_position(x, y, flag);
         pugi::xml_node parts[3];
         try {
-            parts[0] = insert_wall_part(mark, WallPart::red_strip, x, y, flag, position);
-            parts[1] = insert_wall_part(mark, WallPart::white_body, x, y, flag, position);
-            parts[2] = insert_wall_part(mark, WallPart::collision, x, y, flag, position);
+            for (int p = 0; p < 3; ++p)
+                parts[p] = insert_wall_part(mark, kWallParts[p], x, y, flag, position);
         } catch (...) {
             for (pugi::xml_node& n : parts)
                 if (n) mark.parent().remove_child(n);
@@ -89,16 +125,20 @@ void add_cell_walls(pugi::xml_node mark, GeneratedSet& generated, int x, int y,
 }
 
 void add_grid_walls(pugi::xml_node mark, GeneratedSet& generated, const MazeGrid& walls) {
-    for (int i = 0; i < kMazeSize; ++i) {
-        for (int j = 0; j < kMazeSize; ++j) {
-            const auto r = static_cast<std::size_t>(i), c = static_cast<std::size_t>(j);
-            if (r >= walls.size() || c >= walls[r].size())
-                throw std::out_of_range("maze grid has no entry at row " + std::to_string(i) +
-                                        ", column " + std::to_string(j) +
-                                        " (a maze grid has 16 rows of 16 entries)");
-            add_cell_walls(mark, generated, i, j, walls[r][c]);
+    for_each_cell(walls, [&](int x, int y, const std::string& wall) {
+        add_cell_walls(mark, generated, x, y, wall);
+    });
+}
+
+void append_grid_walls(std::string& out, const MazeGrid& walls) {
+    for_each_cell(walls, [&](int x, int y, const std::string& wall) {
+        const CellWalls cell = cell_walls(x, y, wall);
+        for (int k = 0; k < cell.count; ++k) {
+            const std::string position = wall_position(x, y, cell.flags[k]);
+            for (const WallPart part : kWallParts)
+                append_wall_part(out, part, x, y, cell.flags[k], position);
         }
-    }
+    });
 }
 
 }  // namespace maze

@@ -33,6 +33,10 @@ void add_cell_walls(pugi::xml_node mark, GeneratedSet& generated, int x, int y,
 // the first entry the grid lacks.
 void add_grid_walls(pugi::xml_node mark, GeneratedSet& generated, const MazeGrid& walls);
 
+// The walls that add_grid_walls inserts, in the world file form that world_text gives them,
+// appended to `out`; the same checks and errors.
+void append_grid_walls(std::string& out, const MazeGrid& walls);
+
 // First element of that name in document order, or a null node.
 pugi::xml_node first_element(const pugi::xml_node& root, const char* name);
 

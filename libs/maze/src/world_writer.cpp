@@ -52,10 +52,17 @@ void write_attributes(std::string& out, const pugi::xml_node& n) {
     for (const pugi::xml_attribute& a : sorted) write_attribute(out, a);
 }
 
+// Text that goes in front of one element of the document.
+struct Insertion {
+    const void* before = nullptr;
+    const std::string* text = nullptr;
+};
+
 void write_node(std::string& out, const pugi::xml_node& n, bool generated,
-                const GeneratedSet& set) {
+                const GeneratedSet& set, const Insertion& insertion) {
     switch (n.type()) {
         case pugi::node_element: {
+            if (n.internal_object() == insertion.before) out += *insertion.text;
             generated = generated || set.count(n.internal_object()) != 0;
             out += '<';
             out += n.name();
@@ -71,7 +78,8 @@ void write_node(std::string& out, const pugi::xml_node& n, bool generated,
                 return;
             }
             out += '>';
-            for (const pugi::xml_node& child : n.children()) write_node(out, child, generated, set);
+            for (const pugi::xml_node& child : n.children())
+                write_node(out, child, generated, set, insertion);
             out += "</";
             out += n.name();
             out += '>';
@@ -110,12 +118,26 @@ void write_node(std::string& out, const pugi::xml_node& n, bool generated,
 }  // namespace
 
 void write_world_text(std::string& out, const pugi::xml_document& doc,
-                      const GeneratedSet& generated) {
+                      const GeneratedSet& generated, const Insertion& insertion = {}) {
     const pugi::xml_node sdf = first_element(doc, "sdf");
     if (!sdf) throw std::runtime_error("the world document holds no <sdf> element");
     out.clear();
-    out.reserve(32768 + 300 * generated.size());
-    write_node(out, sdf, false, generated);
+    out.reserve(32768 + 300 * generated.size() +
+                (insertion.text ? insertion.text->size() : std::size_t(0)));
+    write_node(out, sdf, false, generated, insertion);
+}
+
+// One buffer per thread, kept between saves: a world file is some 200 kB, and fresh memory of
+// that size costs more to touch than to write.
+std::string& save_buffer() {
+    thread_local std::string buffer;
+    return buffer;
+}
+
+void save_buffer_to(const std::string& file) {
+    std::string& buffer = save_buffer();
+    write_file_atomically(file, buffer, "world file");
+    if (buffer.capacity() > (std::size_t(4) << 20)) std::string().swap(buffer);
 }
 
 std::string world_text(const pugi::xml_document& doc, const GeneratedSet& generated) {
@@ -126,12 +148,15 @@ std::string world_text(const pugi::xml_document& doc, const GeneratedSet& genera
 
 void save_world_file(const pugi::xml_document& doc, const GeneratedSet& generated,
                      const std::string& file) {
-    // One buffer per thread, kept between saves: a world file is some 200 kB, and fresh
-    // memory of that size costs more to touch than to write.
-    thread_local std::string buffer;
-    write_world_text(buffer, doc, generated);
-    write_file_atomically(file, buffer, "world file");
-    if (buffer.capacity() > (std::size_t(4) << 20)) std::string().swap(buffer);
+    write_world_text(save_buffer(), doc, generated);
+    save_buffer_to(file);
+}
+
+void save_world_file(const pugi::xml_document& doc, const pugi::xml_node& mark,
+                     const std::string& in_front_of_mark, const std::string& file) {
+    write_world_text(save_buffer(), doc, GeneratedSet(),
+                     Insertion{mark.internal_object(), &in_front_of_mark});
+    save_buffer_to(file);
 }
 
 }  // namespace maze

@@ -18,4 +18,9 @@ std::string world_text(const pugi::xml_document& doc, const GeneratedSet& genera
 void save_world_file(const pugi::xml_document& doc, const GeneratedSet& generated,
                      const std::string& file);
 
+// The same for a document without generated elements, with `in_front_of_mark` (world file
+// text, as append_grid_walls makes it) written directly in front of the element `mark`.
+void save_world_file(const pugi::xml_document& doc, const pugi::xml_node& mark,
+                     const std::string& in_front_of_mark, const std::string& file);
+
 }  // namespace maze

@@ -43,14 +43,16 @@ std::string default_world_file(const std::string& maze_file) {
 }
 
 // --world: the world generator of the worldbuild library with its built-in template, run
-// here without loading that library, which brings the picture windows and Qt.
+// here without loading that library, which brings the picture windows and Qt. The walls go
+// straight into the file's text, not through the document.
 void write_world(const std::string& world_file, const maze::MazeGrid& grid) {
     pugi::xml_document soup;
     const pugi::xml_node mark =
         maze::load_world_template(soup, maze::builtin_world_template(), "worldbuild template text");
-    maze::GeneratedSet generated;
-    maze::add_grid_walls(mark, generated, grid);
-    maze::save_world_file(soup, generated, world_file);
+    std::string walls;
+    walls.reserve(240 * 1024);
+    maze::append_grid_walls(walls, grid);
+    maze::save_world_file(soup, mark, walls, world_file);
 }
 
 // --self-test: shows a window, so it runs in the worldbuild library, loaded now.
