@@ -88,6 +88,9 @@ int main(int argc, char** argv) {
         const std::string minimal = std::string(bin) + "/bench_minimal_window";
         const std::string worldbuild = std::string(bin) + "/worldbuild";
         const std::string maze = std::string(src) + "/mazes/us91.ZLN";
+        // A client that stays connected: an X server with no client left resets itself, and
+        // the program started next would wait for that (a desktop's server never does).
+        const bench::Child keeper({minimal, "--stay"});
         std::vector<double> s_ms, s_cpu, m_ms, m_cpu, w_cpu;
         int missed = 0;
         for (int i = 0; i < runs + 1; ++i) {  // the first round warms the caches
