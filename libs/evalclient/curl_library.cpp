@@ -34,23 +34,23 @@ Loaded load() {
     }
     CurlLibrary& l = loaded.library;
     std::string& e = loaded.error;
-    const bool bound =
-        bind(handle, "curl_global_init", l.global_init, e) &&
-        bind(handle, "curl_easy_init", l.easy_init, e) &&
-        bind(handle, "curl_easy_cleanup", l.easy_cleanup, e) &&
-        bind(handle, "curl_easy_setopt", l.easy_setopt, e) &&
-        bind(handle, "curl_easy_perform", l.easy_perform, e) &&
-        bind(handle, "curl_easy_getinfo", l.easy_getinfo, e) &&
-        bind(handle, "curl_easy_strerror", l.easy_strerror, e) &&
-        bind(handle, "curl_easy_escape", l.easy_escape, e) && bind(handle, "curl_free", l.free, e) &&
-        bind(handle, "curl_slist_append", l.slist_append, e) &&
-        bind(handle, "curl_slist_free_all", l.slist_free_all, e) &&
-        bind(handle, "curl_mime_init", l.mime_init, e) &&
-        bind(handle, "curl_mime_free", l.mime_free, e) &&
-        bind(handle, "curl_mime_addpart", l.mime_addpart, e) &&
-        bind(handle, "curl_mime_name", l.mime_name, e) &&
-        bind(handle, "curl_mime_filename", l.mime_filename, e) &&
-        bind(handle, "curl_mime_data", l.mime_data, e);
+    const bool bound = bind(handle, "curl_global_init", l.global_init, e) &&
+                       bind(handle, "curl_easy_init", l.easy_init, e) &&
+                       bind(handle, "curl_easy_cleanup", l.easy_cleanup, e) &&
+                       bind(handle, "curl_easy_setopt", l.easy_setopt, e) &&
+                       bind(handle, "curl_easy_perform", l.easy_perform, e) &&
+                       bind(handle, "curl_easy_getinfo", l.easy_getinfo, e) &&
+                       bind(handle, "curl_easy_strerror", l.easy_strerror, e) &&
+                       bind(handle, "curl_easy_escape", l.easy_escape, e) &&
+                       bind(handle, "curl_free", l.free, e) &&
+                       bind(handle, "curl_slist_append", l.slist_append, e) &&
+                       bind(handle, "curl_slist_free_all", l.slist_free_all, e) &&
+                       bind(handle, "curl_mime_init", l.mime_init, e) &&
+                       bind(handle, "curl_mime_free", l.mime_free, e) &&
+                       bind(handle, "curl_mime_addpart", l.mime_addpart, e) &&
+                       bind(handle, "curl_mime_name", l.mime_name, e) &&
+                       bind(handle, "curl_mime_filename", l.mime_filename, e) &&
+                       bind(handle, "curl_mime_data", l.mime_data, e);
     if (!bound) return loaded;
     const CURLcode code = l.global_init(CURL_GLOBAL_DEFAULT);
     if (code != CURLE_OK) {

@@ -62,16 +62,14 @@ TEST_F(Program, LibrariesAreNotLookedForInTheWorkingDirectory) {
     copy_config();
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert("LD_DEBUG", "libs");  // the loader names every file that it tries
-    const QList<QPair<const char*, QStringList>> runs = {{"arena", {}},
-                                                         {"worldbuild", {"--help"}}};
+    const QList<QPair<const char*, QStringList>> runs = {{"arena", {}}, {"worldbuild", {"--help"}}};
     for (const auto& [program, args] : runs) {
         const Outcome r = run(bin(program), args, env);
         EXPECT_TRUE(r.err.contains("trying file=")) << program << ": the loader said nothing";
         for (const QString& line : r.err.split('\n')) {
             const int at = line.indexOf("trying file=");
             if (at < 0) continue;
-            EXPECT_TRUE(line.mid(at + 12).startsWith('/')) << program << ": "
-                                                           << line.toStdString();
+            EXPECT_TRUE(line.mid(at + 12).startsWith('/')) << program << ": " << line.toStdString();
         }
     }
 }

@@ -57,8 +57,8 @@ cv::Rect span(int row0, int row1, int col0, int col1) {
 // Fresh pictures come black from zeroed memory, each its own, and are drawn on, copied and
 // let go like any other.
 TEST(MazePicture, FreshPicturesAreBlackAndTheirOwn) {
-    for (const auto& [rows, cols, type] : {std::tuple{970, 970, CV_8UC3}, std::tuple{1, 1, CV_8UC1},
-                                           std::tuple{3, 5, CV_32FC2}}) {
+    for (const auto& [rows, cols, type] :
+         {std::tuple{970, 970, CV_8UC3}, std::tuple{1, 1, CV_8UC1}, std::tuple{3, 5, CV_32FC2}}) {
         cv::Mat a = maze::zeroed_mat(rows, cols, type);
         ASSERT_EQ(a.size(), cv::Size(cols, rows));
         EXPECT_EQ(a.type(), type);

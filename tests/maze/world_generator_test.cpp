@@ -244,9 +244,8 @@ TEST(WorldGenerator, StandAloneModuleWritesTheSameWorlds) {
 
 // The walls written straight as text (worldbuild --world) against the document's form.
 TEST(WorldGenerator, WallTextGivesTheDocumentsWorldFile) {
-    std::vector<std::pair<std::string, MazeGrid>> grids = {{"small grid", small_grid()},
-                                                           {"all walls", filled("0000")},
-                                                           {"no walls", filled("1111")}};
+    std::vector<std::pair<std::string, MazeGrid>> grids = {
+        {"small grid", small_grid()}, {"all walls", filled("0000")}, {"no walls", filled("1111")}};
     for (const auto& item : std::filesystem::directory_iterator(maze_test::source_path("mazes")))
         grids.emplace_back(item.path().filename().string(),
                            display::Display(item.path().string()).wallinfo());

@@ -1,7 +1,6 @@
 #include "wall_elements.h"
 
 #include <charconv>
-#include <cstdio>
 #include <new>
 #include <stdexcept>
 #include <vector>
@@ -37,9 +36,19 @@ void leaf(PartSink& out, const char* name, const char* text) {
     out.close();
 }
 
+// "<prefix>_<x>_<y>_<W or S>"
 void name_attribute(PartSink& out, const char* prefix, int x, int y, int flag) {
     char name[64];
-    std::snprintf(name, sizeof name, "%s_%d_%d_%c", prefix, x, y, flag != 0 ? 'W' : 'S');
+    char* p = name;
+    char* const end = name + sizeof name - 4;
+    while (*prefix && p < end - 24) *p++ = *prefix++;
+    *p++ = '_';
+    p = std::to_chars(p, end, x).ptr;
+    *p++ = '_';
+    p = std::to_chars(p, end, y).ptr;
+    *p++ = '_';
+    *p++ = flag != 0 ? 'W' : 'S';
+    *p = '\0';
     out.attribute("name", name);
 }
 
@@ -204,12 +213,28 @@ std::string pose_coordinate(double value) {
     return common::shortest_text(rounded);
 }
 
-std::string wall_position(int x, int y, int flag) {
+namespace {
+
+std::string computed_wall_position(int x, int y, int flag) {
     double px = -1.35 + 0.18 * y;
     if (flag != 0) px -= 0.09;
     double py = 1.35 - 0.18 * x;
     if (flag == 0) py -= 0.09;
     return pose_coordinate(px) + " " + pose_coordinate(py);
+}
+
+}  // namespace
+
+std::string wall_position(int x, int y, int flag) {
+    constexpr int kSide = 17;  // the cells of a maze and one beyond: computed once
+    static const std::vector<std::string> table = [] {
+        std::vector<std::string> t;
+        for (int i = 0; i < kSide * kSide * 2; ++i)
+            t.push_back(computed_wall_position(i / (kSide * 2), i / 2 % kSide, i % 2));
+        return t;
+    }();
+    if (x < 0 || y < 0 || x >= kSide || y >= kSide) return computed_wall_position(x, y, flag);
+    return table[std::size_t((x * kSide + y) * 2 + (flag != 0))];
 }
 
 pugi::xml_node insert_wall_part(pugi::xml_node mark, WallPart part, int x, int y, int flag,

@@ -99,8 +99,7 @@ void for_each_cell(const MazeGrid& walls, Cell cell) {
     }
 }
 
-constexpr WallPart kWallParts[] = {WallPart::red_strip, WallPart::white_body,
-                                   WallPart::collision};
+constexpr WallPart kWallParts[] = {WallPart::red_strip, WallPart::white_body, WallPart::collision};
 
 }  // namespace
 

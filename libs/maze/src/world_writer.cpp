@@ -58,8 +58,8 @@ struct Insertion {
     const std::string* text = nullptr;
 };
 
-void write_node(std::string& out, const pugi::xml_node& n, bool generated,
-                const GeneratedSet& set, const Insertion& insertion) {
+void write_node(std::string& out, const pugi::xml_node& n, bool generated, const GeneratedSet& set,
+                const Insertion& insertion) {
     switch (n.type()) {
         case pugi::node_element: {
             if (n.internal_object() == insertion.before) out += *insertion.text;
