@@ -3,7 +3,10 @@
 // PROBE_OPEN_FILE, and with PROBE_SCRIPT=shutdown the running station opens the editor,
 // enters debugging mode and is closed from its file menu; with PROBE_SCRIPT=simulate it
 // starts the simulator and prints "SIMULATING" once the robot's sensors and the overhead
-// viewer run; with PROBE_SCRIPT=ready it prints "READY" once the window is up.
+// viewer run; with PROBE_SCRIPT=ready it prints "READY" once the window is up. For the
+// benchmark of a followed run, PROBE_SCRIPT=plots starts the robot's link and plots as the
+// simulator's start does (the robot's topics come from elsewhere) and prints "PLOTTING";
+// PROBE_SCRIPT=follow does the same, presses Start and prints "TIMING" once the clock runs.
 #include <QAction>
 #include <QApplication>
 #include <QTimer>
@@ -67,10 +70,36 @@ void simulate_script(Mydemo* w) {
 
 void ready_script(Mydemo*) { say("READY"); }
 
+// The run controls as after the simulator's start, the spin thread and the plots running.
+void link_up(Mydemo* w) {
+    w->ui_enable_init(0);
+    w->ros_start();
+}
+
+void plots_script(Mydemo* w) {
+    link_up(w);
+    say("PLOTTING");
+}
+
+void follow_script(Mydemo* w) {
+    link_up(w);
+    w->timer_btn_start->click();
+    say("PLOTTING");
+    auto* poll = new QTimer(w);
+    QObject::connect(poll, &QTimer::timeout, w, [w, poll] {
+        if (w->timer_timer->isActive()) {
+            poll->stop();
+            say("TIMING");
+        }
+    });
+    poll->start(50);
+}
+
 void schedule_script() {
     const QString name = qEnvironmentVariable("PROBE_SCRIPT");
     const std::pair<const char*, void (*)(Mydemo*)> scripts[] = {
-        {"shutdown", shutdown_script}, {"simulate", simulate_script}, {"ready", ready_script}};
+        {"shutdown", shutdown_script}, {"simulate", simulate_script}, {"ready", ready_script},
+        {"plots", plots_script},       {"follow", follow_script}};
     for (const auto& [script_name, script] : scripts) {
         if (name == QLatin1String(script_name))
             QTimer::singleShot(0, [run = script] { with_station(run); });
