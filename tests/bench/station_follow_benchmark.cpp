@@ -1,11 +1,11 @@
 // The station while it follows a run: the robot's odometry at 50 Hz and its laser scan at
 // 20 Hz come from this program, the plots are live, Start is pressed and the contest clock
-// runs (its labels change a hundred times a second, the speed labels ten times). Beside it
-// the reference, the plots alone: the same station with the same robot, Start not pressed.
-// That is the station as it follows the robot before a contest run, and the difference
-// between the two is what the clock and the speed labels cost. Prints each one's CPU use and
-// their ratio, median of alternating rounds (a station program of its own each round); it
-// measures and does not judge.
+// runs from the start line on (its labels change a hundred times a second, the speed labels
+// ten times). Beside it the reference, the plots alone: the same station with the same robot,
+// Start not pressed and the clock (armed from the start, so it starts at the start line all
+// the same) stopped with Stop once it runs. The difference between the two is what the clock
+// and the speed labels cost. Prints each one's CPU use and their ratio, median of alternating
+// rounds (a station program of its own each round); it measures and does not judge.
 //   bench_station_follow [SECONDS_PER_ROUND]   (default 5; 3 rounds each)
 // Runs in a temporary copy of the settings and pictures, the stand-ins of platform/testbin
 // first on PATH; DDS domain ROS_DOMAIN_ID (default 17).
@@ -144,8 +144,10 @@ double measure(const std::string& station, const std::string& script, Telemetry&
         throw std::runtime_error("the station did not subscribe to /odom and /scan");
     telemetry.restart();
     telemetry.send_for(2.0);
-    if (script == "follow" && read_all(out).find("TIMING\n") == std::string::npos)
-        throw std::runtime_error("the contest clock did not start");
+    const std::string said = read_all(out);
+    if (said.find(script == "follow" ? "TIMING\n" : "STOPPED\n") == std::string::npos)
+        throw std::runtime_error(script == "follow" ? "the contest clock did not start"
+                                                    : "the contest clock was not stopped");
     const double cpu0 = bench::cpu_seconds(child.pid());
     const auto begin = Clock::now();
     telemetry.send_for(seconds);
