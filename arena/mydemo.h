@@ -157,6 +157,7 @@ public:
     void plot_timer_init();
     void plot_ui_plotview();
     void plot_update();
+    void plot_show_waiting_step();  // shows a step that plot_update left to the clock
     void plot_vline_callback(const QPointF& pointf);
     void plot_switch(int flag);
     void plot_ui_cameraview();
@@ -199,6 +200,8 @@ public:
     std::array<double, 50> plot_value_l{}, plot_value_lf{}, plot_value_f{}, plot_value_rf{},
         plot_value_r{}, plot_value_yaw{};
     std::unique_ptr<QTimer> plot_timer;
+    // A step of the plots that waits for the clock's next tick to be shown (plot_update).
+    bool plot_replot_waits = false;
     PlotLabelItem* plot_labelitem = nullptr;  // the plot items belong to `plotview`
     CustomViewbox* plot_viewbox = nullptr;
     CustomViewbox* plot_plotitem = nullptr;  // the view box is the plot item here

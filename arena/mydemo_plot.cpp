@@ -62,6 +62,9 @@ void Mydemo::plot_timer_init() {
 
 void Mydemo::plot_ui_plotview() {
     plotview->setBackground(QBrush(Qt::black));
+    // A replot reaches the screen with the window's next repaint, together with whatever else
+    // changed, not in a repaint of its own.
+    plotview->setPlottingHint(QCP::phImmediateRefresh, false);
     plotview->plotLayout()->clear();
     plotview->setInteractions(QCP::iRangeDrag | QCP::iRangeZoom);
     plotview->setMouseTracking(true);
@@ -69,7 +72,14 @@ void Mydemo::plot_ui_plotview() {
         new PlotLabelItem(plotview, QString::fromLatin1(telemetry::plot_label_start_text));
     plot_viewbox = new CustomViewbox(plotview);
     plot_plotitem = plot_viewbox;
-    for (QCPAxis* axis : plot_plotitem->axes()) axis->setVisible(false);
+    // Hidden axes, and with them nothing that a replot would work out for them: no ticks,
+    // tick labels or grid.
+    for (QCPAxis* axis : plot_plotitem->axes()) {
+        axis->setVisible(false);
+        axis->setTicks(false);
+        axis->setTickLabels(false);
+        axis->grid()->setVisible(false);
+    }
     plotview->plotLayout()->addElement(0, 0, plot_labelitem);
     plotview->plotLayout()->addElement(1, 0, plot_plotitem);
 
@@ -109,8 +119,19 @@ void Mydemo::plot_update() {
         for (std::size_t c = 0; c < telemetry::plot_channel_count; ++c)
             show_history(**items[c], *all[c]);
         plot_viewbox->follow_items();
-        plotview->replot(QCustomPlot::rpQueuedReplot);
+        // While the contest clock runs, its next tick (at most 10 ms away) shows the step, in
+        // the same repaint as the clock's labels.
+        if (timer_timer && timer_timer->isActive())
+            plot_replot_waits = true;
+        else
+            plotview->replot(QCustomPlot::rpQueuedReplot);
     });
+}
+
+void Mydemo::plot_show_waiting_step() {
+    if (!plot_replot_waits) return;
+    plot_replot_waits = false;
+    plotview->replot(QCustomPlot::rpQueuedReplot);
 }
 
 void Mydemo::plot_vline_callback(const QPointF& pointf) {

@@ -93,6 +93,7 @@ private slots:
     void straight_run();
     void spin_thread_over_dds();
     void plot_ticks_and_curves();
+    void plot_steps_while_the_clock_runs();
     void plot_readout_and_switches();
     void plot_clicks();
     void plot_fit_shows_every_curve();
@@ -464,6 +465,39 @@ void SimLinkWindowTest::plot_ticks_and_curves() {
     // Until the user sets the view, it follows the curves.
     const double upper = w.plot_viewbox->axis(QCPAxis::atLeft)->range().upper;
     QVERIFY2(upper > 53.0 && upper < 56.0, qPrintable(QString::number(upper)));  // a margin
+}
+
+// While the clock runs, each step of the plots is shown at the clock's next tick; none is lost,
+// a tick without a step replots nothing, and Stop shows the step that waits.
+void SimLinkWindowTest::plot_steps_while_the_clock_runs() {
+    StationFixture f;
+    SimLinkSetup sim(f, 79);
+    Mydemo& w = f.start();
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    QSignalSpy replots(w.plotview, &QCustomPlot::afterReplot);
+    QTest::qWait(100);
+    replots.clear();
+    auto step = [&](double value) {
+        w.plot_current_l = value;
+        w.plot_update();
+    };
+    step(1);
+    QTRY_COMPARE_WITH_TIMEOUT(replots.count(), 1, 5000);
+
+    w.timer_timer->start();
+    for (int n = 2; n <= 4; ++n) {
+        step(n);
+        QTRY_COMPARE_WITH_TIMEOUT(replots.count(), n, 5000);
+        QCOMPARE(w.plot_plotdataitem_l->data()->at(49)->value, double(n));
+    }
+    QTest::qWait(100);
+    QCOMPARE(replots.count(), 4);  // a tick without a new step replots nothing
+    step(5);  // waits for a tick that Stop takes away
+    w.timer_stop();
+    QTRY_COMPARE_WITH_TIMEOUT(replots.count(), 5, 5000);
+    step(6);
+    QTRY_COMPARE_WITH_TIMEOUT(replots.count(), 6, 5000);
 }
 
 void SimLinkWindowTest::plot_readout_and_switches() {

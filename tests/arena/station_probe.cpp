@@ -3,7 +3,11 @@
 // PROBE_OPEN_FILE, and with PROBE_SCRIPT=shutdown the running station opens the editor,
 // enters debugging mode and is closed from its file menu; with PROBE_SCRIPT=simulate it
 // starts the simulator and prints "SIMULATING" once the robot's sensors and the overhead
-// viewer run; with PROBE_SCRIPT=ready it prints "READY" once the window is up.
+// viewer run; with PROBE_SCRIPT=ready it prints "READY" once the window is up. For the
+// benchmark of a followed run, PROBE_SCRIPT=follow starts the robot's link and plots as the
+// simulator's start does (the robot's topics come from elsewhere), prints "PLOTTING", presses
+// Start and prints "TIMING" once the clock runs; PROBE_SCRIPT=plots does the same without
+// Start, and then presses Stop and prints "STOPPED".
 #include <QAction>
 #include <QApplication>
 #include <QTimer>
@@ -67,10 +71,45 @@ void simulate_script(Mydemo* w) {
 
 void ready_script(Mydemo*) { say("READY"); }
 
+// The run controls as after the simulator's start, the spin thread and the plots running.
+void link_up(Mydemo* w) {
+    w->ui_enable_init(0);
+    w->ros_start();
+    say("PLOTTING");
+}
+
+// Runs `then` once the contest clock runs (the robot has crossed the start line).
+void when_timing(Mydemo* w, void (*then)(Mydemo*)) {
+    auto* poll = new QTimer(w);
+    QObject::connect(poll, &QTimer::timeout, w, [w, poll, then] {
+        if (!w->timer_timer->isActive()) return;
+        poll->stop();
+        say("TIMING");
+        then(w);
+    });
+    poll->start(50);
+}
+
+// The clock, armed from the start, runs from the start line on: Stop ends it there.
+void plots_script(Mydemo* w) {
+    link_up(w);
+    when_timing(w, [](Mydemo* station) {
+        station->timer_btn_stop->click();
+        say("STOPPED");
+    });
+}
+
+void follow_script(Mydemo* w) {
+    link_up(w);
+    w->timer_btn_start->click();
+    when_timing(w, [](Mydemo*) {});
+}
+
 void schedule_script() {
     const QString name = qEnvironmentVariable("PROBE_SCRIPT");
     const std::pair<const char*, void (*)(Mydemo*)> scripts[] = {
-        {"shutdown", shutdown_script}, {"simulate", simulate_script}, {"ready", ready_script}};
+        {"shutdown", shutdown_script}, {"simulate", simulate_script}, {"ready", ready_script},
+        {"plots", plots_script},       {"follow", follow_script}};
     for (const auto& [script_name, script] : scripts) {
         if (name == QLatin1String(script_name))
             QTimer::singleShot(0, [run = script] { with_station(run); });

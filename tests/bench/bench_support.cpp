@@ -54,7 +54,8 @@ pid_t spawn(const std::vector<std::string>& argv, const std::string& out) {
     return pid;
 }
 
-Child::Child(const std::vector<std::string>& argv) : pid_(spawn(argv)) {}
+Child::Child(const std::vector<std::string>& argv, const std::string& out)
+    : pid_(spawn(argv, out)) {}
 
 Child::~Child() {
     if (pid_ <= 0) return;

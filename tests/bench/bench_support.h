@@ -19,11 +19,11 @@ int domain_from_environment(int fallback);
 // Starts a program: input from /dev/null, output to `out` (created), errors to /dev/null.
 pid_t spawn(const std::vector<std::string>& argv, const std::string& out = "/dev/null");
 
-// A child process (spawn), output to /dev/null; ended (SIGTERM, then SIGKILL) and reaped by the
+// A child process (spawn), output to `out`; ended (SIGTERM, then SIGKILL) and reaped by the
 // destructor.
 class Child {
 public:
-    explicit Child(const std::vector<std::string>& argv);
+    explicit Child(const std::vector<std::string>& argv, const std::string& out = "/dev/null");
     ~Child();
     Child(const Child&) = delete;
     Child& operator=(const Child&) = delete;
