@@ -493,7 +493,7 @@ void SimLinkWindowTest::plot_steps_while_the_clock_runs() {
     }
     QTest::qWait(100);
     QCOMPARE(replots.count(), 4);  // a tick without a new step replots nothing
-    step(5);  // waits for a tick that Stop takes away
+    step(5);                       // waits for a tick that Stop takes away
     w.timer_stop();
     QTRY_COMPARE_WITH_TIMEOUT(replots.count(), 5, 5000);
     step(6);

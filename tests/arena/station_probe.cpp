@@ -107,9 +107,11 @@ void follow_script(Mydemo* w) {
 
 void schedule_script() {
     const QString name = qEnvironmentVariable("PROBE_SCRIPT");
-    const std::pair<const char*, void (*)(Mydemo*)> scripts[] = {
-        {"shutdown", shutdown_script}, {"simulate", simulate_script}, {"ready", ready_script},
-        {"plots", plots_script},       {"follow", follow_script}};
+    const std::pair<const char*, void (*)(Mydemo*)> scripts[] = {{"shutdown", shutdown_script},
+                                                                 {"simulate", simulate_script},
+                                                                 {"ready", ready_script},
+                                                                 {"plots", plots_script},
+                                                                 {"follow", follow_script}};
     for (const auto& [script_name, script] : scripts) {
         if (name == QLatin1String(script_name))
             QTimer::singleShot(0, [run = script] { with_station(run); });

@@ -34,9 +34,9 @@ namespace {
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 
-constexpr double kCell = 0.18;        // metres
-constexpr double kStartY = -1.35;     // centre of the start cell (0, 0)
-constexpr double kColumnX = -1.35;    // the robot drives in column 0
+constexpr double kCell = 0.18;      // metres
+constexpr double kStartY = -1.35;   // centre of the start cell (0, 0)
+constexpr double kColumnX = -1.35;  // the robot drives in column 0
 constexpr double kPi = 3.14159265358979;
 
 // Where the robot is `t` seconds into the round, in cells north of the start cell's centre:
@@ -204,9 +204,10 @@ int main(int argc, char** argv) {
         rosdds::shutdown();
         fs::current_path("/");
         fs::remove_all(folder);
-        std::printf("station following a run, /odom 50 Hz and /scan 20 Hz, %.1f s x 3 rounds "
-                    "(median of rounds):\n",
-                    seconds);
+        std::printf(
+            "station following a run, /odom 50 Hz and /scan 20 Hz, %.1f s x 3 rounds "
+            "(median of rounds):\n",
+            seconds);
         print_rounds("clock running", follow);
         print_rounds("plots alone", plots);
         std::printf("  ratio clock / plots    %6.2f\n", median(follow) / median(plots));
