@@ -13,6 +13,13 @@ namespace bench {
 // User + system CPU seconds of a running process (its threads included).
 double cpu_seconds(pid_t pid);
 
+// The middle value (the upper one of an even count); 0 for none.
+double median(std::vector<double> values);
+
+// A new temporary folder named after `prefix`, holding a copy of the station's settings
+// ("config.ini") and pictures ("statics") from the source folder `source`.
+std::string station_folder(const std::string& source, const std::string& prefix);
+
 // ROS_DOMAIN_ID from the environment, or `fallback`.
 int domain_from_environment(int fallback);
 

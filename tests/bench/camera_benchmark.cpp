@@ -125,14 +125,10 @@ int main(int argc, char** argv) {
                      domain);
         return 1;
     }
-    auto median = [](std::vector<double> v) {
-        std::sort(v.begin(), v.end());
-        return v[v.size() / 2];
-    };
     std::printf("camera path, %dx%d rgb8 at %.0f Hz, %.1f s x 3 rounds (median of rounds):\n",
                 kSide, kSide, kRate, seconds);
-    std::printf("  overheadcam_node       %6.1f %% of a core\n", median(viewer));
-    std::printf("  raw Cyclone take       %6.1f %% of a core\n", median(raw));
-    std::printf("  ratio viewer / raw     %6.2f\n", median(viewer) / median(raw));
+    std::printf("  overheadcam_node       %6.1f %% of a core\n", bench::median(viewer));
+    std::printf("  raw Cyclone take       %6.1f %% of a core\n", bench::median(raw));
+    std::printf("  ratio viewer / raw     %6.2f\n", bench::median(viewer) / bench::median(raw));
     return 0;
 }

@@ -22,6 +22,8 @@
 #include <string>
 #include <vector>
 
+#include "bench_support.h"
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -59,11 +61,6 @@ double timed(const std::string& command, const std::string& folder) {
     const std::string line = "cd '" + folder + "' && " + command + " >/dev/null 2>&1";
     if (std::system(line.c_str()) != 0) throw std::runtime_error("failed: " + command);
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
-}
-
-double median(std::vector<double> v) {
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
 }
 
 }  // namespace
@@ -121,14 +118,15 @@ int main(int argc, char** argv) {
             l_gnu.push_back(timed(link_gnu, bin));
         }
         fs::remove_all(scratch);
-        const double here = median(c_pch) + median(l_lld);
-        const double reference = median(c_plain) + median(l_gnu);
+        const double here = bench::median(c_pch) + bench::median(l_lld);
+        const double reference = bench::median(c_plain) + bench::median(l_gnu);
         std::printf("rebuild after editing %s, wall s, median of %d runs:\n", file.c_str(), runs);
         std::printf("  compile   precompiled header %6.2f   without %6.2f   ratio %.2f\n",
-                    median(c_pch), median(c_plain), median(c_pch) / median(c_plain));
+                    bench::median(c_pch), bench::median(c_plain),
+                    bench::median(c_pch) / bench::median(c_plain));
         std::printf("  link      %-18s %6.2f   GNU ld  %6.2f   ratio %.2f\n",
-                    lld ? "lld" : "(lld not in use)", median(l_lld), median(l_gnu),
-                    median(l_lld) / median(l_gnu));
+                    lld ? "lld" : "(lld not in use)", bench::median(l_lld), bench::median(l_gnu),
+                    bench::median(l_lld) / bench::median(l_gnu));
         std::printf("  together                     %6.2f           %6.2f   ratio %.2f\n", here,
                     reference, here / reference);
         const auto steps = [&](const char* target) {

@@ -62,11 +62,6 @@ Run run(const std::vector<std::string>& argv, const fs::path& folder) {
     return r;
 }
 
-double median(std::vector<double> v) {
-    std::sort(v.begin(), v.end());
-    return v.empty() ? 0 : v[v.size() / 2];
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -78,11 +73,7 @@ int main(int argc, char** argv) {
         return 2;
     }
     try {
-        char pattern[] = "/tmp/bench-startup-XXXXXX";
-        if (!mkdtemp(pattern)) throw std::runtime_error("cannot make a temporary folder");
-        const fs::path folder(pattern);
-        fs::copy_file(fs::path(src) / "config.ini", folder / "config.ini");
-        fs::copy(fs::path(src) / "statics", folder / "statics", fs::copy_options::recursive);
+        const fs::path folder = bench::station_folder(src, "bench-startup");
         setenv("PROBE_SCRIPT", "shown", 1);
         const std::string station = std::string(bin) + "/station_probe";
         const std::string minimal = std::string(bin) + "/bench_minimal_window";
@@ -113,12 +104,13 @@ int main(int argc, char** argv) {
             throw std::runtime_error("no run showed both windows (is there a display?)");
         if (missed > 0) std::printf("(%d runs showed no window and are left out)\n", missed);
         std::printf("start to window shown, median of %d runs:\n", runs);
-        std::printf("  station             %7.1f ms   (CPU %6.1f ms)\n", median(s_ms),
-                    median(s_cpu));
-        std::printf("  minimal Qt window   %7.1f ms   (CPU %6.1f ms)\n", median(m_ms),
-                    median(m_cpu));
-        std::printf("  ratio station / minimal  %.2f\n", median(s_ms) / median(m_ms));
-        std::printf("worldbuild --world, whole process: CPU %.1f ms (median)\n", median(w_cpu));
+        std::printf("  station             %7.1f ms   (CPU %6.1f ms)\n", bench::median(s_ms),
+                    bench::median(s_cpu));
+        std::printf("  minimal Qt window   %7.1f ms   (CPU %6.1f ms)\n", bench::median(m_ms),
+                    bench::median(m_cpu));
+        std::printf("  ratio station / minimal  %.2f\n", bench::median(s_ms) / bench::median(m_ms));
+        std::printf("worldbuild --world, whole process: CPU %.1f ms (median)\n",
+                    bench::median(w_cpu));
         return 0;
     } catch (const std::exception& e) {
         std::fprintf(stderr, "bench_startup: %s\n", e.what());

@@ -155,13 +155,8 @@ double measure(const std::string& station, const std::string& script, Telemetry&
     return 100.0 * (bench::cpu_seconds(child.pid()) - cpu0) / wall;
 }
 
-double median(std::vector<double> v) {
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
-}
-
 void print_rounds(const char* name, const std::vector<double>& rounds) {
-    std::printf("  %-22s %6.1f %% of a core   (rounds:", name, median(rounds));
+    std::printf("  %-22s %6.1f %% of a core   (rounds:", name, bench::median(rounds));
     for (double r : rounds) std::printf(" %.1f", r);
     std::printf(")\n");
 }
@@ -180,11 +175,7 @@ int main(int argc, char** argv) {
     const int domain = bench::domain_from_environment(17);
     fs::path folder;
     try {
-        char pattern[] = "/tmp/bench-follow-XXXXXX";
-        if (!mkdtemp(pattern)) throw std::runtime_error("cannot make a temporary folder");
-        folder = pattern;
-        fs::copy_file(fs::path(src) / "config.ini", folder / "config.ini");
-        fs::copy(fs::path(src) / "statics", folder / "statics", fs::copy_options::recursive);
+        folder = bench::station_folder(src, "bench-follow");
         // The contestant program that Start runs: it waits until the station goes.
         std::ofstream(folder / "contest.py") << "import sys\nsys.stdin.read()\n";
         fs::current_path(folder);
@@ -210,7 +201,8 @@ int main(int argc, char** argv) {
             seconds);
         print_rounds("clock running", follow);
         print_rounds("plots alone", plots);
-        std::printf("  ratio clock / plots    %6.2f\n", median(follow) / median(plots));
+        std::printf("  ratio clock / plots    %6.2f\n",
+                    bench::median(follow) / bench::median(plots));
         return 0;
     } catch (const std::exception& e) {
         if (!folder.empty()) {
