@@ -29,7 +29,24 @@ using Mime = std::unique_ptr<curl_mime, MimeDeleter>;
 
 const char* const kNoTransfer = "cannot start an HTTP transfer (libcurl could not be set up)";
 
-Easy new_handle(const CurlLibrary& curl) { return Easy(curl.easy_init(), EasyDeleter{&curl}); }
+// libcurl and a fresh handle for one exchange; no handle, and the reason in `why`, when either
+// cannot be had.
+struct Transfer {
+    const CurlLibrary* curl = nullptr;
+    Easy handle;
+};
+
+Transfer start_transfer(std::string& why) {
+    Transfer t;
+    t.curl = curl_library(why);
+    if (!t.curl) {
+        why = "cannot start an HTTP transfer: " + why;
+        return t;
+    }
+    t.handle = Easy(t.curl->easy_init(), EasyDeleter{t.curl});
+    if (!t.handle) why = kNoTransfer;
+    return t;
+}
 
 std::size_t keep_body(char* data, std::size_t size, std::size_t count, void* body) {
     static_cast<std::string*>(body)->append(data, size * count);
@@ -111,13 +128,12 @@ Reply perform(const CurlLibrary& curl, CURL* handle, const std::string& url,
 Reply query_call(const std::string& base_server, const char* path, const std::string& username,
                  const CallOptions& options) {
     std::string why;
-    const CurlLibrary* curl = curl_library(why);
-    if (!curl) return failure(Failure::local, "cannot start an HTTP transfer: " + why);
-    Easy handle = new_handle(*curl);
-    if (!handle) return failure(Failure::local, kNoTransfer);
-    const std::string url =
-        base_server + path + "?username=" + escaped(*curl, handle.get(), username);
-    return perform(*curl, handle.get(), url, options);
+    Transfer t = start_transfer(why);
+    if (!t.handle) return failure(Failure::local, why);
+    const CurlLibrary* curl = t.curl;
+    CURL* handle = t.handle.get();
+    const std::string url = base_server + path + "?username=" + escaped(*curl, handle, username);
+    return perform(*curl, handle, url, options);
 }
 
 }  // namespace
@@ -148,11 +164,11 @@ Reply archive_upload(const std::string& base_server, const std::string& username
     }
 
     std::string why;
-    const CurlLibrary* curl = curl_library(why);
-    if (!curl) return failure(Failure::local, "cannot start an HTTP transfer: " + why);
-    Easy handle = new_handle(*curl);
-    if (!handle) return failure(Failure::local, kNoTransfer);
-    Mime form(curl->mime_init(handle.get()), MimeDeleter{curl});
+    Transfer t = start_transfer(why);
+    if (!t.handle) return failure(Failure::local, why);
+    const CurlLibrary* curl = t.curl;
+    CURL* handle = t.handle.get();
+    Mime form(curl->mime_init(handle), MimeDeleter{curl});
     curl_mimepart* name_part = curl->mime_addpart(form.get());
     curl->mime_name(name_part, "username");
     curl->mime_data(name_part, username.data(), username.size());
@@ -160,8 +176,8 @@ Reply archive_upload(const std::string& base_server, const std::string& username
     curl->mime_name(file_part, "file");
     curl->mime_filename(file_part, std::filesystem::path(file_path).filename().c_str());
     curl->mime_data(file_part, bytes.data(), bytes.size());
-    curl->easy_setopt(handle.get(), CURLOPT_MIMEPOST, form.get());
-    return perform(*curl, handle.get(), base_server + "/mzhub/upload/", options);
+    curl->easy_setopt(handle, CURLOPT_MIMEPOST, form.get());
+    return perform(*curl, handle, base_server + "/mzhub/upload/", options);
 }
 
 }  // namespace evalclient

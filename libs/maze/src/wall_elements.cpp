@@ -38,18 +38,13 @@ void leaf(PartSink& out, const char* name, const char* text) {
 
 // "<prefix>_<x>_<y>_<W or S>"
 void name_attribute(PartSink& out, const char* prefix, int x, int y, int flag) {
-    char name[64];
-    char* p = name;
-    char* const end = name + sizeof name - 4;
-    while (*prefix && p < end - 24) *p++ = *prefix++;
-    *p++ = '_';
-    p = std::to_chars(p, end, x).ptr;
-    *p++ = '_';
-    p = std::to_chars(p, end, y).ptr;
-    *p++ = '_';
-    *p++ = flag != 0 ? 'W' : 'S';
-    *p = '\0';
-    out.attribute("name", name);
+    std::string name = prefix;
+    name += '_';
+    name += std::to_string(x);
+    name += '_';
+    name += std::to_string(y);
+    name += flag != 0 ? "_W" : "_S";
+    out.attribute("name", name.c_str());
 }
 
 void pose(PartSink& out, const std::string& position, const char* z, int flag) {
