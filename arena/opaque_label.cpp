@@ -1,11 +1,41 @@
 #include "opaque_label.h"
 
+#include <QEvent>
 #include <QImage>
 #include <QLabel>
 #include <QLayout>
 #include <QPalette>
+#include <QPointer>
+#include <QTimer>
 
 namespace station {
+
+namespace {
+
+// Fills its label after the label's first paint, then goes.
+class FillAfterPaint : public QObject {
+public:
+    explicit FillAfterPaint(QLabel* label) : QObject(label), label_(label) {
+        label->installEventFilter(this);
+    }
+
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (watched == label_ && event->type() == QEvent::Paint) {
+            label_->removeEventFilter(this);
+            // After the paint and the flush of the window that it belongs to.
+            QTimer::singleShot(0, this, [this] {
+                if (label_) fill_like_background(label_);
+                deleteLater();
+            });
+        }
+        return false;
+    }
+
+private:
+    QPointer<QLabel> label_;
+};
+
+}  // namespace
 
 void fill_like_background(QLabel* label) {
     QWidget* window = label->window();
@@ -33,5 +63,7 @@ void fill_like_background(QLabel* label) {
     label->setPalette(palette);
     label->setAutoFillBackground(true);
 }
+
+void fill_like_background_once_painted(QLabel* label) { new FillAfterPaint(label); }
 
 }  // namespace station

@@ -11,4 +11,8 @@ namespace station {
 // label with more than one colour behind it stays see-through.
 void fill_like_background(QLabel* label);
 
+// The same, once the label has been painted for the first time: the window is then laid out
+// and on the screen, and its first showing does not wait for the fill.
+void fill_like_background_once_painted(QLabel* label);
+
 }  // namespace station
