@@ -105,6 +105,16 @@ void StationWindowTest::startup_states() {
     QCOMPARE(w.process_code->state(), QProcess::NotRunning);
     QCOMPARE(w.process_debug->state(), QProcess::NotRunning);
     QVERIFY(f.log_lines().isEmpty());  // nothing killed, nothing started
+
+    // The often-changing labels are made opaque after the window's first showing, not
+    // before it.
+    const QList<QLabel*> often = {w.timer_label_totaltime, w.timer_label_mazetime,
+                                  w.timer_label_runtime, w.mouse_label_lv, w.mouse_label_rv};
+    for (QLabel* label : often) QVERIFY(!label->autoFillBackground());
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    for (QLabel* label : often)
+        QTRY_VERIFY2_WITH_TIMEOUT(label->autoFillBackground(), qPrintable(label->objectName()),
+                                  10000);
 }
 
 void StationWindowTest::startup_fails_without_settings() {
