@@ -4,6 +4,7 @@
 #include <QTimer>
 
 #include "install.h"
+#include "station_launch.h"
 #include "step_commands.h"
 #include "sudo_check.h"
 
@@ -76,10 +77,8 @@ void Install::process_launch() {
             both({QStringLiteral("错误, launch文件不存在")});
             return;
         }
-        process_detach->setProgram(station.absoluteFilePath());
-        process_detach->setArguments({username});
-        process_detach->setWorkingDirectory(QDir::currentPath());
-        if (process_detach->startDetached()) {
+        if (start_station(*process_detach, station.absoluteFilePath(), username,
+                          QDir::currentPath())) {
             details({QStringLiteral("评测系统正在启动, 本工具将在5s后自动关闭!")});
             QTimer::singleShot(5000, this, &QWidget::close);
         } else {

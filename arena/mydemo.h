@@ -29,6 +29,7 @@
 #include "rosdds/rosdds.h"
 #include "server_call.h"
 #include "settings/settings.h"
+#include "sim_programs.h"
 #include "sim_threads.h"
 #include "telemetry/cell_entries.h"
 #include "telemetry/latest_cell.h"
@@ -126,6 +127,10 @@ public:
     void gazebo_position_reset_1();
     void gazebo_position_reset_2();
     void gazebo_clear();
+    // Programs that cannot be started and robot commands that fail (mydemo_gazebo_notice.cpp):
+    // said in the window, which goes back to a state from which the user can go on.
+    void gazebo_program_failed(QProcess& process);
+    void gazebo_command_failed(const QStringList& cmd, const QString& why);
     void ui_enable_init(int flag);
 
     // ROS 2 node, spin thread, sensor callbacks (spin thread) and cell tracking (GUI).
@@ -162,6 +167,9 @@ public:
     void plot_switch(int flag);
     void plot_ui_cameraview();
 
+    station::ProgramChoice sim_programs;  // which programs start, from where (at start-up)
+    int gazebo_start_count = 0;           // simulator starts; a failed one ends its steps
+    int gazebo_start_failed = 0;          // the start whose simulator could not be started
     std::unique_ptr<QProcess> process_gazebo_world;
     std::unique_ptr<QProcess> process_gazebo_camera_world;
     std::unique_ptr<QProcess> process_gazebo_camera_urdf;

@@ -27,13 +27,23 @@ void Mydemo::gazebo_init() {
 }
 
 void Mydemo::gazebo_concurrent_init() {
+    // Before the station's own DDS participant: the stand-ins' DDS settings are its too.
+    sim_programs = station::choose_and_apply();
     process_gazebo_world = quiet_process();
     process_gazebo_camera_world = quiet_process();
     process_gazebo_camera_urdf = quiet_process();
+    for (QProcess* p : {process_gazebo_world.get(), process_gazebo_camera_world.get(),
+                        process_gazebo_camera_urdf.get()}) {
+        connect(p, &QProcess::errorOccurred, this, [this, p](QProcess::ProcessError e) {
+            if (e == QProcess::FailedToStart) gazebo_program_failed(*p);
+        });
+    }
     end_gazebo_processes = std::make_unique<EndProcesses>(std::initializer_list<QProcess*>{
         process_gazebo_world.get(), process_gazebo_camera_world.get(),
         process_gazebo_camera_urdf.get()});
     thread_gazebo_temp = std::make_unique<Thread_gazebo_temp>();
+    connect(thread_gazebo_temp.get(), &Thread_gazebo_temp::failed, this,
+            &Mydemo::gazebo_command_failed);
     thread_clear = std::make_unique<Thread_clear>();
 }
 
@@ -53,26 +63,38 @@ void Mydemo::gazebo_start() {
         const QString world = level_entry(*config, QStringLiteral("maze"), level);
         level_entry(*config, QStringLiteral("robot"), level);
         const bool headless = arena_rbtn->isChecked();
-        if (headless) QTimer::singleShot(4000, this, &Mydemo::gazebo_camera_start);
+        // The delayed steps of a start whose simulator cannot be started do not run.
+        const int start = ++gazebo_start_count;
+        auto unless_failed = [this, start](void (Mydemo::*step)()) {
+            return [this, start, step] {
+                if (gazebo_start_failed != start) (this->*step)();
+            };
+        };
+        if (headless) QTimer::singleShot(4000, this, unless_failed(&Mydemo::gazebo_camera_start));
         start_command(*process_gazebo_world,
-                      telemetry::simulator_start_command(headless, world.toStdString()));
-        QTimer::singleShot(2000, this, &Mydemo::gazebo_urdf_start);
+                      sim_programs.resolve(
+                          telemetry::simulator_start_command(headless, world.toStdString())));
+        QTimer::singleShot(2000, this, unless_failed(&Mydemo::gazebo_urdf_start));
     });
 }
 
 void Mydemo::gazebo_camera_start() {
-    start_command(*process_gazebo_camera_world, telemetry::overhead_camera_command());
+    start_command(*process_gazebo_camera_world,
+                  sim_programs.resolve(telemetry::overhead_camera_command()));
 }
 
 void Mydemo::gazebo_camera_urdf_start() {
-    start_command(*process_gazebo_camera_urdf, telemetry::robot_camera_command());
+    start_command(*process_gazebo_camera_urdf,
+                  sim_programs.resolve(telemetry::robot_camera_command()));
 }
 
 void Mydemo::gazebo_urdf_start() {
     common::guard("gazebo_urdf_start", [&] {
         const QString model =
             level_entry(*config, QStringLiteral("robot"), arena_cbbox->currentText());
-        thread_gazebo_temp->setcmd(command_list(telemetry::spawn_command(model.toStdString())));
+        thread_gazebo_temp->setcmd(
+            command_list(sim_programs.resolve(telemetry::spawn_command(model.toStdString()))),
+            spawn_retry_ms);
         connect(thread_gazebo_temp.get(), &QThread::finished, this, &Mydemo::gazebo_ros_start,
                 Qt::UniqueConnection);
         thread_gazebo_temp->start();
@@ -88,6 +110,7 @@ void Mydemo::gazebo_ros_start() {
 
 void Mydemo::gazebo_world_reset() {
     common::guard("gazebo_world_reset", [&] {
-        station::run_and_wait(station_command(telemetry::world_reset_command()));
+        station::run_and_wait(
+            station_command(sim_programs.resolve(telemetry::world_reset_command())));
     });
 }

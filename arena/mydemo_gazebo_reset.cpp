@@ -1,4 +1,5 @@
 // Simulation link: the robot respawn, the clean-up and the idle and running states.
+#include <QDeadlineTimer>
 #include <QTimer>
 
 #include "common/guard.h"
@@ -6,10 +7,28 @@
 #include "sim_commands_qt.h"
 #include "telemetry/sim_commands.h"
 
+namespace {
+// Respawn step two's command: once the running delete has ended, or has been ended when it
+// runs past its time.
+void respawn_when_deleted(Mydemo* w, const QStringList& respawn, QDeadlineTimer deadline) {
+    common::guard("gazebo_position_reset_2", [&] {
+        if (w->thread_gazebo_temp->isRunning() && !deadline.hasExpired()) {
+            QTimer::singleShot(
+                50, w, [w, respawn, deadline] { respawn_when_deleted(w, respawn, deadline); });
+            return;
+        }
+        w->thread_gazebo_temp->end_command();
+        w->thread_gazebo_temp->setcmd(respawn, spawn_retry_ms);
+        w->thread_gazebo_temp->start();
+        QTimer::singleShot(1000, w, [w] { w->arena_btn_reset_position->setEnabled(true); });
+    });
+}
+}  // namespace
+
 void Mydemo::gazebo_position_reset_1() {
     common::guard("gazebo_position_reset_1", [&] {
         thread_gazebo_temp->end_command();
-        thread_gazebo_temp->setcmd(command_list(telemetry::delete_command()));
+        thread_gazebo_temp->setcmd(command_list(sim_programs.resolve(telemetry::delete_command())));
         thread_gazebo_temp->start();
         QTimer::singleShot(1000, this, &Mydemo::gazebo_position_reset_2);
         arena_btn_reset_position->setEnabled(false);
@@ -23,11 +42,10 @@ void Mydemo::gazebo_position_reset_2() {
         const double x = arena_sbox_x->value();
         const double y = arena_sbox_y->value();
         const double yaw = arena_sbox_Y->value();
-        thread_gazebo_temp->end_command();
-        thread_gazebo_temp->setcmd(
-            command_list(telemetry::respawn_command(model.toStdString(), x, y, yaw)));
-        thread_gazebo_temp->start();
-        QTimer::singleShot(1000, this, [this] { arena_btn_reset_position->setEnabled(true); });
+        respawn_when_deleted(this,
+                             command_list(sim_programs.resolve(
+                                 telemetry::respawn_command(model.toStdString(), x, y, yaw))),
+                             QDeadlineTimer(delete_wait_ms));
     });
 }
 

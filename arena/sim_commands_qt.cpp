@@ -22,8 +22,7 @@ void report_start_failure(QProcess& process) {
     QObject::connect(&process, &QProcess::errorOccurred, [&process](QProcess::ProcessError e) {
         if (e != QProcess::FailedToStart) return;
         common::report_error(process.program().toStdString(),
-                             "cannot start: " + process.errorString().toStdString() +
-                                 " (is it installed and on PATH?)");
+                             "cannot start: " + process.errorString().toStdString());
     });
 }
 

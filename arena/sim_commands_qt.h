@@ -9,6 +9,11 @@
 #include "station_rules.h"
 #include "telemetry/command.h"
 
+// A spawn that fails (the simulator may not answer yet) is tried again for this long.
+inline constexpr int spawn_retry_ms = 20000;
+// Respawn step two lets a running delete finish for this long before it ends it.
+inline constexpr int delete_wait_ms = 10000;
+
 // Program first, then the arguments.
 QStringList command_list(const telemetry::Command& command);
 station::Command station_command(const telemetry::Command& command);

@@ -1,5 +1,6 @@
 #include "sim_threads.h"
 
+#include <QDeadlineTimer>
 #include <QMutexLocker>
 #include <QProcess>
 
@@ -9,11 +10,76 @@
 #include "sim_commands_qt.h"
 #include "telemetry/sim_commands.h"
 
+#include <cstdio>
+
+namespace {
+
+struct RunOutcome {
+    bool done = false;    // ended with status 0
+    bool ended = false;   // ended by end_command
+    bool started = true;  // the program could be started
+    QString why;          // what went wrong, for the report
+};
+
+// The last non-empty lines of a tool's error output, at most `count` of them.
+QString last_lines(const QByteArray& text, int count) {
+    QStringList lines = QString::fromLocal8Bit(text).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    if (lines.size() > count) lines = lines.mid(lines.size() - count);
+    return lines.join(QLatin1Char('\n')).trimmed();
+}
+
+// Runs `command` once; its error output is passed on to the station's own as it comes.
+RunOutcome run_once(const QStringList& command, const std::atomic<bool>& stop) {
+    RunOutcome outcome;
+    QProcess process;
+    process.setProcessChannelMode(QProcess::ForwardedOutputChannel);
+    process.start(command.first(), command.mid(1));
+    if (!process.waitForStarted(-1)) {
+        outcome.started = false;
+        outcome.why =
+            QStringLiteral("cannot run %1: %2").arg(command.first(), process.errorString());
+        common::report_error(command.first().toStdString(), outcome.why.toStdString());
+        return outcome;
+    }
+    QByteArray errors;
+    auto pass_on = [&] {
+        const QByteArray more = process.readAllStandardError();
+        if (more.isEmpty()) return;
+        std::fwrite(more.constData(), 1, std::size_t(more.size()), stderr);
+        std::fflush(stderr);
+        errors += more;
+    };
+    while (!process.waitForFinished(50)) {
+        pass_on();
+        if (process.state() == QProcess::NotRunning) break;
+        if (stop) {
+            process.kill();
+            process.waitForFinished(-1);
+            outcome.ended = true;
+            return outcome;
+        }
+    }
+    pass_on();
+    outcome.done = process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
+    if (!outcome.done) {
+        const QString status = process.exitStatus() == QProcess::NormalExit
+                                   ? QStringLiteral("ended with status %1").arg(process.exitCode())
+                                   : QStringLiteral("crashed");
+        const QString said = last_lines(errors, 3);
+        outcome.why = said.isEmpty() ? command.first() + QLatin1Char(' ') + status
+                                     : said + QStringLiteral(" (") + status + QLatin1Char(')');
+    }
+    return outcome;
+}
+
+}  // namespace
+
 Thread_gazebo_temp::~Thread_gazebo_temp() { end_command(); }
 
-void Thread_gazebo_temp::setcmd(const QStringList& command) {
+void Thread_gazebo_temp::setcmd(const QStringList& command, int retry) {
     QMutexLocker lock(&mutex);
     cmd = command;
+    retry_ms = retry;
 }
 
 void Thread_gazebo_temp::end_command() {
@@ -25,27 +91,24 @@ void Thread_gazebo_temp::end_command() {
 
 void Thread_gazebo_temp::run() {
     QStringList command;
+    int retry = 0;
     {
         QMutexLocker lock(&mutex);
         command = cmd;
+        retry = retry_ms;
     }
     if (command.isEmpty()) return;
-    QProcess process;
-    process.setProcessChannelMode(QProcess::ForwardedChannels);
-    process.start(command.first(), command.mid(1));
-    if (!process.waitForStarted(-1)) {
-        common::report_error(command.first().toStdString(),
-                             "cannot run: " + process.errorString().toStdString());
-        return;
+    const QDeadlineTimer give_up(retry);
+    RunOutcome outcome;
+    for (;;) {
+        outcome = run_once(command, stop);
+        if (outcome.done || outcome.ended || !outcome.started || give_up.hasExpired()) break;
+        // A pause before the next try, cut short by end_command.
+        const QDeadlineTimer pause(500);
+        while (!pause.hasExpired() && !stop) QThread::msleep(20);
+        if (stop) return;
     }
-    while (!process.waitForFinished(50)) {
-        if (process.state() == QProcess::NotRunning) break;
-        if (stop) {
-            process.kill();
-            process.waitForFinished(-1);
-            break;
-        }
-    }
+    if (!outcome.done && !outcome.ended) emit failed(command, outcome.why);
 }
 
 Thread_clear::~Thread_clear() { wait(); }

@@ -20,16 +20,23 @@ class Node;
 
 // Runs one command (program first, then its arguments; no shell) in the working directory,
 // its output and errors going to the station's own, and ends when the command has ended.
+// A command given a retry time is run again, every half second, while it fails (ends with
+// a status other than 0) and that time has not passed: the simulator may not answer yet.
+// A command that still fails, or cannot be started, is reported by `failed`.
 class Thread_gazebo_temp : public QThread {
     Q_OBJECT
 
 public:
     ~Thread_gazebo_temp() override;
 
-    void setcmd(const QStringList& cmd);
+    void setcmd(const QStringList& cmd, int retry_ms = 0);
     // Ends a running command at once (its process is killed) and waits until the thread
     // has ended. Does nothing when the thread does not run.
     void end_command();
+
+signals:
+    // The command (as set) and what went wrong: the tool's last error lines or its status.
+    void failed(const QStringList& cmd, const QString& why);
 
 protected:
     void run() override;
@@ -37,6 +44,7 @@ protected:
 private:
     QMutex mutex;
     QStringList cmd;
+    int retry_ms = 0;
     std::atomic<bool> stop{false};
 };
 

@@ -1,15 +1,17 @@
 # `cmake --install build --prefix P` makes P a project folder that the station starts from:
 # the programs and their libraries in P/bin and P/lib, and beside them what the station and
 # the launcher read from the project folder (settings, pictures, models, worlds, mazes, the
-# sample contestant's scripts). Start it there: cd P && PATH=$PWD/bin:$PATH bin/arena NAME
+# sample contestant's scripts). Start it there: cd P && bin/arena NAME
 
-# Every program and shared library below `dir`, leaving out the tests and their helpers.
+# Every program and shared library below `dir`, leaving out the tests and their helpers and
+# the targets that install themselves elsewhere (property ARENA_INSTALLED_APART).
 function(arena_installable_targets dir out)
   set(found "")
   get_property(targets DIRECTORY ${dir} PROPERTY BUILDSYSTEM_TARGETS)
   foreach(t ${targets})
     get_target_property(type ${t} TYPE)
-    if(type STREQUAL "EXECUTABLE" OR type STREQUAL "SHARED_LIBRARY")
+    get_target_property(apart ${t} ARENA_INSTALLED_APART)
+    if((type STREQUAL "EXECUTABLE" OR type STREQUAL "SHARED_LIBRARY") AND NOT apart)
       list(APPEND found ${t})
     endif()
   endforeach()

@@ -10,14 +10,8 @@ fi
 bash tools/setup.sh
 bash tools/build.sh station_programs  # the station and what it starts; tools/test.sh builds the rest
 
-# The simulator: the real one when installed, the stand-in of build/bin otherwise.
-if command -v gzserver >/dev/null 2>&1 && [ "$(command -v gzserver)" != "$PWD/build/bin/gzserver" ]; then
-  export PATH="$PATH:$PWD/build/bin"
-else
-  export PATH="$PWD/build/bin:$PATH"
-  # The stand-ins talk over loopback only, unless DDS is configured already.
-  export CYCLONEDDS_URI="${CYCLONEDDS_URI:-file://$PWD/platform/cyclonedds-loopback.xml}"
-fi
+# The station chooses the simulator, its viewers and their DDS settings itself, as it does
+# when the launcher starts it.
 
 # The stand-in evaluation server, when the settings point at this machine and nothing answers there.
 server_pid=""

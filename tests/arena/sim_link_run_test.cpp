@@ -82,7 +82,7 @@ void SimLinkRunTest::headless_run() {
     w.score3 = {7, 7};
 
     w.arena_btn->click();
-    QCOMPARE(w.process_gazebo_world->program(), QString("gzserver"));
+    QCOMPARE(w.process_gazebo_world->program(), stand_in("gzserver"));
     QTRY_VERIFY_WITH_TIMEOUT(w.thread_ros->isRunning(), 30000);
     QVERIFY(w.plot_timer->isActive());
     // The robot at the start pose: sensor values arrive, no cell change yet.
@@ -159,7 +159,7 @@ void SimLinkRunTest::windowed_start() {
     QElapsedTimer since_start;
     w.arena_btn->click();
     since_start.start();
-    QCOMPARE(w.process_gazebo_world->program(), QString("gazebo"));
+    QCOMPARE(w.process_gazebo_world->program(), stand_in("gazebo"));
     QTRY_VERIFY_WITH_TIMEOUT(w.thread_ros->isRunning(), 30000);
     QTRY_VERIFY_WITH_TIMEOUT(w.plot_current_f.load() > 0.0, 30000);
     while (since_start.elapsed() < 4500) QTest::qWait(50);

@@ -57,6 +57,10 @@ void install_fake_gz(StationFixture& f) {
     qputenv("PATH", (f.path("") + ":" + qEnvironmentVariable("PATH")).toLocal8Bit());
 }
 
+QString stand_in(const QString& name) {
+    return QDir(qEnvironmentVariable("ARENA_BIN_DIR")).filePath(name);
+}
+
 QString save_screenshot(const QString& name, QWidget* widget) {
     const QPixmap picture =
         widget ? widget->grab() : QGuiApplication::primaryScreen()->grabWindow(0);

@@ -31,6 +31,9 @@ private:
 // appends its arguments to gz.log and then sleeps for FAKE_GZ_SECONDS (default 0).
 void install_fake_gz(StationFixture& fixture);
 
+// The stand-in simulator's program NAME of this build, as the station starts it.
+QString stand_in(const QString& name);
+
 // Saves a picture of the whole screen (or of `widget`, if given) as NAME.png in
 // ARENA_ARTIFACTS_DIR; returns the path.
 class QWidget;

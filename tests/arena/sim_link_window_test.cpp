@@ -669,7 +669,7 @@ void SimLinkWindowTest::respawn_and_clean_up() {
     QSignalSpy resets(w.timer_btn_reset, &QPushButton::clicked);
     w.arena_btn->click();
     QVERIFY(!w.arena_btn->isEnabled() && w.groupBox->isEnabled() && w.menu_9->isEnabled());
-    QCOMPARE(w.process_gazebo_world->program(), QString("gzserver"));
+    QCOMPARE(w.process_gazebo_world->program(), stand_in("gzserver"));
     QCOMPARE(w.process_gazebo_world->arguments(),
              QStringList({"--verbose", "-s", "libgazebo_ros_init.so", "-s",
                           "libgazebo_ros_factory.so", "world/primary.world"}));
@@ -761,7 +761,7 @@ void SimLinkWindowTest::start_without_models() {
     StderrCapture errors;
     w.arena_cbbox->setCurrentText("primary");
     w.arena_btn->click();
-    QCOMPARE(w.process_gazebo_world->program(), QString("gzserver"));
+    QCOMPARE(w.process_gazebo_world->program(), stand_in("gzserver"));
     f.write("config.ini", f.original_config.replace("primary = models/micromouse.urdf\n", ""));
     w.file_action_reloadconfig->trigger();
     QTRY_VERIFY_WITH_TIMEOUT(errors.text().contains("gazebo_urdf_start: "), 30000);

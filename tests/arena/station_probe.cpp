@@ -3,14 +3,18 @@
 // PROBE_OPEN_FILE, and with PROBE_SCRIPT=shutdown the running station opens the editor,
 // enters debugging mode and is closed from its file menu; with PROBE_SCRIPT=simulate it
 // starts the simulator and prints "SIMULATING" once the robot's sensors and the overhead
-// viewer run; with PROBE_SCRIPT=ready it prints "READY" once the window is up. For the
+// viewer run, or "NOTICE title|text" and "IDLE" when a program cannot be started and the
+// window is idle again; with PROBE_SCRIPT=ready it prints "READY" once the window is up. For the
 // benchmark of a followed run, PROBE_SCRIPT=follow starts the robot's link and plots as the
 // simulator's start does (the robot's topics come from elsewhere), prints "PLOTTING", presses
 // Start and prints "TIMING" once the clock runs; PROBE_SCRIPT=plots does the same without
 // Start, and then presses Stop and prints "STOPPED".
 #include <QAction>
 #include <QApplication>
+#include <QFile>
 #include <QTimer>
+
+#include <unistd.h>
 
 #include <cstdio>
 #include <utility>
@@ -29,9 +33,17 @@ Mydemo* find_station() {
     return nullptr;
 }
 
+void log_line(const QByteArray& line) {
+    const QString log = qEnvironmentVariable("PROBE_LOG");
+    if (log.isEmpty()) return;
+    QFile file(log);
+    if (file.open(QIODevice::Append)) file.write(line + "\n");
+}
+
 void say(const char* line) {
     std::printf("%s\n", line);
     std::fflush(stdout);
+    log_line(line);
 }
 
 // Runs `script` once the station's window exists.
@@ -64,6 +76,9 @@ void simulate_script(Mydemo* w) {
             w->process_gazebo_camera_world->state() == QProcess::Running) {
             poll->stop();
             say("SIMULATING");
+        } else if (w->arena_btn->isEnabled()) {
+            poll->stop();
+            say("IDLE");
         }
     });
     poll->start(50);
@@ -126,6 +141,10 @@ Q_COREAPP_STARTUP_FUNCTION(schedule_script)
 }  // namespace
 
 int main(int argc, char** argv) {
+    log_line("PID " + QByteArray::number(qint64(getpid())));
+    station::set_notice_box([](QWidget*, const QString& title, const QString& text) {
+        say(("NOTICE " + title + "|" + text).toUtf8().constData());
+    });
     station::set_information_box([](QWidget*, const QString& title, const QString& text) {
         std::printf("INFO %s|%s\n", title.toUtf8().constData(), text.toUtf8().constData());
         std::fflush(stdout);
