@@ -7,8 +7,8 @@ if [ $# -ne 1 ] || [ -z "$1" ]; then
   echo "usage: tools/start.sh USERNAME" >&2
   exit 2
 fi
-bash tools/setup.sh
-bash tools/build.sh station_programs  # the station and what it starts; tools/test.sh builds the rest
+bash tools/setup.sh station  # the station's packages (tools/test.sh adds the tests')
+bash tools/build.sh --no-tests station_programs  # the station and what it starts
 
 # The simulator: the real one when installed, the stand-in of build/bin otherwise.
 if command -v gzserver >/dev/null 2>&1 && [ "$(command -v gzserver)" != "$PWD/build/bin/gzserver" ]; then
