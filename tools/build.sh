@@ -1,11 +1,25 @@
 #!/usr/bin/env bash
-# Configures and builds the project into ./build: everything, or the targets given.
-#   tools/build.sh [TARGET ...]
+# Builds the project into ./build with the CMake presets: everything, or the targets given.
+# build/ is configured (preset `default`) only when it is not configured yet; .ci/run
+# configures it with the preset `ci` first.
+#   tools/build.sh [--no-tests] [TARGET ...]
+# --no-tests: a build/ configured here leaves the tests out (tools/start.sh builds only the
+# station); without it, a build/ configured without the tests is configured again with them.
 set -euo pipefail
 cd "$(dirname "${BASH_SOURCE[0]}")/.."
-cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
+tests=ON
+if [ "${1:-}" = --no-tests ]; then
+  tests=OFF
+  shift
+fi
+# Configured: a cache and the build files (a configure that failed leaves the cache alone).
+if [ ! -f build/CMakeCache.txt ] || { [ ! -f build/build.ninja ] && [ ! -f build/Makefile ]; }; then
+  cmake --preset default -DBUILD_TESTING="$tests"
+elif [ "$tests" = ON ] && grep -qx 'BUILD_TESTING:BOOL=OFF' build/CMakeCache.txt; then
+  cmake -S . -B build -DBUILD_TESTING=ON
+fi
 if [ $# -gt 0 ]; then
-  cmake --build build --parallel "$(nproc)" --target "$@"
+  cmake --build --preset default --parallel "$(nproc)" --target "$@"
 else
-  cmake --build build --parallel "$(nproc)"
+  cmake --build --preset default --parallel "$(nproc)"
 fi

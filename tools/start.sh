@@ -7,8 +7,8 @@ if [ $# -ne 1 ] || [ -z "$1" ]; then
   echo "usage: tools/start.sh USERNAME" >&2
   exit 2
 fi
-bash tools/setup.sh
-bash tools/build.sh station_programs  # the station and what it starts; tools/test.sh builds the rest
+bash tools/setup.sh station  # the station's packages (tools/test.sh adds the tests')
+bash tools/build.sh --no-tests station_programs  # the station and what it starts
 
 # The station chooses the simulator, its viewers and their DDS settings itself, as it does
 # when the launcher starts it.
