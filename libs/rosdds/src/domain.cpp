@@ -1,5 +1,7 @@
 #include "domain.h"
 
+#include "user_config.h"
+
 #include <rosdds/rosdds.h>
 
 #include <dds/dds.h>
@@ -13,11 +15,16 @@ namespace rosdds {
 namespace detail {
 namespace {
 
+// Loopback has no MULTICAST flag on Linux; without multicast Cyclone finds peers on a few
+// participant-index ports only. So participants are announced by multicast on loopback
+// (forced), and also sent to the index ports of 127.0.0.1 for peers that only listen there;
+// all else goes by unicast.
 constexpr const char* kLocalhostOnly =
     "<CycloneDDS><Domain Id=\"any\"><General>"
-    "<Interfaces><NetworkInterface address=\"127.0.0.1\" multicast=\"default\"/></Interfaces>"
-    "<AllowMulticast>default</AllowMulticast>"
-    "</General></Domain></CycloneDDS>";
+    "<Interfaces><NetworkInterface address=\"127.0.0.1\" multicast=\"true\"/></Interfaces>"
+    "<AllowMulticast>spdp</AllowMulticast>"
+    "</General><Discovery><Peers><Peer address=\"127.0.0.1\"/></Peers></Discovery>"
+    "</Domain></CycloneDDS>";
 
 std::mutex domains_mutex;
 std::map<int, std::weak_ptr<Domain>> domains;
@@ -50,7 +57,11 @@ std::shared_ptr<Domain> acquire_domain(int domain_id) {
 
     std::string config = kLocalhostOnly;
     const char* user = std::getenv("CYCLONEDDS_URI");
-    if (user != nullptr && *user != '\0') config += std::string(",") + user;
+    if (user != nullptr && *user != '\0') {
+        // Interfaces that the user chose are the only ones: Cyclone's own domain from the URI.
+        if (selects_interfaces(user, domain_id)) return nullptr;
+        config += std::string(",") + user;
+    }
     dds_entity_t domain = dds_create_domain(static_cast<dds_domainid_t>(domain_id), config.c_str());
     // A domain that this process made otherwise already runs: the participant joins it.
     if (domain == DDS_RETCODE_PRECONDITION_NOT_MET) return nullptr;

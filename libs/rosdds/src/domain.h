@@ -7,10 +7,11 @@
 namespace rosdds {
 namespace detail {
 
-// With ROS_LOCALHOST_ONLY=1, as in ROS 2: a domain on the loopback interface (multicast where
-// the interface offers it), with a CYCLONEDDS_URI that the user set laid over it, so that its
+// With ROS_LOCALHOST_ONLY=1, as in ROS 2: a domain on the loopback interface, found by
+// multicast forced on it, with a CYCLONEDDS_URI that the user set laid over it, so that its
 // settings win. Shared by the nodes on that domain and deleted with the last of them.
-// Otherwise null: the participant makes Cyclone's own domain from CYCLONEDDS_URI.
+// Otherwise, and when CYCLONEDDS_URI selects network interfaces itself, null: the participant
+// makes Cyclone's own domain from CYCLONEDDS_URI.
 // Throws Error when the domain cannot start.
 class Domain;
 std::shared_ptr<Domain> acquire_domain(int domain_id);
