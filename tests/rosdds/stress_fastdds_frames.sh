@@ -1,0 +1,13 @@
+#!/bin/bash
+# Camera frames from a Fast DDS writer to our subscription, 50 tries of 20 frames of 1000x1000
+# at 20 Hz by default, on the loopback with a domain of its own. Options go to the program
+# (--tries N --frames N --rate HZ --size WxH --after-match-ms MS --message); set
+# ROS_LOCALHOST_ONLY=1 for the loopback-only form of both sides.
+#   cmake --build build --target stress_fastdds_frames && tests/rosdds/stress_fastdds_frames.sh
+set -euo pipefail
+source_dir=$(cd "$(dirname "$0")/../.." && pwd)
+build_dir=${BUILD_DIR:-$source_dir/build}
+export ARENA_BIN_DIR=$build_dir/bin
+export CYCLONEDDS_URI=${CYCLONEDDS_URI:-file://$source_dir/platform/cyclonedds-loopback.xml}
+export FASTRTPS_DEFAULT_PROFILES_FILE=$source_dir/tests/rosdds/fastdds_peer/fastdds-loopback-peers.xml
+exec "$ARENA_BIN_DIR/dds_domain_run" "$ARENA_BIN_DIR/stress_fastdds_frames" "$@"
