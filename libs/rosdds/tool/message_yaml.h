@@ -37,9 +37,10 @@ const char* element_type_name() {
     if constexpr (std::is_same_v<T, float>) return "float";
     if constexpr (std::is_same_v<T, double>) return "double";
     if constexpr (std::is_same_v<T, std::uint8_t>) return "uint8";
-    if constexpr (std::is_same_v<T, rmw_dds_common::msg::Gid>) return "rmw_dds_common/msg/Gid";
-    if constexpr (std::is_same_v<T, rmw_dds_common::msg::NodeEntitiesInfo>)
-        return "rmw_dds_common/msg/NodeEntitiesInfo";
+#define ROSDDS_MESSAGE_TYPE_NAME(PKG, NAME) \
+    if constexpr (std::is_same_v<T, PKG::msg::NAME>) return #PKG "/msg/" #NAME;
+    ROSDDS_MESSAGES(ROSDDS_MESSAGE_TYPE_NAME)
+#undef ROSDDS_MESSAGE_TYPE_NAME
     return "value";
 }
 
