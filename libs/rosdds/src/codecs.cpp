@@ -42,15 +42,6 @@ struct FieldName {
 // The arrays that a sample being written points into: its sequences of messages.
 using Kept = std::vector<std::shared_ptr<void>>;
 
-template <class T>
-struct is_vector : std::false_type {};
-template <class T>
-struct is_vector<std::vector<T>> : std::true_type {};
-template <class T>
-struct is_std_array : std::false_type {};
-template <class T, std::size_t N>
-struct is_std_array<std::array<T, N>> : std::true_type {};
-
 #define ROSDDS_DECLARE_CODEC(PKG, NAME)                                           \
     void to_c(const PKG::msg::NAME& m, ROSDDS_C_TYPE(PKG, NAME) & c, Kept & kept, \
               const FieldName* outer);                                            \
@@ -104,10 +95,10 @@ void field_to_c(const T& m, C& c, const FieldName& field, Kept& kept) {
             c_bounded_string(m, c, field);
         else
             c = c_string(m, field);
-    } else if constexpr (is_std_array<T>::value) {
+    } else if constexpr (is_array_field<T>::value) {
         static_assert(std::extent_v<C> == std::tuple_size_v<T>, "an array of another length");
         for (std::size_t i = 0; i < m.size(); ++i) field_to_c(m[i], c[i], field, kept);
-    } else if constexpr (is_vector<T>::value) {
+    } else if constexpr (is_sequence_field<T>::value) {
         c_sequence(m, c, field, kept);
     } else {
         to_c(m, c, kept, &field);
@@ -125,9 +116,9 @@ void field_from_c(const C& c, T& m) {
         m = c;
     } else if constexpr (std::is_same_v<T, std::string>) {
         m = cpp_string(c);
-    } else if constexpr (is_std_array<T>::value) {
+    } else if constexpr (is_array_field<T>::value) {
         for (std::size_t i = 0; i < m.size(); ++i) field_from_c(c[i], m[i]);
-    } else if constexpr (is_vector<T>::value) {
+    } else if constexpr (is_sequence_field<T>::value) {
         using E = typename T::value_type;
         const std::size_t n = c._buffer == nullptr ? 0 : c._length;
         if constexpr (std::is_arithmetic_v<E>) {

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #define ROSDDS_CXX_int32 std::int32_t
@@ -31,3 +32,17 @@
         using ConstSharedPtr = std::shared_ptr<const NAME>; \
         ROSDDS_FIELDS_##PKG##_##NAME(ROSDDS_CXX_MEMBER)     \
     };
+
+namespace rosdds {
+
+// The field types that are seq(T) and array(T, N).
+template <class T>
+struct is_sequence_field : std::false_type {};
+template <class T>
+struct is_sequence_field<std::vector<T>> : std::true_type {};
+template <class T>
+struct is_array_field : std::false_type {};
+template <class T, std::size_t N>
+struct is_array_field<std::array<T, N>> : std::true_type {};
+
+}  // namespace rosdds
