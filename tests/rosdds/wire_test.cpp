@@ -23,6 +23,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <functional>
 #include <limits>
 #include <string>
 #include <thread>
@@ -384,6 +385,54 @@ TEST_F(Wire, GraphNamesLongerThanTheirBoundAreRefused) {
     } catch (const rosdds::Error& e) {
         EXPECT_NE(std::string(e.what()).find("node_name is longer than 256"), std::string::npos)
             << e.what();
+    }
+}
+
+// A string with a NUL in it would be cut short on the wire: it is refused, naming the field.
+TEST_F(Wire, StringsHoldingANulAreRefusedWithTheirFieldsName) {
+    const std::string with_nul("a\0b", 3);
+    auto node = std::make_shared<rosdds::Node>("wire_check");
+    auto odom = node->create_publisher<nav_msgs::msg::Odometry>("/w_nul_odom", 1);
+    auto text = node->create_publisher<std_msgs::msg::String>("/w_nul_text", 1);
+    auto image = node->create_publisher<sensor_msgs::msg::Image>("/w_nul_image", 1);
+    const struct {
+        const char* field;
+        std::function<void()> publish;
+    } cases[] = {
+        {"header.frame_id",
+         [&] {
+             nav_msgs::msg::Odometry m;
+             m.header.frame_id = with_nul;
+             odom->publish(m);
+         }},
+        {"child_frame_id",
+         [&] {
+             nav_msgs::msg::Odometry m;
+             m.child_frame_id = with_nul;
+             odom->publish(m);
+         }},
+        {"data",
+         [&] {
+             std_msgs::msg::String m;
+             m.data = with_nul;
+             text->publish(m);
+         }},
+        {"encoding",
+         [&] {
+             sensor_msgs::msg::Image m;
+             m.encoding = with_nul;
+             image->publish(m);
+         }},
+    };
+    for (const auto& c : cases) {
+        try {
+            c.publish();
+            ADD_FAILURE() << "a NUL in " << c.field << " was published";
+        } catch (const rosdds::Error& e) {
+            EXPECT_EQ(std::string(e.what()), std::string("field ") + c.field +
+                                                 " holds a NUL character, which a ROS 2 "
+                                                 "string cannot carry");
+        }
     }
 }
 

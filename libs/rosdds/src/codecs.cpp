@@ -1,5 +1,6 @@
-// Copies between the C++ messages and the C samples that idlc generates for them.
-// Writing points the C sample into the C++ message (no copy); reading copies out of a loan.
+// Copies between the C++ messages and the C samples that idlc generates for them, field by field
+// from the lists that both are made from (rosdds/msg/*_fields.h). Writing points the C sample
+// into the C++ message (no copy); reading copies out of a loan.
 
 #include "type_support.h"
 
@@ -14,308 +15,155 @@
 
 #include <dds/ddsi/ddsi_serdata.h>
 
+#include <array>
 #include <cstdint>
 #include <cstring>
 #include <limits>
 #include <memory>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 namespace rosdds {
 namespace detail {
 namespace {
 
-char* c_string(const std::string& s, const char* field) {
+// The C sample type of a message: std_msgs_msg_dds__Header_ for std_msgs::msg::Header.
+#define ROSDDS_C_TYPE(PKG, NAME) PKG##_msg_dds__##NAME##_
+
+// A field's name in errors: "frame_id" of "header" is "header.frame_id". The fields of a
+// message in a sequence are named as at the top.
+struct FieldName {
+    const FieldName* outer;
+    const char* name;
+    std::string text() const { return outer ? outer->text() + "." + name : std::string(name); }
+};
+
+// The arrays that a sample being written points into: its sequences of messages.
+using Kept = std::vector<std::shared_ptr<void>>;
+
+#define ROSDDS_DECLARE_CODEC(PKG, NAME)                                           \
+    void to_c(const PKG::msg::NAME& m, ROSDDS_C_TYPE(PKG, NAME) & c, Kept & kept, \
+              const FieldName* outer);                                            \
+    void from_c(const ROSDDS_C_TYPE(PKG, NAME) & c, PKG::msg::NAME & m);
+ROSDDS_MESSAGES(ROSDDS_DECLARE_CODEC)
+
+// C++ -> C
+
+char* c_string(const std::string& s, const FieldName& field) {
     if (s.find('\0') != std::string::npos)
-        throw Error(std::string("field ") + field +
+        throw Error("field " + field.text() +
                     " holds a NUL character, which a ROS 2 string cannot carry");
     return const_cast<char*>(s.c_str());
 }
 
-std::string cpp_string(const char* s) { return s ? std::string(s) : std::string(); }
-
-template <class Seq, class T>
-Seq c_sequence(const std::vector<T>& v, const char* field) {
-    if (v.size() > std::numeric_limits<std::uint32_t>::max())
-        throw Error(std::string("field ") + field + " has more than 2^32-1 elements");
-    Seq seq{};
-    seq._maximum = seq._length = static_cast<std::uint32_t>(v.size());
-    seq._buffer = const_cast<T*>(v.data());
-    seq._release = false;
-    return seq;
-}
-
-template <class Seq, class T>
-void cpp_sequence(const Seq& seq, std::vector<T>& v) {
-    if (seq._length == 0 || seq._buffer == nullptr) {
-        v.clear();
-        return;
-    }
-    v.assign(seq._buffer, seq._buffer + seq._length);
-}
-
-// C++ -> C
-
-void to_c(const builtin_interfaces::msg::Time& m, builtin_interfaces_msg_dds__Time_& c) {
-    c.sec = m.sec;
-    c.nanosec = m.nanosec;
-}
-
-void to_c(const std_msgs::msg::Header& m, std_msgs_msg_dds__Header_& c) {
-    to_c(m.stamp, c.stamp);
-    c.frame_id = c_string(m.frame_id, "header.frame_id");
-}
-
-void to_c(const std_msgs::msg::String& m, std_msgs_msg_dds__String_& c) {
-    c.data = c_string(m.data, "data");
-}
-
-template <class V, class C>
-void to_c_xyz(const V& m, C& c) {
-    c.x = m.x;
-    c.y = m.y;
-    c.z = m.z;
-}
-
-void to_c(const geometry_msgs::msg::Vector3& m, geometry_msgs_msg_dds__Vector3_& c) {
-    to_c_xyz(m, c);
-}
-void to_c(const geometry_msgs::msg::Point& m, geometry_msgs_msg_dds__Point_& c) { to_c_xyz(m, c); }
-
-void to_c(const geometry_msgs::msg::Quaternion& m, geometry_msgs_msg_dds__Quaternion_& c) {
-    to_c_xyz(m, c);
-    c.w = m.w;
-}
-
-void to_c(const geometry_msgs::msg::Pose& m, geometry_msgs_msg_dds__Pose_& c) {
-    to_c(m.position, c.position);
-    to_c(m.orientation, c.orientation);
-}
-
-void to_c(const geometry_msgs::msg::PoseWithCovariance& m,
-          geometry_msgs_msg_dds__PoseWithCovariance_& c) {
-    to_c(m.pose, c.pose);
-    std::memcpy(c.covariance, m.covariance.data(), sizeof c.covariance);
-}
-
-void to_c(const geometry_msgs::msg::Twist& m, geometry_msgs_msg_dds__Twist_& c) {
-    to_c(m.linear, c.linear);
-    to_c(m.angular, c.angular);
-}
-
-void to_c(const geometry_msgs::msg::TwistWithCovariance& m,
-          geometry_msgs_msg_dds__TwistWithCovariance_& c) {
-    to_c(m.twist, c.twist);
-    std::memcpy(c.covariance, m.covariance.data(), sizeof c.covariance);
-}
-
-void to_c(const nav_msgs::msg::Odometry& m, nav_msgs_msg_dds__Odometry_& c) {
-    to_c(m.header, c.header);
-    c.child_frame_id = c_string(m.child_frame_id, "child_frame_id");
-    to_c(m.pose, c.pose);
-    to_c(m.twist, c.twist);
-}
-
-void to_c(const sensor_msgs::msg::LaserScan& m, sensor_msgs_msg_dds__LaserScan_& c) {
-    to_c(m.header, c.header);
-    c.angle_min = m.angle_min;
-    c.angle_max = m.angle_max;
-    c.angle_increment = m.angle_increment;
-    c.time_increment = m.time_increment;
-    c.scan_time = m.scan_time;
-    c.range_min = m.range_min;
-    c.range_max = m.range_max;
-    c.ranges = c_sequence<dds_sequence_float>(m.ranges, "ranges");
-    c.intensities = c_sequence<dds_sequence_float>(m.intensities, "intensities");
-}
-
-// Everything of an image but its pixels; M is an Image message or an ImageFrame.
-template <class M>
-void to_c_image_layout(const M& m, sensor_msgs_msg_dds__Image_& c) {
-    to_c(m.header, c.header);
-    c.height = m.height;
-    c.width = m.width;
-    c.encoding = c_string(m.encoding, "encoding");
-    c.is_bigendian = m.is_bigendian;
-    c.step = m.step;
-}
-
-void to_c(const sensor_msgs::msg::Image& m, sensor_msgs_msg_dds__Image_& c) {
-    to_c_image_layout(m, c);
-    c.data = c_sequence<dds_sequence_uint8>(m.data, "data");
-}
-
 template <std::size_t N>
-void to_c_bounded(const std::string& s, char (&c)[N], const char* field) {
+void c_bounded_string(const std::string& s, char (&c)[N], const FieldName& field) {
     c_string(s, field);
     if (s.size() >= N)
-        throw Error(std::string("field ") + field + " is longer than " + std::to_string(N - 1) +
+        throw Error("field " + field.text() + " is longer than " + std::to_string(N - 1) +
                     " characters");
     std::memcpy(c, s.c_str(), s.size() + 1);
 }
 
-void to_c(const rmw_dds_common::msg::Gid& m, rmw_dds_common_msg_dds__Gid_& c) {
-    std::memcpy(c.data, m.data.data(), sizeof c.data);
+// Numbers are lent from the vector; messages are converted into an array that `kept` holds.
+template <class T, class Seq>
+void c_sequence(const std::vector<T>& v, Seq& seq, const FieldName& field, Kept& kept) {
+    if (v.size() > std::numeric_limits<std::uint32_t>::max())
+        throw Error("field " + field.text() + " has more than 2^32-1 elements");
+    using E = std::remove_pointer_t<decltype(seq._buffer)>;
+    seq._maximum = seq._length = static_cast<std::uint32_t>(v.size());
+    seq._release = false;
+    if constexpr (std::is_arithmetic_v<T>) {
+        static_assert(std::is_same_v<E, T>, "sequence elements of another type on the wire");
+        seq._buffer = const_cast<T*>(v.data());
+    } else {
+        auto out = std::make_shared<std::vector<E>>(v.size());
+        for (std::size_t i = 0; i < v.size(); ++i) to_c(v[i], (*out)[i], kept, nullptr);
+        seq._buffer = out->data();
+        kept.push_back(std::move(out));
+    }
 }
 
-// The C sample of a graph entry with the arrays that it points into.
-struct GraphSample {
-    rmw_dds_common_msg_dds__ParticipantEntitiesInfo_ c{};
-    std::vector<rmw_dds_common_msg_dds__NodeEntitiesInfo_> nodes;
-    std::vector<std::vector<rmw_dds_common_msg_dds__Gid_>> gids;
-
-    dds_sequence_rmw_dds_common_msg_dds__Gid_ gid_sequence(
-        const std::vector<rmw_dds_common::msg::Gid>& v, const char* field) {
-        std::vector<rmw_dds_common_msg_dds__Gid_>& out = gids.emplace_back(v.size());
-        for (std::size_t i = 0; i < v.size(); ++i) to_c(v[i], out[i]);
-        return c_sequence<dds_sequence_rmw_dds_common_msg_dds__Gid_>(out, field);
+template <class T, class C>
+void field_to_c(const T& m, C& c, const FieldName& field, Kept& kept) {
+    if constexpr (std::is_arithmetic_v<T>) {
+        static_assert(std::is_same_v<T, C>, "a field of another type on the wire");
+        c = m;
+    } else if constexpr (std::is_same_v<T, std::string>) {
+        if constexpr (std::is_array_v<C>)
+            c_bounded_string(m, c, field);
+        else
+            c = c_string(m, field);
+    } else if constexpr (is_array_field<T>::value) {
+        static_assert(std::extent_v<C> == std::tuple_size_v<T>, "an array of another length");
+        for (std::size_t i = 0; i < m.size(); ++i) field_to_c(m[i], c[i], field, kept);
+    } else if constexpr (is_sequence_field<T>::value) {
+        c_sequence(m, c, field, kept);
+    } else {
+        to_c(m, c, kept, &field);
     }
-
-    explicit GraphSample(const rmw_dds_common::msg::ParticipantEntitiesInfo& m) {
-        to_c(m.gid, c.gid);
-        nodes.resize(m.node_entities_info_seq.size());
-        for (std::size_t i = 0; i < nodes.size(); ++i) {
-            const rmw_dds_common::msg::NodeEntitiesInfo& node = m.node_entities_info_seq[i];
-            to_c_bounded(node.node_namespace, nodes[i].node_namespace, "node_namespace");
-            to_c_bounded(node.node_name, nodes[i].node_name, "node_name");
-            nodes[i].reader_gid_seq = gid_sequence(node.reader_gid_seq, "reader_gid_seq");
-            nodes[i].writer_gid_seq = gid_sequence(node.writer_gid_seq, "writer_gid_seq");
-        }
-        c.node_entities_info_seq =
-            c_sequence<dds_sequence_rmw_dds_common_msg_dds__NodeEntitiesInfo_>(
-                nodes, "node_entities_info_seq");
-    }
-};
+}
 
 // C -> C++
 
-void from_c(const builtin_interfaces_msg_dds__Time_& c, builtin_interfaces::msg::Time& m) {
-    m.sec = c.sec;
-    m.nanosec = c.nanosec;
+std::string cpp_string(const char* s) { return s ? std::string(s) : std::string(); }
+
+template <class C, class T>
+void field_from_c(const C& c, T& m) {
+    if constexpr (std::is_arithmetic_v<T>) {
+        static_assert(std::is_same_v<T, C>, "a field of another type on the wire");
+        m = c;
+    } else if constexpr (std::is_same_v<T, std::string>) {
+        m = cpp_string(c);
+    } else if constexpr (is_array_field<T>::value) {
+        for (std::size_t i = 0; i < m.size(); ++i) field_from_c(c[i], m[i]);
+    } else if constexpr (is_sequence_field<T>::value) {
+        using E = typename T::value_type;
+        const std::size_t n = c._buffer == nullptr ? 0 : c._length;
+        if constexpr (std::is_arithmetic_v<E>) {
+            m.assign(c._buffer, c._buffer + n);
+        } else {
+            m.assign(n, E{});
+            for (std::size_t i = 0; i < n; ++i) from_c(c._buffer[i], m[i]);
+        }
+    } else {
+        from_c(c, m);
+    }
 }
 
-void from_c(const std_msgs_msg_dds__Header_& c, std_msgs::msg::Header& m) {
-    from_c(c.stamp, m.stamp);
-    m.frame_id = cpp_string(c.frame_id);
-}
+#define ROSDDS_FIELD_TO_C(name, type, init) \
+    field_to_c(m.name, c.name, FieldName{outer, #name}, kept);
+#define ROSDDS_FIELD_FROM_C(name, type, init) field_from_c(c.name, m.name);
 
-void from_c(const std_msgs_msg_dds__String_& c, std_msgs::msg::String& m) {
-    m.data = cpp_string(c.data);
-}
-
-template <class C, class V>
-void from_c_xyz(const C& c, V& m) {
-    m.x = c.x;
-    m.y = c.y;
-    m.z = c.z;
-}
-
-void from_c(const geometry_msgs_msg_dds__Vector3_& c, geometry_msgs::msg::Vector3& m) {
-    from_c_xyz(c, m);
-}
-void from_c(const geometry_msgs_msg_dds__Point_& c, geometry_msgs::msg::Point& m) {
-    from_c_xyz(c, m);
-}
-
-void from_c(const geometry_msgs_msg_dds__Quaternion_& c, geometry_msgs::msg::Quaternion& m) {
-    from_c_xyz(c, m);
-    m.w = c.w;
-}
-
-void from_c(const geometry_msgs_msg_dds__Pose_& c, geometry_msgs::msg::Pose& m) {
-    from_c(c.position, m.position);
-    from_c(c.orientation, m.orientation);
-}
-
-void from_c(const geometry_msgs_msg_dds__PoseWithCovariance_& c,
-            geometry_msgs::msg::PoseWithCovariance& m) {
-    from_c(c.pose, m.pose);
-    std::memcpy(m.covariance.data(), c.covariance, sizeof c.covariance);
-}
-
-void from_c(const geometry_msgs_msg_dds__Twist_& c, geometry_msgs::msg::Twist& m) {
-    from_c(c.linear, m.linear);
-    from_c(c.angular, m.angular);
-}
-
-void from_c(const geometry_msgs_msg_dds__TwistWithCovariance_& c,
-            geometry_msgs::msg::TwistWithCovariance& m) {
-    from_c(c.twist, m.twist);
-    std::memcpy(m.covariance.data(), c.covariance, sizeof c.covariance);
-}
-
-void from_c(const nav_msgs_msg_dds__Odometry_& c, nav_msgs::msg::Odometry& m) {
-    from_c(c.header, m.header);
-    m.child_frame_id = cpp_string(c.child_frame_id);
-    from_c(c.pose, m.pose);
-    from_c(c.twist, m.twist);
-}
-
-void from_c(const sensor_msgs_msg_dds__LaserScan_& c, sensor_msgs::msg::LaserScan& m) {
-    from_c(c.header, m.header);
-    m.angle_min = c.angle_min;
-    m.angle_max = c.angle_max;
-    m.angle_increment = c.angle_increment;
-    m.time_increment = c.time_increment;
-    m.scan_time = c.scan_time;
-    m.range_min = c.range_min;
-    m.range_max = c.range_max;
-    cpp_sequence(c.ranges, m.ranges);
-    cpp_sequence(c.intensities, m.intensities);
-}
+#define ROSDDS_DEFINE_CODEC(PKG, NAME)                                            \
+    void to_c(const PKG::msg::NAME& m, ROSDDS_C_TYPE(PKG, NAME) & c, Kept & kept, \
+              const FieldName* outer) {                                           \
+        ROSDDS_FIELDS_##PKG##_##NAME(ROSDDS_FIELD_TO_C)                           \
+    }                                                                             \
+    void from_c(const ROSDDS_C_TYPE(PKG, NAME) & c, PKG::msg::NAME & m) {         \
+        ROSDDS_FIELDS_##PKG##_##NAME(ROSDDS_FIELD_FROM_C)                         \
+    }
+ROSDDS_MESSAGES(ROSDDS_DEFINE_CODEC)
 
 // Everything of an image but its pixels; M is an Image message or an ImageFrame.
 template <class M>
+void to_c_image_layout(const M& m, sensor_msgs_msg_dds__Image_& c) {
+    Kept kept;
+    const FieldName* const outer = nullptr;
+    ROSDDS_FIELDS_sensor_msgs_ImageLayout(ROSDDS_FIELD_TO_C)
+}
+
+template <class M>
 void from_c_image_layout(const sensor_msgs_msg_dds__Image_& c, M& m) {
-    from_c(c.header, m.header);
-    m.height = c.height;
-    m.width = c.width;
-    m.encoding = cpp_string(c.encoding);
-    m.is_bigendian = c.is_bigendian;
-    m.step = c.step;
-}
-
-void from_c(const sensor_msgs_msg_dds__Image_& c, sensor_msgs::msg::Image& m) {
-    from_c_image_layout(c, m);
-    cpp_sequence(c.data, m.data);
-}
-
-void from_c(const rmw_dds_common_msg_dds__Gid_& c, rmw_dds_common::msg::Gid& m) {
-    std::memcpy(m.data.data(), c.data, sizeof c.data);
-}
-
-void from_c(const rmw_dds_common_msg_dds__NodeEntitiesInfo_& c,
-            rmw_dds_common::msg::NodeEntitiesInfo& m);
-
-template <class Seq, class T>
-void from_c_sequence(const Seq& seq, std::vector<T>& v) {
-    v.assign(seq._buffer == nullptr ? 0 : seq._length, T{});
-    for (std::size_t i = 0; i < v.size(); ++i) from_c(seq._buffer[i], v[i]);
-}
-
-void from_c(const rmw_dds_common_msg_dds__NodeEntitiesInfo_& c,
-            rmw_dds_common::msg::NodeEntitiesInfo& m) {
-    m.node_namespace = cpp_string(c.node_namespace);
-    m.node_name = cpp_string(c.node_name);
-    from_c_sequence(c.reader_gid_seq, m.reader_gid_seq);
-    from_c_sequence(c.writer_gid_seq, m.writer_gid_seq);
-}
-
-void from_c(const rmw_dds_common_msg_dds__ParticipantEntitiesInfo_& c,
-            rmw_dds_common::msg::ParticipantEntitiesInfo& m) {
-    from_c(c.gid, m.gid);
-    from_c_sequence(c.node_entities_info_seq, m.node_entities_info_seq);
-}
-
-dds_return_t write_graph(dds_entity_t writer, const void* msg) {
-    GraphSample sample(*static_cast<const rmw_dds_common::msg::ParticipantEntitiesInfo*>(msg));
-    return dds_write(writer, &sample.c);
+    ROSDDS_FIELDS_sensor_msgs_ImageLayout(ROSDDS_FIELD_FROM_C)
 }
 
 template <class M, class C>
 dds_return_t write_message(dds_entity_t writer, const void* msg) {
     C sample{};
-    to_c(*static_cast<const M*>(msg), sample);
+    Kept kept;
+    to_c(*static_cast<const M*>(msg), sample, kept, nullptr);
     return dds_write(writer, &sample);
 }
 
@@ -420,29 +268,7 @@ TypeSupport make_type_support(const char* ros_name, const dds_topic_descriptor_t
         return ts;                                                                                 \
     }
 
-ROSDDS_TYPE_SUPPORT(builtin_interfaces, Time)
-ROSDDS_TYPE_SUPPORT(std_msgs, String)
-ROSDDS_TYPE_SUPPORT(std_msgs, Header)
-ROSDDS_TYPE_SUPPORT(geometry_msgs, Vector3)
-ROSDDS_TYPE_SUPPORT(geometry_msgs, Point)
-ROSDDS_TYPE_SUPPORT(geometry_msgs, Quaternion)
-ROSDDS_TYPE_SUPPORT(geometry_msgs, Pose)
-ROSDDS_TYPE_SUPPORT(geometry_msgs, PoseWithCovariance)
-ROSDDS_TYPE_SUPPORT(geometry_msgs, Twist)
-ROSDDS_TYPE_SUPPORT(geometry_msgs, TwistWithCovariance)
-ROSDDS_TYPE_SUPPORT(nav_msgs, Odometry)
-ROSDDS_TYPE_SUPPORT(sensor_msgs, LaserScan)
-ROSDDS_TYPE_SUPPORT(sensor_msgs, Image)
-
-template <>
-const TypeSupport& type_support<rmw_dds_common::msg::ParticipantEntitiesInfo>() {
-    using M = rmw_dds_common::msg::ParticipantEntitiesInfo;
-    using C = rmw_dds_common_msg_dds__ParticipantEntitiesInfo_;
-    static const TypeSupport ts{"rmw_dds_common/msg/ParticipantEntitiesInfo",
-                                &rmw_dds_common_msg_dds__ParticipantEntitiesInfo__desc,
-                                &write_graph, &take_message<M, C>};
-    return ts;
-}
+ROSDDS_MESSAGES(ROSDDS_TYPE_SUPPORT)
 
 template <>
 const TypeSupport& type_support<ImageFrame>() {

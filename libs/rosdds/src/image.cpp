@@ -34,13 +34,10 @@ const Encoding& find_encoding(const std::string& name) {
 
 ImageFrame frame_of(const sensor_msgs::msg::Image& msg) {
     ImageFrame f;
-    f.header = msg.header;
-    f.height = msg.height;
-    f.width = msg.width;
-    f.encoding = msg.encoding;
-    f.is_bigendian = msg.is_bigendian;
-    f.step = msg.step;
-    f.data = msg.data.data();
+#define ROSDDS_COPY_FIELD(name, type, init) f.name = msg.name;
+    ROSDDS_FIELDS_sensor_msgs_ImageLayout(ROSDDS_COPY_FIELD)
+#undef ROSDDS_COPY_FIELD
+        f.data = msg.data.data();
     f.size = msg.data.size();
     return f;
 }

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <string>
 
 namespace rosdds {
 namespace detail {
@@ -64,6 +65,21 @@ private:
     std::size_t pos_ = 0;
 };
 
+bool read_field(CdrReader& in, std::int32_t& v) { return in.i32(v); }
+bool read_field(CdrReader& in, std::uint32_t& v) { return in.u32(v); }
+bool read_field(CdrReader& in, std::uint8_t& v) { return in.u8(v); }
+bool read_field(CdrReader& in, std::string& v) { return in.text(v); }
+
+// The fields in the order of the lists that the wire type is made from.
+#define ROSDDS_READ_FIELD(name, type, init) &&read_field(in, m.name)
+
+bool read_field(CdrReader& in, builtin_interfaces::msg::Time& m) {
+    return true ROSDDS_FIELDS_builtin_interfaces_Time(ROSDDS_READ_FIELD);
+}
+bool read_field(CdrReader& in, std_msgs::msg::Header& m) {
+    return true ROSDDS_FIELDS_std_msgs_Header(ROSDDS_READ_FIELD);
+}
+
 }  // namespace
 
 bool image_frame_from_cdr(const std::uint8_t* bytes, std::size_t size, ImageFrame& f) {
@@ -83,15 +99,9 @@ bool image_frame_from_cdr(const std::uint8_t* bytes, std::size_t size, ImageFram
     }
     constexpr bool native_little = __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__;
     CdrReader in(bytes + 4, size - 4, little != native_little);
-    std::int32_t sec;
-    std::uint32_t nanosec;
-    if (!in.i32(sec) || !in.u32(nanosec) || !in.text(f.header.frame_id) || !in.u32(f.height) ||
-        !in.u32(f.width) || !in.text(f.encoding) || !in.u8(f.is_bigendian) || !in.u32(f.step) ||
-        !in.bytes(f.data, f.size))
-        return false;
-    f.header.stamp.sec = sec;
-    f.header.stamp.nanosec = nanosec;
-    return true;
+    ImageFrame& m = f;
+    return (true ROSDDS_FIELDS_sensor_msgs_ImageLayout(ROSDDS_READ_FIELD)) &&
+           in.bytes(f.data, f.size);
 }
 
 }  // namespace detail

@@ -19,27 +19,22 @@
 
 namespace rosdds_topic {
 
-template <class T>
-struct is_vector : std::false_type {};
-template <class T>
-struct is_vector<std::vector<T>> : std::true_type {};
-template <class T>
-struct is_array : std::false_type {};
-template <class T, std::size_t N>
-struct is_array<std::array<T, N>> : std::true_type {};
+using rosdds::is_array_field;
+using rosdds::is_sequence_field;
 
 template <class T>
 constexpr bool is_message_v = !std::is_arithmetic_v<T> && !std::is_same_v<T, std::string> &&
-                              !is_vector<T>::value && !is_array<T>::value;
+                              !is_sequence_field<T>::value && !is_array_field<T>::value;
 
 template <class T>
 const char* element_type_name() {
     if constexpr (std::is_same_v<T, float>) return "float";
     if constexpr (std::is_same_v<T, double>) return "double";
     if constexpr (std::is_same_v<T, std::uint8_t>) return "uint8";
-    if constexpr (std::is_same_v<T, rmw_dds_common::msg::Gid>) return "rmw_dds_common/msg/Gid";
-    if constexpr (std::is_same_v<T, rmw_dds_common::msg::NodeEntitiesInfo>)
-        return "rmw_dds_common/msg/NodeEntitiesInfo";
+#define ROSDDS_MESSAGE_TYPE_NAME(PKG, NAME) \
+    if constexpr (std::is_same_v<T, PKG::msg::NAME>) return #PKG "/msg/" #NAME;
+    ROSDDS_MESSAGES(ROSDDS_MESSAGE_TYPE_NAME)
+#undef ROSDDS_MESSAGE_TYPE_NAME
     return "value";
 }
 
@@ -65,11 +60,11 @@ public:
             out_ << pad_ << name << ": " << yaml_string(field) << '\n';
         } else if constexpr (std::is_arithmetic_v<T>) {
             out_ << pad_ << name << ": " << scalar_text(field) << '\n';
-        } else if constexpr (is_vector<T>::value || is_array<T>::value) {
+        } else if constexpr (is_sequence_field<T>::value || is_array_field<T>::value) {
             using E = typename T::value_type;
             if (no_arr_) {
                 out_ << pad_ << name << ": '<";
-                if constexpr (is_vector<T>::value)
+                if constexpr (is_sequence_field<T>::value)
                     out_ << "sequence type: " << element_type_name<E>()
                          << ", length: " << field.size();
                 else
@@ -158,9 +153,9 @@ private:
             field = static_cast<T>(to_double(scalar_of(v, path), path));
         } else if constexpr (std::is_arithmetic_v<T>) {
             field = to_integer<T>(scalar_of(v, path), path);
-        } else if constexpr (is_vector<T>::value || is_array<T>::value) {
+        } else if constexpr (is_sequence_field<T>::value || is_array_field<T>::value) {
             if (v.kind != YamlValue::Kind::List) fail(path, "expected a list [a, b, ...]");
-            if constexpr (is_array<T>::value) {
+            if constexpr (is_array_field<T>::value) {
                 if (v.list.size() != field.size())
                     fail(path, "expected exactly " + std::to_string(field.size()) +
                                    " values, not " + std::to_string(v.list.size()));

@@ -58,8 +58,8 @@ Prism placed(const Prism& p, const Pose& at) {
 // Stamps `image` and sizes it for the camera, keeping its pixels when the size is the same;
 // the picture over its pixels.
 cv::Mat prepare_image(ImageData& image, const CameraParams& params, double time) {
-    image.stamp = Stamp::of(time);
-    image.frame_id = params.frame_id;
+    image.header.stamp = stamp_of(time);
+    image.header.frame_id = params.frame_id;
     image.width = static_cast<std::uint32_t>(params.width);
     image.height = static_cast<std::uint32_t>(params.height);
     image.encoding = "rgb8";
@@ -309,7 +309,7 @@ void Simulation::step_locked() {
         if (r.odom_out && due(r.next_odom, 1.0 / m.drive->rate, sim_time_) &&
             r.odom_out->wanted()) {
             OdomData odom;
-            odom.stamp = Stamp::of(sim_time_);
+            odom.stamp = stamp_of(sim_time_);
             odom.frame_id = m.drive->odom_frame;
             odom.child_frame_id = m.drive->base_frame;
             PlanarState p = r.state;
@@ -339,8 +339,8 @@ void Simulation::step_locked() {
                 for (Prism& p : robot_prisms(*other, false)) others.push_back(std::move(p));
             }
             ScanData scan;
-            scan.stamp = Stamp::of(sim_time_);
-            scan.frame_id = l.frame_id;
+            scan.header.stamp = stamp_of(sim_time_);
+            scan.header.frame_id = l.frame_id;
             scan.angle_min = static_cast<float>(l.min_angle);
             scan.angle_max = static_cast<float>(l.max_angle);
             scan.angle_increment =

@@ -4,7 +4,7 @@
 
 namespace sim {
 
-Stamp Stamp::of(double seconds) {
+Stamp stamp_of(double seconds) {
     Stamp s;
     const double whole = std::floor(seconds);
     s.sec = static_cast<std::int32_t>(whole);

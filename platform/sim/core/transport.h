@@ -1,7 +1,11 @@
 #pragma once
 
 // What the simulator sends and receives on topics, independent of the middleware that
-// carries it. The ROS 2 adapter maps these onto messages; tests record them.
+// carries it: scans and pictures are the ROS 2 message structs (no DDS in them), odometry a
+// planar pose that the ROS 2 adapter maps onto its message. Tests record them.
+
+#include <rosdds/msg/builtin_interfaces.h>
+#include <rosdds/msg/sensor_msgs.h>
 
 #include <cstdint>
 #include <functional>
@@ -11,11 +15,8 @@
 
 namespace sim {
 
-struct Stamp {
-    std::int32_t sec = 0;
-    std::uint32_t nanosec = 0;
-    static Stamp of(double seconds);
-};
+using Stamp = builtin_interfaces::msg::Time;
+Stamp stamp_of(double seconds);
 
 struct OdomData {
     Stamp stamp;
@@ -25,23 +26,8 @@ struct OdomData {
     double linear_x = 0, angular_z = 0;  // in the robot frame
 };
 
-struct ScanData {
-    Stamp stamp;
-    std::string frame_id;
-    float angle_min = 0, angle_max = 0, angle_increment = 0;
-    float time_increment = 0, scan_time = 0;
-    float range_min = 0, range_max = 0;
-    std::vector<float> ranges, intensities;
-};
-
-struct ImageData {
-    Stamp stamp;
-    std::string frame_id;
-    std::uint32_t height = 0, width = 0;
-    std::string encoding;  // "rgb8"
-    std::uint32_t step = 0;
-    std::vector<std::uint8_t> data;
-};
+using ScanData = sensor_msgs::msg::LaserScan;
+using ImageData = sensor_msgs::msg::Image;  // "rgb8"
 
 template <class T>
 class Outlet {

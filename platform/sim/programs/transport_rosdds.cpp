@@ -12,13 +12,6 @@ namespace sim {
 
 namespace {
 
-builtin_interfaces::msg::Time time_of(const Stamp& s) {
-    builtin_interfaces::msg::Time t;
-    t.sec = s.sec;
-    t.nanosec = s.nanosec;
-    return t;
-}
-
 template <class Data, class Message>
 class RosOutlet : public Outlet<Data> {
 public:
@@ -29,7 +22,7 @@ public:
 private:
     static nav_msgs::msg::Odometry convert(const OdomData& d) {
         nav_msgs::msg::Odometry m;
-        m.header.stamp = time_of(d.stamp);
+        m.header.stamp = d.stamp;
         m.header.frame_id = d.frame_id;
         m.child_frame_id = d.child_frame_id;
         m.pose.pose.position.x = d.x;
@@ -46,34 +39,9 @@ private:
         for (int i : {14, 21, 28}) m.pose.covariance[i] = m.twist.covariance[i] = 1e12;
         return m;
     }
-    static sensor_msgs::msg::LaserScan convert(const ScanData& d) {
-        sensor_msgs::msg::LaserScan m;
-        m.header.stamp = time_of(d.stamp);
-        m.header.frame_id = d.frame_id;
-        m.angle_min = d.angle_min;
-        m.angle_max = d.angle_max;
-        m.angle_increment = d.angle_increment;
-        m.time_increment = d.time_increment;
-        m.scan_time = d.scan_time;
-        m.range_min = d.range_min;
-        m.range_max = d.range_max;
-        m.ranges = d.ranges;
-        m.intensities = d.intensities;
-        return m;
-    }
+    static const sensor_msgs::msg::LaserScan& convert(const ScanData& d) { return d; }
     // The frame borrows the pixels: they go from the simulator's buffer to the wire.
-    static rosdds::ImageFrame convert(const ImageData& d) {
-        rosdds::ImageFrame m;
-        m.header.stamp = time_of(d.stamp);
-        m.header.frame_id = d.frame_id;
-        m.height = d.height;
-        m.width = d.width;
-        m.encoding = d.encoding;
-        m.step = d.step;
-        m.data = d.data.data();
-        m.size = d.data.size();
-        return m;
-    }
+    static rosdds::ImageFrame convert(const ImageData& d) { return rosdds::frame_of(d); }
 
     typename rosdds::Publisher<Message>::SharedPtr pub_;
 };

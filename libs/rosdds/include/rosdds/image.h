@@ -19,13 +19,8 @@ namespace rosdds {
 // const ImageFrame&; the pixels stay valid during the callback, and after it for as long as a
 // copy of `pixels` is kept (their memory is reused only once no copy is left).
 struct ImageFrame {
-    std_msgs::msg::Header header;
-    std::uint32_t height = 0;
-    std::uint32_t width = 0;
-    std::string encoding;
-    std::uint8_t is_bigendian = 0;
-    std::uint32_t step = 0;
-    const std::uint8_t* data = nullptr;
+    ROSDDS_FIELDS_sensor_msgs_ImageLayout(ROSDDS_CXX_MEMBER)  // header, height, ..., step
+        const std::uint8_t* data = nullptr;
     std::size_t size = 0;  // bytes at `data`
     // Keeps `data` valid; empty when the frame borrows a message's pixels (see frame_of).
     std::shared_ptr<const void> pixels;

@@ -65,34 +65,11 @@ namespace detail {
 struct TypeSupport;  // the DDS side of one message type, defined in the library
 template <class M>
 const TypeSupport& type_support();  // specialised in the library for every message type
-template <>
-const TypeSupport& type_support<builtin_interfaces::msg::Time>();
-template <>
-const TypeSupport& type_support<std_msgs::msg::String>();
-template <>
-const TypeSupport& type_support<std_msgs::msg::Header>();
-template <>
-const TypeSupport& type_support<geometry_msgs::msg::Vector3>();
-template <>
-const TypeSupport& type_support<geometry_msgs::msg::Point>();
-template <>
-const TypeSupport& type_support<geometry_msgs::msg::Quaternion>();
-template <>
-const TypeSupport& type_support<geometry_msgs::msg::Pose>();
-template <>
-const TypeSupport& type_support<geometry_msgs::msg::PoseWithCovariance>();
-template <>
-const TypeSupport& type_support<geometry_msgs::msg::Twist>();
-template <>
-const TypeSupport& type_support<geometry_msgs::msg::TwistWithCovariance>();
-template <>
-const TypeSupport& type_support<nav_msgs::msg::Odometry>();
-template <>
-const TypeSupport& type_support<sensor_msgs::msg::LaserScan>();
-template <>
-const TypeSupport& type_support<sensor_msgs::msg::Image>();
-template <>
-const TypeSupport& type_support<rmw_dds_common::msg::ParticipantEntitiesInfo>();
+#define ROSDDS_DECLARE_TYPE_SUPPORT(PKG, NAME) \
+    template <>                                \
+    const TypeSupport& type_support<PKG::msg::NAME>();
+ROSDDS_MESSAGES(ROSDDS_DECLARE_TYPE_SUPPORT)
+#undef ROSDDS_DECLARE_TYPE_SUPPORT
 
 class NodeCore;
 

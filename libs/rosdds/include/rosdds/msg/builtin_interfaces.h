@@ -1,19 +1,14 @@
 #pragma once
 
-// builtin_interfaces messages, with the fields and order of their ROS 2 definitions.
+// builtin_interfaces messages: the structs of the field lists in builtin_interfaces_fields.h.
 
-#include <cstdint>
-#include <memory>
+#include <rosdds/msg/builtin_interfaces_fields.h>
+#include <rosdds/msg/field_types.h>
 
 namespace builtin_interfaces {
 namespace msg {
 
-struct Time {
-    using SharedPtr = std::shared_ptr<Time>;
-    using ConstSharedPtr = std::shared_ptr<const Time>;
-    std::int32_t sec = 0;
-    std::uint32_t nanosec = 0;
-};
+ROSDDS_MESSAGE(builtin_interfaces, Time)
 
 }  // namespace msg
 }  // namespace builtin_interfaces

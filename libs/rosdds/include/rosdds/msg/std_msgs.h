@@ -1,27 +1,16 @@
 #pragma once
 
-// std_msgs messages, with the fields and order of their ROS 2 definitions.
+// std_msgs messages: the structs of the field lists in std_msgs_fields.h.
 
 #include <rosdds/msg/builtin_interfaces.h>
-
-#include <memory>
-#include <string>
+#include <rosdds/msg/field_types.h>
+#include <rosdds/msg/std_msgs_fields.h>
 
 namespace std_msgs {
 namespace msg {
 
-struct String {
-    using SharedPtr = std::shared_ptr<String>;
-    using ConstSharedPtr = std::shared_ptr<const String>;
-    std::string data;
-};
-
-struct Header {
-    using SharedPtr = std::shared_ptr<Header>;
-    using ConstSharedPtr = std::shared_ptr<const Header>;
-    builtin_interfaces::msg::Time stamp;
-    std::string frame_id;
-};
+ROSDDS_MESSAGE(std_msgs, String)
+ROSDDS_MESSAGE(std_msgs, Header)
 
 }  // namespace msg
 }  // namespace std_msgs
