@@ -1,5 +1,7 @@
 #include "bounded_run.h"
 
+#include "common/end_process.h"
+
 #include <signal.h>
 #include <unistd.h>
 
@@ -33,13 +35,7 @@ void BoundedRun::stop() {
     kill_timer_.stop();
     if (!process_) return;
     process_->disconnect(this);
-    if (process_->state() != QProcess::NotRunning) {
-        signal_group(SIGTERM);
-        if (!process_->waitForFinished(grace_ms)) {
-            signal_group(SIGKILL);
-            process_->waitForFinished(1000);
-        }
-    }
+    common::end_process(*process_, grace_ms, 1000, common::EndTarget::group);
     delete process_;
     process_ = nullptr;
 }

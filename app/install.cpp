@@ -6,6 +6,7 @@
 #include <QTemporaryDir>
 #include <QTimer>
 
+#include "common/end_process.h"
 #include "common/guard.h"
 #include "config_file.h"
 #include "install_texts.h"
@@ -81,11 +82,7 @@ Install::~Install() {
     if (process->state() != QProcess::NotRunning) {
         common::report_error(
             "exit", "stopping the running step program " + process->program().toStdString());
-        process->terminate();
-        if (!process->waitForFinished(5000)) {
-            process->kill();
-            process->waitForFinished(1000);
-        }
+        common::end_process(*process, 5000, 1000);
     }
 }
 
@@ -172,11 +169,7 @@ void Install::step_ran_out_of_time() {
     note_step_result(false);
     // SIGTERM first: sudo passes it on to the package tool, which then cleans up. Its
     // finished is ignored.
-    process->terminate();
-    if (!process->waitForFinished(5000)) {
-        process->kill();
-        process->waitForFinished(1000);
-    }
+    common::end_process(*process, 5000, 1000);
     stop_sequence({step_time_out_text(id)});
 }
 

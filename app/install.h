@@ -39,6 +39,18 @@ public:
     QProcess* process_detach = nullptr;  // starts the station, made anew by every launch
     LauncherSettings launcher_settings;  // "launcher.ini": station path, download addresses
 
+    // Fixed waits of the step machine in milliseconds, that leave the user time to read
+    // or to choose: before curl (the reboot notice), before the install, the simulator
+    // test, the model-download choice, the bridge test, the pauses between steps (after
+    // the simulator is closed or the model download left out; after the shell start file
+    // and the ROS 2 test), and the launcher's own close after the configure sequence and
+    // after the launch. Tests set short ones.
+    struct Pacing {
+        int reboot_notice = 10000, install_notice = 4000, simulator_test = 6000,
+            model_choice = 5000, bridge_test = 10000, pause = 1000, short_pause = 500,
+            close_after_config = 10000, close_after_launch = 5000;
+    } pacing;
+
     void loadconfig();
     void saveconfig();
     void login_init();

@@ -80,7 +80,7 @@ void Install::process_launch() {
         if (start_station(*process_detach, station.absoluteFilePath(), username,
                           QDir::currentPath())) {
             details({QStringLiteral("评测系统正在启动, 本工具将在5s后自动关闭!")});
-            QTimer::singleShot(5000, this, &QWidget::close);
+            QTimer::singleShot(pacing.close_after_launch, this, &QWidget::close);
         } else {
             details({QStringLiteral("评测系统启动失败，请检查环境部署和项目文件夹，并重试！")});
         }

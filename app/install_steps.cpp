@@ -65,6 +65,8 @@ void Install::process_run() {
         {22, &Install::install_modules},
         {23, &Install::install_config_success},
     };
+    // The step numbers are doubles (0.1, 2.3, ...) compared with ==: each is only ever
+    // assigned from the same literal as in this table, never computed, so == is exact.
     for (const Entry& entry : table) {
         if (id == entry.id) {
             (this->*entry.step)();
@@ -91,7 +93,7 @@ void Install::install_prepare_upgrade() {
 void Install::install_prepare_curl_before() {
     details({QStringLiteral("10s等待"), QStringLiteral("1.若系统弹窗要求重启电脑，请选择重启。"),
              QStringLiteral("  重启后，请重新运行本工具，继续安装")});
-    later(10000, &Install::install_prepare_curl);
+    later(pacing.reboot_notice, &Install::install_prepare_curl);
 }
 
 void Install::install_prepare_curl() {
@@ -104,7 +106,7 @@ void Install::install_prepare_curl() {
 void Install::install_prepare_end() {
     topics({rule, QStringLiteral("准备结束，安装即将开始")});
     details({rule, QStringLiteral("准备结束，安装即将开始"), rule});
-    later(4000, &Install::install_begin);
+    later(pacing.install_notice, &Install::install_begin);
 }
 
 void Install::install_begin() {
@@ -282,7 +284,7 @@ void Install::install_env() {
     if (!error.isEmpty()) {
         details({QStringLiteral("无法写入%1: %2。请手动添加这两行。").arg(bashrc, error)});
     }
-    later(500, &Install::process_run);
+    later(pacing.short_pause, &Install::process_run);
 }
 
 void Install::install_colcon() {
@@ -302,7 +304,7 @@ void Install::install_ros2_test() {
         [this, timeout_s](const RunResult& result) {
             guarded("ROS 2 test", [&] {
                 details(shell_lines(result, timeout_s));
-                later(500, &Install::process_run);
+                later(pacing.short_pause, &Install::process_run);
             });
         },
         QProcess::ForwardedErrorChannel);
@@ -323,18 +325,18 @@ void Install::install_gazebo_test() {
     details({rule, QStringLiteral("10.测试Gazebo是否安装成功"),
              QStringLiteral("如果Gazebo成功启动，说明安装成功。5秒后会自动关闭。")});
     start_detached(QStringLiteral("gazebo"), {});
-    later(6000, &Install::gazebo_close);
+    later(pacing.simulator_test, &Install::gazebo_close);
 }
 
 void Install::gazebo_close() {
     details({QStringLiteral("Gazebo自动关闭, 继续安装")});
     start_detached(QStringLiteral("killall"), {QStringLiteral("-9"), QStringLiteral("gzclient")});
     start_detached(QStringLiteral("killall"), {QStringLiteral("-9"), QStringLiteral("gzserver")});
-    if (id == 10) {
+    if (id == 10) {  // exact: `id` is only ever set from literals
         details({QStringLiteral("安装继续。")});
-        later(1000, &Install::gazebo_model_wait);
+        later(pacing.pause, &Install::gazebo_model_wait);
     } else {
-        later(1000, &Install::process_run);
+        later(pacing.pause, &Install::process_run);
     }
 }
 
@@ -342,7 +344,7 @@ void Install::gazebo_model_wait() {
     topics({rule, QStringLiteral("请在5秒内选择 是否下载安装官方提供的Gazebo模型")});
     details({rule, QStringLiteral("即将下载安装Gazebo模型, 由于模型文件较多, "
                                   "下载安装时间可能超过20分钟。请在5秒内做出选择")});
-    later(5000, &Install::process_run);
+    later(pacing.model_choice, &Install::process_run);
 }
 
 void Install::install_gazebo_model() {
@@ -351,7 +353,7 @@ void Install::install_gazebo_model() {
     flag = rbtn_download->isChecked();
     if (!flag) {
         both({QStringLiteral("11.你选择了不下载Gazebo模型")});
-        later(1000, &Install::process_run);
+        later(pacing.pause, &Install::process_run);
         return;
     }
     id = 111;
@@ -416,7 +418,7 @@ void Install::install_gazebo_ros2_test() {
         {QStringLiteral("topic"), QStringLiteral("pub"), QStringLiteral("-t"), QStringLiteral("5"),
          QStringLiteral("/demo/cmd_demo"), QStringLiteral("geometry_msgs/msg/Twist"),
          QStringLiteral("{linear: {x: 0.2,y: 0,z: 0},angular: {x: 0,y: 0,z: 0}}")});
-    later(10000, &Install::gazebo_close);
+    later(pacing.bridge_test, &Install::gazebo_close);
 }
 
 void Install::install_gazebo_ros2_success() {
@@ -473,5 +475,5 @@ void Install::install_config_success() {
     for (const QString& line : lines)
         std::fputs((line + QLatin1Char('\n')).toUtf8().constData(), stdout);
     std::fflush(stdout);
-    QTimer::singleShot(10000, this, &QWidget::close);
+    QTimer::singleShot(pacing.close_after_config, this, &QWidget::close);
 }

@@ -77,6 +77,7 @@ QString step_title(double id) {
         {22, "安装Python包管理工具pip"},
         {23, "安装Python第三方库"},
     };
+    // Exact == on doubles: the step numbers are only ever set from these same literals.
     for (const Title& title : titles) {
         if (title.id == id) return QString::fromUtf8(title.text);
     }

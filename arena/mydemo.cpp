@@ -5,6 +5,7 @@
 #include <QPixmap>
 #include <QThread>
 
+#include "common/end_process.h"
 #include "myverifier.h"
 
 Mydemo::Mydemo(const QString& username) : QMainWindow(nullptr), username(username) {
@@ -21,21 +22,52 @@ Mydemo::Mydemo(const QString& username) : QMainWindow(nullptr), username(usernam
     show();
 }
 
-Mydemo::~Mydemo() {
+Mydemo::~Mydemo() { shutdown(Exit::destroy); }
+
+void Mydemo::shutdown(Exit exit) {
+    if (exit == Exit::close) {
+        // What the user sees, at every close: the dialogs and the verifier (with every
+        // picture window) closed, the clean-up button pressed (it acts only while a
+        // simulation runs), 0.3 s. The settings file is not written; the spin, the
+        // threads, the timers and the processes go on until the window is destroyed.
+        widget_modelpath->close();
+        widget_timer_rules->close();
+        widget_scores->close();
+        widget_common->close();
+        widget_mazemake->close();
+        widget_verify->close();
+        widget_upload->close();
+        arena_btn_reset_bg->click();
+        // The close blocks for 0.3 s on purpose: the clean-up thread that the button
+        // started runs its kills meanwhile. Not a fix for a race; keep it.
+        QThread::msleep(300);
+        return;
+    }
+    if (ended) return;
+    ended = true;
+    // 1. The ROS 2 spin: stopped and joined, before anything its callbacks write goes.
+    thread_ros.reset();
+    // 2. The worker threads: a robot-model command still running is killed; the
+    // clean-up's kill list runs to its end.
+    thread_gazebo_temp.reset();
+    thread_clear.reset();
+    // 3. The archive calls: cancelled, their threads joined.
+    archive_status_call.reset();
+    archive_upload_call.reset();
+    archive_download_call.reset();
+    // 4. The score queue: a bounded wait for the records still to send.
     score_upload_close();
-    // The code editor outlives the station: its process object is let go, not destroyed
-    // (destroying a running QProcess would kill the editor).
+    // 5. The processes. The code editor outlives the station: its process object is let
+    // go, not destroyed (destroying a running QProcess would kill the editor).
     if (process_code && process_code->state() != QProcess::NotRunning) {
         process_code->disconnect();
         (void)process_code.release();
     }
-    // The contestant's programs end with the station.
+    // The contestant's programs and the simulator with its viewers end with the station.
     for (QProcess* p : {process_script.get(), process_debug.get()}) {
-        if (p && p->state() != QProcess::NotRunning) {
-            p->kill();
-            p->waitForFinished(5000);
-        }
+        if (p) common::end_process(*p, 1000, 5000);
     }
+    end_gazebo_processes.reset();
 }
 
 void Mydemo::logo_init() {
@@ -44,15 +76,7 @@ void Mydemo::logo_init() {
 }
 
 void Mydemo::closeEvent(QCloseEvent* event) {
-    widget_modelpath->close();
-    widget_timer_rules->close();
-    widget_scores->close();
-    widget_common->close();
-    widget_mazemake->close();
-    widget_verify->close();
-    widget_upload->close();
-    arena_btn_reset_bg->click();
-    QThread::msleep(300);
+    shutdown(Exit::close);
     QMainWindow::closeEvent(event);
 }
 

@@ -173,7 +173,7 @@ public:
     std::unique_ptr<QProcess> process_gazebo_world;
     std::unique_ptr<QProcess> process_gazebo_camera_world;
     std::unique_ptr<QProcess> process_gazebo_camera_urdf;
-    std::unique_ptr<EndProcesses> end_gazebo_processes;  // made with the three above
+    std::unique_ptr<EndProcesses> end_gazebo_processes;  // ends the three above
     std::unique_ptr<Thread_gazebo_temp> thread_gazebo_temp;
     std::unique_ptr<Thread_clear> thread_clear;
 
@@ -218,8 +218,7 @@ public:
              *plot_plotdataitem_r = nullptr, *plot_plotdataitem_yaw = nullptr;
     QCPItemStraightLine* plot_vline = nullptr;
 
-    // The spin thread last: it is stopped and joined before the members it writes go.
-    std::unique_ptr<Thread_ros> thread_ros;
+    std::unique_ptr<Thread_ros> thread_ros;  // stopped first by shutdown
     // ---- end of simulation link ----
 
     // ---- Contest side: clock, scores, control panel (mydemo_timer/control.cpp) ----
@@ -332,6 +331,16 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
+    // The one way out, called first by each: the close of the window (its close button,
+    // the exit entry, and SIGINT and SIGTERM, which close it) and the destructor. A close
+    // does what the user sees (dialogs closed, clean-up pressed, 0.3 s); the destructor
+    // then ends, once and in this order, the ROS 2 spin, the worker threads, the archive
+    // calls, the score queue's bounded wait and the processes, so that the order in which
+    // the members go no longer matters.
+    enum class Exit { close, destroy };
+    void shutdown(Exit exit);
+    bool ended = false;
+
     void show_common(const QString& title, const QString& text);
     void stop_contestant_program(QProcess& process, const QString& file);
 };

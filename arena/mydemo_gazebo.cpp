@@ -61,6 +61,8 @@ void Mydemo::gazebo_start() {
         ui_enable_init(0);
         const QString level = arena_cbbox->currentText();
         const QString world = level_entry(*config, QStringLiteral("maze"), level);
+        // Read only as a check (the result is dropped): a level without a robot model
+        // fails here, before the simulator starts. The spawn reads it again.
         level_entry(*config, QStringLiteral("robot"), level);
         const bool headless = arena_rbtn->isChecked();
         // The delayed steps of a start whose simulator cannot be started do not run.

@@ -65,6 +65,9 @@ void Mydemo::ui_enable_init(int flag) {
     arena_cbbox->setEnabled(idle);
     arena_rbtn->setEnabled(idle);
     arena_btn->setEnabled(idle);
+    // Triggered every time although it is disabled in contest mode, where the trigger does
+    // nothing; in debugging mode it is enabled, and the switch takes the station back to
+    // contest mode.
     set_action_model_contest->trigger();
     menu_9->setEnabled(!idle);
     for (QWidget* w : std::initializer_list<QWidget*>{

@@ -65,5 +65,7 @@ void Mydemo::menubar_set_scores_clear() {
                                widget_scores->sbox_score2_x, widget_scores->sbox_score2_y,
                                widget_scores->sbox_score3_x, widget_scores->sbox_score3_y,
                                widget_scores->sbox_score4_x, widget_scores->sbox_score4_y};
+    // The boxes alternate x, y: even indexes are x (default 0), odd ones y (default 1),
+    // so every point goes back to (0, 1).
     for (int i = 0; i < 8; ++i) boxes[i]->setValue(i % 2 == 0 ? 0 : 1);
 }

@@ -1,6 +1,7 @@
 // The contest/debugging mode switch and the language entries.
 #include "mydemo.h"
 
+#include "common/end_process.h"
 #include "common/guard.h"
 #include "run_command.h"
 #include "station_rules.h"
@@ -22,10 +23,7 @@ void Mydemo::stop_contestant_program(QProcess& process, const QString& file) {
     if (process.state() == QProcess::NotRunning) return;
     station::run_and_wait(station::contestant_kill(file));
     // The station's own process ends too, even when its command line is not the usual one.
-    if (process.state() != QProcess::NotRunning && !process.waitForFinished(500)) {
-        process.kill();
-        process.waitForFinished(5000);
-    }
+    common::end_process(process, 500, 5000);
 }
 
 void Mydemo::menubar_set_model_switch() {

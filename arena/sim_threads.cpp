@@ -4,6 +4,7 @@
 #include <QMutexLocker>
 #include <QProcess>
 
+#include "common/end_process.h"
 #include "common/guard.h"
 #include "rosdds/rosdds.h"
 #include "run_command.h"
@@ -119,14 +120,7 @@ void Thread_clear::run() {
 }
 
 EndProcesses::~EndProcesses() {
-    for (QProcess* p : processes) {
-        if (p->state() == QProcess::NotRunning) continue;
-        p->terminate();
-        if (!p->waitForFinished(3000)) {
-            p->kill();
-            p->waitForFinished(3000);
-        }
-    }
+    for (QProcess* p : processes) common::end_process(*p, 3000, 3000);
 }
 
 Thread_ros::~Thread_ros() {

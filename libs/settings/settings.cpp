@@ -72,6 +72,7 @@ void Settings::add_section(const QString& section) {
     try {
         probe.read_text(QLatin1Char('[') + section + QStringLiteral("]\n"));
     } catch (const Error&) {
+        // A probe: a name that does not read back fails the check below, with our message.
     }
     if (probe.sections() != QStringList{section}) {
         throw Error(
@@ -159,6 +160,7 @@ void Settings::set(const QString& section, const QString& key, const QString& va
     try {
         back.read_text(probe.text());
     } catch (const Error&) {
+        // A probe: text that does not read back fails the check below, with our message.
     }
     if (!back.has_section(QStringLiteral("probe")) ||
         back.keys(QStringLiteral("probe")) != QStringList{k} ||

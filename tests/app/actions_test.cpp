@@ -184,6 +184,7 @@ private slots:
                             env[0] == "PATH" ? sandbox.path("empty").toUtf8() : env[1]);
         }
         Install install;
+        short_pacing(install);
         login_as(install, "alice");
         QApplication::clipboard()->setText(typed);  // pasted, as a user would
         install.lineedit->paste();
@@ -233,6 +234,7 @@ private slots:
         make_station(sandbox, sandbox.path(station));
         {
             Install install;
+            short_pacing(install);
             login_as(install, " Han Meimei");
             QTest::keyClicks(install.lineedit, "typed-pw");
             QTest::mouseClick(install.btn_launch, Qt::LeftButton);
@@ -279,6 +281,7 @@ private slots:
             sandbox.write(sandbox.path("arena"), "#!/bin/sh\ntouch station_args\n");
         }
         Install install;
+        short_pacing(install);
         login_as(install, "alice");
         QTest::mouseClick(install.btn_launch, Qt::LeftButton);
         QTRY_COMPARE_WITH_TIMEOUT(install.pte_topics->toPlainText(), topics, 20000);
@@ -295,6 +298,7 @@ private slots:
         sandbox.set_env("TESTBIN_PIP_STDOUT", "Successfully installed numpy\n");
         {
             Install install;
+            short_pacing(install);
             login_as(install, "alice");
             QTest::keyClicks(install.lineedit, "typed-pw");
             QTest::mouseClick(install.btn_config, Qt::LeftButton);
@@ -354,6 +358,7 @@ private slots:
         if (cached) sandbox.write("sudo.cache", "");
         if (!prompt.isEmpty()) sandbox.set_env("TESTBIN_APT_PROMPT", prompt);
         Install install;
+        short_pacing(install);
         login_as(install, "alice");
         QTest::mouseClick(install.btn_config, Qt::LeftButton);
         QTRY_COMPARE_WITH_TIMEOUT(install.id, 24.0, 60000);
@@ -370,14 +375,15 @@ private slots:
         Sandbox sandbox("pw");
         sandbox.write("config.ini", config_with("pw"));
         // Room for the steps before it on a loaded machine.
-        sandbox.write("launcher.ini", "[launcher]\nstep_timeout = 15\n");
+        sandbox.write("launcher.ini", "[launcher]\nstep_timeout = 5\n");
         sandbox.set_env("TESTBIN_PIP_STALL", "120");
         Install install;
+        short_pacing(install);
         login_as(install, "alice");
         QTest::mouseClick(install.btn_config, Qt::LeftButton);
         QTRY_VERIFY_WITH_TIMEOUT(buttons_enabled(install, true, true, true), 60000);
         const QString line =
-            "步骤“安装Python第三方库”在15秒内没有结束, 已终止, 操作中止。请查看上面的输出, "
+            "步骤“安装Python第三方库”在5秒内没有结束, 已终止, 操作中止。请查看上面的输出, "
             "解决问题后重新开始。";
         QVERIFY2(install.pte_details->toPlainText().endsWith(line),
                  qPrintable(install.pte_details->toPlainText()));
@@ -408,12 +414,14 @@ private slots:
         {
             sandbox.write("config.ini", "[system]\nflag = 0\nsudo " + password.toUtf8() + "\n");
             Install install;
+            short_pacing(install);
             QVERIFY(install.pte_details->toPlainText().contains("第3行格式错误"));
             panes += install.pte_details->toPlainText();
         }
         sandbox.write("config.ini", config_with(password));
         {
             Install install;
+            short_pacing(install);
             QCOMPARE(install.sudo, password);
             login_as(install, "alice");
             QTest::mouseClick(install.btn_config, Qt::LeftButton);
@@ -454,6 +462,7 @@ private slots:
         QVERIFY(QFile::setPermissions("config.ini", shared));
         {
             Install install;
+            short_pacing(install);
             QCOMPARE(bool(QFile::permissions("config.ini") & others_rights()), !private_after);
             settings::Settings config;  // the station saves meanwhile
             config.read_file("config.ini");

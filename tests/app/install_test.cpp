@@ -5,6 +5,7 @@
 #include <QFile>
 #include <QTest>
 
+#include "../support/test_env.h"
 #include "install.h"
 #include "install_texts.h"
 #include "sandbox.h"
@@ -29,8 +30,8 @@ QStringList sudo_apt(const QString& arguments) {
 }
 
 QByteArray fixture(const char* name) {
-    return Sandbox(QString()).read(qEnvironmentVariable("ARENA_SOURCE_DIR") + "/tests/app/data/" +
-                                   name);
+    return Sandbox(QString()).read(test_support::arena_qenv("ARENA_SOURCE_DIR") +
+                                   "/tests/app/data/" + name);
 }
 
 // launcher.ini with the mirror and the key served from a file of the project folder.
@@ -74,6 +75,8 @@ private slots:
         sandbox.write(sandbox.machine_file(source_list), "deb old one\ndeb old two\n");
 
         Install install;
+
+        short_pacing(install);
         login_as(install, "alice");
         QTest::mouseClick(install.btn_install, Qt::LeftButton);
         QVERIFY(all_buttons(install, false));
@@ -228,6 +231,7 @@ private slots:
         if (!env_name.isEmpty()) sandbox.set_env(env_name.constData(), env_value);
         sandbox.write(sandbox.machine_file(source_list), "deb old\n");
         Install install;
+        short_pacing(install);
         login_as(install, "alice");
         install.btn_install->setEnabled(false);
         install.btn_config->setEnabled(false);
@@ -279,6 +283,7 @@ private slots:
         sandbox.write("launcher.ini", "[launcher]\nmodel_script = " + address.toUtf8() +
                                           "\nmodel_script_sha256 = " + digest.toUtf8() + "\n");
         Install install;
+        short_pacing(install);
         login_as(install, "alice");
         install.rbtn_download->click();
         install.id = 10;
@@ -331,6 +336,7 @@ private slots:
         if (!served.isEmpty()) sandbox.write("ros.asc", served);
         sandbox.write("launcher.ini", launcher_ini(sandbox, "ros.asc"));
         Install install;
+        short_pacing(install);
         login_as(install, "alice");
         install.btn_install->setEnabled(false);
         install.id = 1;
@@ -359,6 +365,7 @@ private slots:
         sandbox.write("launcher.ini", "[launcher]\nstep_timeout = 2\n");
         sandbox.set_env("TESTBIN_ROS2_STALL", "120");
         Install install;
+        short_pacing(install);
         login_as(install, "alice");
         install.id = 7;
         install.process_run();
@@ -375,6 +382,7 @@ private slots:
         sandbox.write("config.ini", config_text);
         sandbox.set_env("TESTBIN_APT_EXIT", "100");
         Install install;
+        short_pacing(install);
         login_as(install, "alice");
         install.id = 11;
         install.process_run();

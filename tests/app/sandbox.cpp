@@ -14,9 +14,10 @@
 
 #include <algorithm>
 #include <stdexcept>
+#include "../support/test_env.h"
 
 namespace {
-QString source_dir() { return qEnvironmentVariable("ARENA_SOURCE_DIR"); }
+QString source_dir() { return test_support::arena_qenv("ARENA_SOURCE_DIR"); }
 QString testbin_dir() { return source_dir() + QStringLiteral("/platform/testbin"); }
 QString test_bin_dir() { return source_dir() + QStringLiteral("/tests/app/bin"); }
 }  // namespace
@@ -171,8 +172,21 @@ void login_as(Install& install, const QString& name) {
 }
 
 void save_screenshot(QWidget* window, const QString& name) {
-    const QString folder = qEnvironmentVariable("ARENA_ARTIFACTS_DIR");
+    const QString folder = test_support::arena_qenv("ARENA_ARTIFACTS_DIR");
     if (folder.isEmpty()) return;
     QDir().mkpath(folder);
     window->grab().save(QDir(folder).filePath(name));
+}
+
+void short_pacing(Install& install) {
+    install.pacing = {};
+    install.pacing.reboot_notice = 10;
+    install.pacing.install_notice = 10;
+    install.pacing.simulator_test = 1000;
+    install.pacing.model_choice = 10;
+    install.pacing.bridge_test = 1000;
+    install.pacing.pause = 10;
+    install.pacing.short_pause = 10;
+    install.pacing.close_after_config = 1000;
+    install.pacing.close_after_launch = 10;
 }

@@ -55,6 +55,10 @@ QString compare_calls(const QStringList& actual, const QList<QStringList>& group
 class Install;
 class QWidget;
 
+// Short waits of the step machine. Kept at 1 s: the simulator and bridge tests, so that the
+// programs they start have run before the kills that follow, and the launcher's close after
+// the configure sequence, so that a test sees the window before it closes.
+void short_pacing(Install& install);
 // Types the name into the login window and presses its button.
 void login_as(Install& install, const QString& name);
 // Saves a picture of the window as NAME in ARENA_ARTIFACTS_DIR.

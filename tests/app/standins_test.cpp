@@ -7,6 +7,8 @@
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QTemporaryDir>
+#include "../support/child_death.h"
+#include "../support/test_env.h"
 
 namespace {
 
@@ -21,7 +23,7 @@ protected:
     void SetUp() override {
         ASSERT_TRUE(dir_.isValid());
         env_ = QProcessEnvironment::systemEnvironment();
-        env_.insert("PATH", qEnvironmentVariable("ARENA_SOURCE_DIR") +
+        env_.insert("PATH", test_support::arena_qenv("ARENA_SOURCE_DIR") +
                                 "/platform/testbin:" + env_.value("PATH"));
         env_.insert("TESTBIN_LOG", dir_.filePath("log"));
         env_.insert("TESTBIN_SUDO_PASSWORD", "right pw");
@@ -39,6 +41,7 @@ protected:
             return {-1, {}, {}};
         }
         QProcess process;
+        test_support::die_with_test(process);
         process.setProcessEnvironment(env_);
         process.setWorkingDirectory(dir_.path());
         process.start(program, arguments);
@@ -54,7 +57,7 @@ protected:
         return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
     }
 
-    const QString testbin_ = qEnvironmentVariable("ARENA_SOURCE_DIR") + "/platform/testbin";
+    const QString testbin_ = test_support::arena_qenv("ARENA_SOURCE_DIR") + "/platform/testbin";
     QTemporaryDir dir_;
     QProcessEnvironment env_;
 };

@@ -9,6 +9,8 @@
 #include <QProcessEnvironment>
 #include <QTemporaryDir>
 
+#include "../support/child_death.h"
+#include "../support/test_env.h"
 #include "launcher_settings.h"
 #include "settings/settings.h"
 #include "signing_key.h"
@@ -25,7 +27,7 @@ void write_file(const QString& path, const QByteArray& content) {
 
 // platform/testbin, whose stand-ins must come first on the script's PATH.
 QString testbin() {
-    const QString dir = qEnvironmentVariable("ARENA_SOURCE_DIR") + "/platform/testbin";
+    const QString dir = test_support::arena_qenv("ARENA_SOURCE_DIR") + "/platform/testbin";
     for (const char* name : {"sudo", "tee", "dpkg", "lsb_release"}) {
         if (!QFileInfo(dir + "/" + name).isExecutable()) return QString();
     }
@@ -79,6 +81,7 @@ TEST(SourceListScript, WritesOneLiteralLineThroughSudoTee) {
     env.insert("TESTBIN_STDIN_LOG", dir.filePath("stdin"));
     const QString mirror = "http://m.example/$(id>pwned)`id>pwned2`";
     QProcess sh;
+    test_support::die_with_test(sh);
     sh.setProcessEnvironment(env);
     sh.setWorkingDirectory(dir.path());
     sh.setProcessChannelMode(QProcess::MergedChannels);
@@ -112,6 +115,7 @@ TEST(SourceListScript, SaysWhatFailedWhenAToolPrintsNothing) {
     env.insert("TESTBIN_TEE_ROOT", dir.path());
     env.insert("TESTBIN_LSB_RELEASE_STDOUT", "");
     QProcess sh;
+    test_support::die_with_test(sh);
     sh.setProcessEnvironment(env);
     sh.setProcessChannelMode(QProcess::MergedChannels);
     sh.start("sh", {"-c", source_list_script(), "sh", "https://m.example/ros2", "/k.gpg"});
@@ -255,7 +259,7 @@ TEST(SudoCheck, LineBreaksAreFound) {
 }
 
 QByteArray fixture(const char* name) {
-    return read_file(qEnvironmentVariable("ARENA_SOURCE_DIR") + "/tests/app/data/" + name);
+    return read_file(test_support::arena_qenv("ARENA_SOURCE_DIR") + "/tests/app/data/" + name);
 }
 
 // Keys made and dearmored by gpg; the fingerprints are those that gpg shows.
@@ -292,7 +296,7 @@ TEST(SigningKey, AnythingButOnePublicKeyIsRefused) {
 // The example that the repository ships names the built station and usable addresses.
 TEST(LauncherSettings, ShippedExampleIsUsable) {
     const LauncherSettings shipped =
-        read_launcher_settings(qEnvironmentVariable("ARENA_SOURCE_DIR") + "/launcher.ini");
+        read_launcher_settings(test_support::arena_qenv("ARENA_SOURCE_DIR") + "/launcher.ini");
     EXPECT_TRUE(shipped.problem.isEmpty()) << shipped.problem.toStdString();
     EXPECT_EQ(shipped.station, "build/bin/arena");
     EXPECT_TRUE(valid_download_address(shipped.ros2_mirror));

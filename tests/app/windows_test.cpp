@@ -11,6 +11,7 @@
 #include <QTest>
 #include <QTimer>
 
+#include "../support/test_env.h"
 #include "install.h"
 #include "install_texts.h"
 #include "sandbox.h"
@@ -23,7 +24,7 @@ const QByteArray config_text =
 
 void make_statics(Sandbox& sandbox) {
     for (const char* name : {"maze.png", "logo.png"}) {
-        const QString shipped = qEnvironmentVariable("ARENA_SOURCE_DIR") + "/statics/" + name;
+        const QString shipped = test_support::arena_qenv("ARENA_SOURCE_DIR") + "/statics/" + name;
         if (QFileInfo::exists(shipped)) {
             sandbox.write(sandbox.path(QString("statics/") + name),
                           Sandbox(QString()).read(shipped));
@@ -267,7 +268,9 @@ private slots:
             Install install;
             install.id = 14;
             install.process->start("sleep", {"120"});
-            QVERIFY(install.process->waitForStarted(10000));
+            QVERIFY2(install.process->waitForStarted(10000),
+                     qPrintable(install.process->program() +
+                                " did not start: " + install.process->errorString()));
             pid = install.process->processId();
             QVERIFY(QFileInfo::exists(QString("/proc/%1").arg(pid)));
         }
@@ -317,7 +320,7 @@ private slots:
     // The shipped settings file has the launcher's entry, empty.
     void shipped_settings_file_has_an_empty_password_entry() {
         settings::Settings shipped;
-        shipped.read_file(qEnvironmentVariable("ARENA_SOURCE_DIR") + "/config.ini");
+        shipped.read_file(test_support::arena_qenv("ARENA_SOURCE_DIR") + "/config.ini");
         QVERIFY(shipped.has_key("system", "sudo"));
         QCOMPARE(shipped.raw("system", "sudo"), QString());
     }

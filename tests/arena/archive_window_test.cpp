@@ -8,6 +8,7 @@
 
 #include <memory>
 
+#include "../support/test_env.h"
 #include "archive_choosers.h"
 #include "mydemo.h"
 #include "scripted_server.h"
@@ -105,7 +106,7 @@ void ArchiveWindowTest::status_upload_download() {
     w.widget_upload->plainTextEdit->setPlainText("old");
     s.press(w.control_btn_upload);
     QCOMPARE(s.text(), stored_text);
-    QVERIFY(w.widget_upload->grab().save(qEnvironmentVariable("ARENA_ARTIFACTS_DIR") +
+    QVERIFY(w.widget_upload->grab().save(test_support::arena_qenv("ARENA_ARTIFACTS_DIR") +
                                          "/archive_dialog.png"));
 
     s.saves.enqueue(s.f.path("back.zip"));
@@ -165,7 +166,7 @@ void ArchiveWindowTest::server_gone() {
     QCOMPARE(w.widget_upload->windowTitle(), QString("Upload & Download"));
     QVERIFY2(s.text().startsWith(no_answer), qPrintable(s.text()));
     QVERIFY(s.text().contains(QString::fromStdString(s.server->base())));
-    QVERIFY(w.widget_upload->grab().save(qEnvironmentVariable("ARENA_ARTIFACTS_DIR") +
+    QVERIFY(w.widget_upload->grab().save(test_support::arena_qenv("ARENA_ARTIFACTS_DIR") +
                                          "/archive_dialog_no_answer.png"));
 
     s.f.write("contest.zip", "zip");
@@ -200,7 +201,9 @@ void ArchiveWindowTest::https_with_trusted_certificate() {
     QCOMPARE(s.text(), none_text);
     w.ui_enable_init(0);  // a simulation runs: the contest buttons are usable
     QTest::mouseClick(w.timer_btn_save, Qt::LeftButton);
-    QVERIFY(w.process_score->waitForFinished(30000));
+    QVERIFY2(
+        w.process_score->waitForFinished(30000),
+        qPrintable(w.process_score->program() + " did not end: " + w.process_score->errorString()));
     qunsetenv("CURL_CA_BUNDLE");
     QCOMPARE(QByteArray::fromStdString(
                  evaltest::read_file(s.data.path() / "data" / "scores" / "alice.txt")),
@@ -260,9 +263,10 @@ void ArchiveWindowTest::silent_trickling_refusing_untrusted() {
     w.config->set("system", "base_server", QString::fromStdString(silent.base()));
     const std::size_t before = silent.requests().size();
     QTest::mouseClick(w.control_btn_upload, Qt::LeftButton);
-    QVERIFY(QTest::qWaitFor([&] { return silent.requests().size() == before + 1; }, 10000));
+    QTRY_COMPARE_WITH_TIMEOUT(silent.requests().size(), before + 1, 10000);
     QTest::mouseClick(w.control_btn_upload, Qt::LeftButton);
-    QVERIFY(QTest::qWaitFor([&] { return s.idle(); }, 40000));
+    QVERIFY2(QTest::qWaitFor([&] { return s.idle(); }, 40000),
+             qPrintable("a call still runs 40 s later; the dialog shows: " + s.text()));
     QTest::qWait(200);
     QCOMPARE(silent.requests().size(), before + 1);
 }

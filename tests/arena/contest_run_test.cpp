@@ -7,6 +7,7 @@
 #include <QPushButton>
 #include <QTest>
 
+#include "../support/test_env.h"
 #include "contest/contest_rules.h"
 #include "mydemo.h"
 #include "server_process.h"
@@ -42,7 +43,7 @@ void ContestRunTest::run_to_the_centre() {
     f.write("mazes/maze5.ZLN", open_maze());
     SimLinkSetup sim(f, 88);
     QFile::remove(f.path("contest.py"));
-    QVERIFY(QFile::copy(qEnvironmentVariable("ARENA_SOURCE_DIR") + "/contest.py",
+    QVERIFY(QFile::copy(test_support::arena_qenv("ARENA_SOURCE_DIR") + "/contest.py",
                         f.path("contest.py")));
     f.write("config.ini",
             QByteArray(f.original_config)

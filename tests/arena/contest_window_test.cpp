@@ -21,6 +21,7 @@
 #include <filesystem>
 #include <memory>
 
+#include "../support/test_env.h"
 #include "mydemo.h"
 #include "scripted_server.h"
 #include "server_process.h"
@@ -365,7 +366,9 @@ void ContestWindowTest::score_record_in_file_and_on_server() {
     s.f.write("score.txt", "kept\n");
 
     QTest::mouseClick(w.timer_btn_save, Qt::LeftButton);  // right after start-up
-    QVERIFY(w.process_score->waitForFinished(30000));
+    QVERIFY2(
+        w.process_score->waitForFinished(30000),
+        qPrintable(w.process_score->program() + " did not end: " + w.process_score->errorString()));
     s.now = 1700000000.5;
     QTest::mouseClick(w.timer_btn_start, Qt::LeftButton);
     s.now = 100.0;
@@ -375,14 +378,18 @@ void ContestWindowTest::score_record_in_file_and_on_server() {
     w.score1 = {7, 7};
     w.score3_flag = 1;
     emit w.endsignal();  // 12.5 - 5
-    QVERIFY(w.process_score->waitForFinished(30000));
+    QVERIFY2(
+        w.process_score->waitForFinished(30000),
+        qPrintable(w.process_score->program() + " did not end: " + w.process_score->errorString()));
     s.now = 160.0;
     emit w.startsignal(1);
     s.now = 200.0;
     s.tick();
     QTest::mouseClick(w.timer_btn_touch, Qt::LeftButton);
     emit w.endsignal();  // 60 / 30 + 40 + 0
-    QVERIFY(w.process_score->waitForFinished(30000));
+    QVERIFY2(
+        w.process_score->waitForFinished(30000),
+        qPrintable(w.process_score->program() + " did not end: " + w.process_score->errorString()));
 
     const QByteArray file = s.f.read("score.txt");
     QVERIFY(file.startsWith("kept\n"));
@@ -442,7 +449,7 @@ void ContestWindowTest::score_file_unwritable() {
         if (b->windowTitle() == "成绩保存失败") boxes << b;
     QCOMPARE(boxes.size(), 1);
     QVERIFY(QTest::qWaitForWindowExposed(boxes[0]));
-    QVERIFY(boxes[0]->grab().save(qEnvironmentVariable("ARENA_ARTIFACTS_DIR") +
+    QVERIFY(boxes[0]->grab().save(test_support::arena_qenv("ARENA_ARTIFACTS_DIR") +
                                   "/score_file_notice.png"));
     QCOMPARE(w.timer_clock.scores().size(), std::size_t(3));
     boxes[0]->close();
@@ -473,17 +480,23 @@ void ContestWindowTest::score_uploads_in_order_through_slow_silent_refusing_serv
             },
             30000);
     };
+    const auto queue_seen = [&] {
+        return QString("%1 record(s) queued, one in flight: %2, curl running: %3")
+            .arg(w.score_queue.size())
+            .arg(w.score_queue.in_flight())
+            .arg(w.process_score->state() != QProcess::NotRunning);
+    };
 
     goal();
     goal();  // while the first is still in flight
     QCOMPARE(w.score_queue.size(), std::size_t(2));
-    QVERIFY(all_sent());
+    QVERIFY2(all_sent(), qPrintable(queue_seen()));
 
     server.set_answer({Kind::silent});
     goal();
-    QVERIFY(QTest::qWaitFor([&] { return server.requests().size() == 3; }, 10000));
+    QTRY_COMPARE_WITH_TIMEOUT(server.requests().size(), std::size_t(3), 10000);
     goal();  // comes while the silent server holds the third: it is tried again at once
-    QVERIFY(waiting());
+    QVERIFY2(waiting(), qPrintable(queue_seen()));
     QCOMPARE(w.score_queue.size(), std::size_t(2));
     QCOMPARE(server.requests().size(), std::size_t(4));
     QCOMPARE(s.f.notices.size(), std::size_t(1));
@@ -491,7 +504,7 @@ void ContestWindowTest::score_uploads_in_order_through_slow_silent_refusing_serv
 
     server.set_answer({Kind::reply, 400, "refused for the test\n"});
     goal();
-    QVERIFY(waiting());
+    QVERIFY2(waiting(), qPrintable(queue_seen()));
     QCOMPARE(w.score_queue.size(), std::size_t(3));
     QCOMPARE(s.f.notices.size(), std::size_t(1));  // once in the window
     QVERIFY2(err.text().contains("refused for the test"), qPrintable(err.text()));
@@ -499,7 +512,7 @@ void ContestWindowTest::score_uploads_in_order_through_slow_silent_refusing_serv
 
     server.set_answer({});
     goal();
-    QVERIFY(all_sent());
+    QVERIFY2(all_sent(), qPrintable(queue_seen()));
     QCOMPARE(err.text().count("was not sent"), 3);
 
     // Every record arrived once, in the order of score.txt, under the user's name.
@@ -528,7 +541,7 @@ void ContestWindowTest::close_waits_only_the_bound() {
     StderrCapture err;
     emit w.endsignal();
     emit w.endsignal();
-    QVERIFY(QTest::qWaitFor([&] { return silent.requests().size() == 1; }, 10000));
+    QTRY_COMPARE_WITH_TIMEOUT(silent.requests().size(), std::size_t(1), 10000);
     QElapsedTimer took;
     took.start();
     s.f.stop();
@@ -584,7 +597,7 @@ void ContestWindowTest::debugging_goal_changes_nothing() {
     // Back in contest mode a goal is recorded and sent: the server's only request.
     w.set_action_model_contest->setChecked(true);
     emit w.endsignal();
-    QVERIFY(QTest::qWaitFor([&] { return w.score_queue.empty(); }, 30000));
+    QTRY_COMPARE_WITH_TIMEOUT(w.score_queue.size(), std::size_t(0), 30000);
     QCOMPARE(record_lines(s.f.read("score.txt")).size(), 14);
     QCOMPARE(server.requests().size(), std::size_t(1));
 }
@@ -595,7 +608,7 @@ void ContestWindowTest::missing_curl_is_reported() {
     const QByteArray path = qgetenv("PATH");
     qputenv("PATH", s.f.path("no programs here").toLocal8Bit());
     emit w.endsignal();
-    QVERIFY(QTest::qWaitFor([&] { return !w.score_queue.in_flight(); }, 10000));
+    QTRY_COMPARE_WITH_TIMEOUT(w.score_queue.in_flight(), false, 10000);
     qputenv("PATH", path);
     QCOMPARE(w.score_queue.size(), std::size_t(1));  // kept for the next record
     QCOMPARE(s.f.notices.size(), std::size_t(1));
@@ -614,7 +627,7 @@ void ContestWindowTest::screenshot() {
     emit w.endsignal();
     QVERIFY(QTest::qWaitForWindowExposed(&w));
     const QImage shot = w.grab().toImage();
-    const QString dir = qEnvironmentVariable("ARENA_ARTIFACTS_DIR");
+    const QString dir = test_support::arena_qenv("ARENA_ARTIFACTS_DIR");
     QVERIFY(shot.save(dir + "/contest_window.png"));
     QCOMPARE(shot.size(), w.size());
     // The score labels in the house blue, the run's touch count shown.

@@ -12,9 +12,12 @@
 
 #include <QScopeGuard>
 
+#include <algorithm>
 #include <cmath>
 #include <csignal>
 
+#include "../support/child_death.h"
+#include "../support/test_env.h"
 #include "mydemo.h"
 #include "sim_link_setup.h"
 #include "station_fixture.h"
@@ -87,7 +90,8 @@ void SimLinkRunTest::headless_run() {
     QVERIFY(w.plot_timer->isActive());
     // The robot at the start pose: sensor values arrive, no cell change yet.
     QTRY_VERIFY_WITH_TIMEOUT(w.plot_current_f.load() > 0.0, 30000);
-    QTRY_VERIFY_WITH_TIMEOUT(std::abs(w.plot_current_yaw.load() - 4.7124) < 0.01, 30000);
+    QTRY_VERIFY2_WITH_TIMEOUT(std::abs(w.plot_current_yaw.load() - 4.7124) < 0.01,
+                              qPrintable(QString("yaw %1").arg(w.plot_current_yaw.load())), 30000);
     QCOMPARE(w.mouse_plaintext_walls->toPlainText(), QString("( 0, 0), 0001"));
     QTRY_VERIFY_WITH_TIMEOUT(w.process_gazebo_camera_world->state() == QProcess::Running, 30000);
 
@@ -97,17 +101,16 @@ void SimLinkRunTest::headless_run() {
     QCOMPARE(starts[0][0].toInt(), 1);
     QVERIFY2(last_log_line(w).startsWith("( 0, 1), "), qPrintable(last_log_line(w)));
     QCOMPARE(last_log_line(w).size(), 13);
-    // The walls of the new cell, as the robot standing there sees them.
-    QTest::qWait(300);
-    QCOMPARE(last_log_line(w).mid(9), live_wall_code(w));
+    // The walls of the new cell, as the robot standing there sees them (once its scans at
+    // the new pose have come).
+    QTRY_COMPARE_WITH_TIMEOUT(last_log_line(w).mid(9), live_wall_code(w), 10000);
     const QString start_line_walls = last_log_line(w).mid(9);
     respawn(w, -0.09, -0.09, 3.1416);
     QTRY_COMPARE_WITH_TIMEOUT(goals.count(), 1, 30000);
     QCOMPARE(last_log_line(w).left(9), QString("( 7, 7), "));
     QCOMPARE(w.score3_flag, 1);
-    QTest::qWait(300);
-    QCOMPARE(w.dir, 3);
-    QCOMPARE(last_log_line(w).mid(9), live_wall_code(w));
+    QTRY_COMPARE_WITH_TIMEOUT(w.dir, 3, 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(last_log_line(w).mid(9), live_wall_code(w), 10000);
     QVERIFY(last_log_line(w).mid(9) != start_line_walls);  // the old cell's walls would show
 
     // Turning in place: the turn rate and the yaw curve follow.
@@ -117,16 +120,24 @@ void SimLinkRunTest::headless_run() {
     geometry_msgs::msg::Twist turn;
     turn.angular.z = 1.5;
     cmd_vel->publish(turn);
-    QTRY_VERIFY_WITH_TIMEOUT(std::abs(w.current_speed_z.load() - 1.5) < 0.01, 30000);
-    QTest::qWait(1500);
+    QTRY_VERIFY2_WITH_TIMEOUT(std::abs(w.current_speed_z.load() - 1.5) < 0.01,
+                              qPrintable(QString("turn rate %1").arg(w.current_speed_z.load())),
+                              30000);
+    // The yaw curve spans more than 0.5 rad while the robot turns.
+    const auto yaw_range = [&w] {
+        const auto [lowest, highest] =
+            std::minmax_element(w.plot_value_yaw.begin(), w.plot_value_yaw.end());
+        return std::make_pair(*lowest, *highest);
+    };
+    QTRY_VERIFY2_WITH_TIMEOUT(
+        yaw_range().second - yaw_range().first > 0.5,
+        qPrintable(
+            QString("yaw curve from %1 to %2").arg(yaw_range().first).arg(yaw_range().second)),
+        30000);
     cmd_vel->publish(geometry_msgs::msg::Twist());
-    QTRY_VERIFY_WITH_TIMEOUT(std::abs(w.current_speed_z.load()) < 0.01, 30000);
-    double lowest = 10, highest = -10;
-    for (double v : w.plot_value_yaw) {
-        lowest = std::min(lowest, v);
-        highest = std::max(highest, v);
-    }
-    QVERIFY2(highest - lowest > 0.5, qPrintable(QString("%1 %2").arg(lowest).arg(highest)));
+    QTRY_VERIFY2_WITH_TIMEOUT(std::abs(w.current_speed_z.load()) < 0.01,
+                              qPrintable(QString("turn rate %1").arg(w.current_speed_z.load())),
+                              30000);
     w.plotview->replot();
     QTest::qWait(300);
     save_screenshot("sim_link_station_running");
@@ -171,7 +182,9 @@ void SimLinkRunTest::windowed_start() {
 
     // The station ended while the simulator runs: its server and its window end too.
     w.arena_btn->click();
-    QVERIFY(w.process_gazebo_world->waitForStarted(10000));
+    QVERIFY2(w.process_gazebo_world->waitForStarted(10000),
+             qPrintable(w.process_gazebo_world->program() +
+                        " did not start: " + w.process_gazebo_world->errorString()));
     const qint64 simulator = w.process_gazebo_world->processId();
     QStringList children;
     QTRY_VERIFY_WITH_TIMEOUT((children = children_of(simulator)).size() == 2, 30000);
@@ -192,8 +205,10 @@ void SimLinkRunTest::signal_ends_the_station() {
     env.insert("PROBE_SCRIPT", "simulate");
     station.setProcessEnvironment(env);
     station.setProcessChannelMode(QProcess::SeparateChannels);
-    station.start(qEnvironmentVariable("ARENA_BIN_DIR") + "/station_probe", {"alice"});
-    QVERIFY(station.waitForStarted(10000));
+    test_support::die_with_test(station);
+    station.start(test_support::arena_qenv("ARENA_BIN_DIR") + "/station_probe", {"alice"});
+    QVERIFY2(station.waitForStarted(10000),
+             qPrintable(station.program() + " did not start: " + station.errorString()));
     QList<qint64> started;
     // Whatever the outcome, nothing that the station started outlives the test.
     auto end_all = qScopeGuard([&] {
@@ -213,8 +228,9 @@ void SimLinkRunTest::signal_ends_the_station() {
              qPrintable(names.join(' ')));
 
     QCOMPARE(::kill(pid_t(station.processId()), SIGTERM), 0);
-    QVERIFY(station.waitForFinished(60000));
+    const bool ended = station.waitForFinished(60000);
     const QByteArray err = station.readAllStandardError();
+    QVERIFY2(ended, ("the station still runs 60 s after SIGTERM; it wrote: " + err).constData());
     QCOMPARE(station.exitStatus(), QProcess::NormalExit);
     QVERIFY2(station.exitCode() == 0, err.constData());
     QVERIFY2(err.contains("closing the station"), err.constData());

@@ -8,12 +8,13 @@
 #include <QTcpServer>
 #include <QWidget>
 
+#include "../support/test_env.h"
 #include "maze/display.h"
 #include "maze/generate.h"
 #include "station_fixture.h"
 
 namespace {
-QString source_dir() { return qEnvironmentVariable("ARENA_SOURCE_DIR"); }
+QString source_dir() { return test_support::arena_qenv("ARENA_SOURCE_DIR"); }
 
 int free_port() {
     QTcpServer probe;
@@ -39,7 +40,7 @@ SimLinkSetup::SimLinkSetup(StationFixture& f, int wanted)
         world.save(f.path(QString("world/%1.world").arg(level)).toStdString());
 
     const QString path = source_dir() +
-                         "/platform/testbin:" + qEnvironmentVariable("ARENA_BIN_DIR") + ":" +
+                         "/platform/testbin:" + test_support::arena_qenv("ARENA_BIN_DIR") + ":" +
                          qEnvironmentVariable("PATH");
     qputenv("PATH", path.toLocal8Bit());
     qputenv("GAZEBO_MASTER_URI", QByteArray("http://localhost:") + QByteArray::number(port));
@@ -64,7 +65,7 @@ QString stand_in(const QString& name) {
 QString save_screenshot(const QString& name, QWidget* widget) {
     const QPixmap picture =
         widget ? widget->grab() : QGuiApplication::primaryScreen()->grabWindow(0);
-    const QString path = qEnvironmentVariable("ARENA_ARTIFACTS_DIR") + "/" + name + ".png";
+    const QString path = test_support::arena_qenv("ARENA_ARTIFACTS_DIR") + "/" + name + ".png";
     picture.save(path);
     return path;
 }

@@ -705,7 +705,9 @@ void SimLinkWindowTest::respawn_and_clean_up() {
     // The overhead camera viewer follows a headless start; then the clean-up.
     QTRY_VERIFY_WITH_TIMEOUT(w.process_gazebo_camera_world->state() == QProcess::Running, 20000);
     w.view_action_first->trigger();
-    QVERIFY(w.process_gazebo_camera_urdf->waitForStarted(10000));
+    QVERIFY2(w.process_gazebo_camera_urdf->waitForStarted(10000),
+             qPrintable(w.process_gazebo_camera_urdf->program() +
+                        " did not start: " + w.process_gazebo_camera_urdf->errorString()));
     w.arena_btn_reset_bg->click();
     QCOMPARE(resets.count(), 1);
     QVERIFY(w.arena_btn->isEnabled() && !w.groupBox->isEnabled() && !w.menu_9->isEnabled());

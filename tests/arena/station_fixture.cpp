@@ -13,11 +13,13 @@
 #include <csignal>
 #include <cstdio>
 
+#include "../support/child_death.h"
+#include "../support/test_env.h"
 #include "mydemo.h"
 #include "user_dialogs.h"
 
 namespace {
-QString source_dir() { return qEnvironmentVariable("ARENA_SOURCE_DIR"); }
+QString source_dir() { return test_support::arena_qenv("ARENA_SOURCE_DIR"); }
 
 // A contestant program that writes its arguments and then waits to be stopped.
 const QByteArray sample_program =
@@ -33,7 +35,7 @@ StationFixture::StationFixture() {
     write("config.ini", original_config);
     QDir(dir.path()).mkdir("world");
     QDir(dir.path()).mkdir("mazes");
-    QFile::copy(qEnvironmentVariable("ARENA_MAZES_DIR") + "/88.ZLN", path("mazes/maze5.ZLN"));
+    QFile::copy(test_support::arena_qenv("ARENA_MAZES_DIR") + "/88.ZLN", path("mazes/maze5.ZLN"));
     write("debug.py", sample_program);
     write("contest.py", sample_program);
     QDir::setCurrent(dir.path());
@@ -72,6 +74,13 @@ StationFixture::~StationFixture() {
 
 Mydemo& StationFixture::start() {
     station = std::make_unique<Mydemo>("alice");
+    // What the station starts (the simulator and its viewers, the contestant's programs,
+    // curl, the editor stand-in) dies with the test program.
+    for (QProcess* p :
+         {station->process_gazebo_world.get(), station->process_gazebo_camera_world.get(),
+          station->process_gazebo_camera_urdf.get(), station->process_score.get(),
+          station->process_code.get(), station->process_script.get(), station->process_debug.get()})
+        if (p) test_support::die_with_test(*p);
     return *station;
 }
 
@@ -105,6 +114,7 @@ QStringList StationFixture::log_lines() const {
 
 QProcess* StationFixture::start_process(const QString& program, const QStringList& args) {
     auto p = std::make_unique<QProcess>();
+    test_support::die_with_test(*p);
     p->setWorkingDirectory(dir.path());
     p->start(program, args);
     p->waitForStarted();

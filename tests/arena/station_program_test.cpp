@@ -8,6 +8,8 @@
 
 #include <csignal>
 #include <cstring>
+#include "../support/child_death.h"
+#include "../support/test_env.h"
 
 namespace {
 
@@ -23,6 +25,7 @@ protected:
         QProcess p;
         p.setWorkingDirectory(dir.path());
         p.setProcessEnvironment(env);
+        test_support::die_with_test(p);
         p.start(program, args);
         EXPECT_TRUE(p.waitForStarted());
         if (!p.waitForFinished(60000)) {
@@ -35,10 +38,10 @@ protected:
                 QString::fromUtf8(p.readAllStandardError())};
     }
     static QString bin(const char* name) {
-        return qEnvironmentVariable("ARENA_BIN_DIR") + "/" + name;
+        return test_support::arena_qenv("ARENA_BIN_DIR") + "/" + name;
     }
     void copy_config() {
-        QFile::copy(qEnvironmentVariable("ARENA_SOURCE_DIR") + "/config.ini",
+        QFile::copy(test_support::arena_qenv("ARENA_SOURCE_DIR") + "/config.ini",
                     dir.filePath("config.ini"));
     }
     QTemporaryDir dir;
@@ -96,8 +99,8 @@ TEST_F(Program, ShutdownEndsCleanlyAndLeavesTheEditor) {
         "time.sleep(120)\n");
     script.close();
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert("PATH",
-               qEnvironmentVariable("ARENA_SOURCE_DIR") + "/platform/testbin:" + env.value("PATH"));
+    env.insert("PATH", test_support::arena_qenv("ARENA_SOURCE_DIR") +
+                           "/platform/testbin:" + env.value("PATH"));
     env.insert("TESTBIN_LOG", dir.filePath("testbin.log"));
     env.insert("TESTBIN_CODE_SECONDS", "120");
     env.insert("TESTBIN_CODE_PIDFILE", dir.filePath("code.pid"));

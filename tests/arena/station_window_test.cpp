@@ -552,20 +552,28 @@ void StationWindowTest::file_menu_starts_editor() {
     const QString file = f.path("my dir/a b.py");
     f.chosen_files.enqueue(file);
     w.file_action_openfile->trigger();
-    QVERIFY(w.process_code->waitForFinished(10000));
+    QVERIFY2(
+        w.process_code->waitForFinished(10000),
+        qPrintable(w.process_code->program() + " did not end: " + w.process_code->errorString()));
     f.chosen_files.enqueue("");
     w.file_action_openfile->trigger();
-    QVERIFY(w.process_code->waitForFinished(10000));
+    QVERIFY2(
+        w.process_code->waitForFinished(10000),
+        qPrintable(w.process_code->program() + " did not end: " + w.process_code->errorString()));
     f.chosen_directories.enqueue(f.path("my dir"));
     w.file_action_opendir->trigger();
-    QVERIFY(w.process_code->waitForFinished(10000));
+    QVERIFY2(
+        w.process_code->waitForFinished(10000),
+        qPrintable(w.process_code->program() + " did not end: " + w.process_code->errorString()));
     QCOMPARE(f.log_lines(), QStringList({"code\t" + file, "code\t", "code\t" + f.path("my dir")}));
 
     // While the editor command runs, a second one does not start.
     qputenv("TESTBIN_CODE_SECONDS", "60");
     f.chosen_files.enqueue(file);
     w.file_action_openfile->trigger();
-    QVERIFY(w.process_code->waitForStarted(10000));
+    QVERIFY2(
+        w.process_code->waitForStarted(10000),
+        qPrintable(w.process_code->program() + " did not start: " + w.process_code->errorString()));
     QTRY_COMPARE(f.log_lines().size(), 4);
     w.file_action_opendir->trigger();
     QTest::qWait(300);
@@ -610,7 +618,8 @@ void StationWindowTest::mode_switch() {
     QVERIFY(!w.debug_tab_1->isEnabled() && !w.debug_tab_2->isEnabled());
     for (QPushButton* b : contest_buttons(w)) QVERIFY(b->isEnabled());
     QCOMPARE(w.process_debug->state(), QProcess::NotRunning);
-    QVERIFY(by_hand->waitForFinished(10000));
+    QVERIFY2(by_hand->waitForFinished(10000),
+             qPrintable(by_hand->program() + " did not end: " + by_hand->errorString()));
     QCOMPARE(resets.count(), 1);
     QCOMPARE(f.log_lines().size(), 2);
     QCOMPARE(f.log_lines().at(1),

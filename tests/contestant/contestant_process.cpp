@@ -10,6 +10,7 @@
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
+#include "../support/test_env.h"
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
@@ -17,8 +18,7 @@ using namespace std::chrono_literals;
 namespace contestanttest {
 
 std::string project_copy(const std::string& name) {
-    const char* src = std::getenv("ARENA_SOURCE_DIR");
-    if (!src) throw std::runtime_error("ARENA_SOURCE_DIR is not set");
+    const std::string src = test_support::arena_env("ARENA_SOURCE_DIR");
     const fs::path marker = simtest::write_temp(name + "-marker", "");
     const fs::path folder = marker.parent_path() / (name + "-project");
     fs::remove_all(folder);
@@ -30,9 +30,8 @@ std::string project_copy(const std::string& name) {
 }
 
 std::map<std::string, std::string> script_env(int domain, bool programs_on_path) {
-    const char* bin = std::getenv("ARENA_BIN_DIR");
     std::string path = "/usr/local/bin:/usr/bin:/bin";
-    if (programs_on_path && bin) path = std::string(bin) + ":" + path;
+    if (programs_on_path) path = test_support::arena_env("ARENA_BIN_DIR") + ":" + path;
     return {{"PATH", path}, {"ROS_DOMAIN_ID", std::to_string(domain)}};
 }
 

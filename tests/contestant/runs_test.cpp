@@ -10,6 +10,7 @@
 #include <cmath>
 #include <csignal>
 #include <cstdlib>
+#include "../support/test_env.h"
 #include "dds_domain.h"
 
 using namespace contestanttest;
@@ -48,7 +49,7 @@ int count_of(const std::string& text, const std::string& part) {
 
 TEST(ContestRun, FromTheStartCellToACentreCellOfThePrimaryMaze) {
     const int domain = testsupport::test_domain();
-    const std::string src = std::getenv("ARENA_SOURCE_DIR");
+    const std::string src = test_support::arena_env("ARENA_SOURCE_DIR");
     simtest::Server server(src + "/world/primary.world", {station_options}, domain);
     ASSERT_TRUE(server.ready()) << server.process().err();
     OdomWatch watch(domain);

@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <fstream>
 #include <thread>
+#include "../support/test_env.h"
 #include "dds_domain.h"
 
 using namespace contestanttest;
@@ -48,7 +49,7 @@ TEST(Scripts, ProgramOnPathRunsUnderTheScriptsCommandLine) {
 TEST(Scripts, ProgramBesideTheScriptsIsTakenFirst) {
     const std::string folder = project_copy("beside");
     fs::create_directories(folder + "/build/bin");
-    fs::create_symlink(std::string(std::getenv("ARENA_BIN_DIR")) + "/contestant_mouse",
+    fs::create_symlink(test_support::arena_env("ARENA_BIN_DIR") + "/contestant_mouse",
                        folder + "/build/bin/contestant_mouse");
     testsupport::DomainClaim domain;
     auto p = start_script(folder, "contest.py", {}, script_env(domain.id(), false));

@@ -149,19 +149,21 @@ TEST(ArchiveCalls, SilentAndTricklingServersEndWithinTheTimeLimit) {
     ASSERT_LE(defaults.total_timeout_seconds, 30);
     ScriptedServer silent({ScriptedServer::Kind::silent});
     ScriptedServer trickling({ScriptedServer::Kind::trickle});
-    const auto timed = [](const std::string& base) {
+    // A short limit: the trickle never ends by itself, so only the limit ends it.
+    evalclient::CallOptions options;
+    options.total_timeout_seconds = 2;
+    const auto timed = [options](const std::string& base) {
         const auto start = std::chrono::steady_clock::now();
-        const auto reply = evalclient::archive_download(base, "alice");
+        const auto reply = evalclient::archive_download(base, "alice", options);
         return std::make_pair(reply, std::chrono::steady_clock::now() - start);
     };
-    // Both at once, with the default limits, so that the test waits the limit only once.
     auto from_silent = std::async(std::launch::async, timed, silent.base());
     auto from_trickling = std::async(std::launch::async, timed, trickling.base());
     for (auto* call : {&from_silent, &from_trickling}) {
         const auto [reply, took] = call->get();
         EXPECT_FALSE(reply.transferred);
         EXPECT_EQ(reply.failure, evalclient::Failure::no_answer) << reply.error;
-        EXPECT_LT(took, std::chrono::seconds(45));
+        EXPECT_LT(took, std::chrono::seconds(20));
         EXPECT_EQ(evalclient::call_problem_text(reply).rfind("no answer", 0), 0u);
     }
 }
@@ -173,7 +175,10 @@ TEST(ArchiveCalls, ACancelEndsARunningCall) {
     options.cancel = &cancel;
     auto call = std::async(std::launch::async,
                            [&] { return evalclient::archive_status(silent.base(), "a", options); });
-    while (silent.requests().empty()) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (silent.requests().empty() && std::chrono::steady_clock::now() < give_up)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    ASSERT_FALSE(silent.requests().empty()) << "no request reached the silent server within 20 s";
     cancel = true;
     ASSERT_EQ(call.wait_for(std::chrono::seconds(10)), std::future_status::ready);
     EXPECT_EQ(call.get().failure, evalclient::Failure::cancelled);

@@ -3,11 +3,12 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
-#include <spawn.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
@@ -31,20 +32,43 @@ std::vector<char*> pointers(std::vector<std::string>& texts) {
     return out;
 }
 
-// Standard output goes to out_fd; standard error too, unless `keep_stderr`.
+// Standard output goes to out_fd; standard error too, unless `keep_stderr`. The child gets
+// the parent-death signal: a test that dies (an abort, a timeout's kill) leaves no server
+// behind holding ctest's output open.
 pid_t spawn(std::vector<std::string> args, std::vector<std::string> env, int out_fd,
             bool keep_stderr = false) {
     for (char** e = environ; *e; ++e) env.emplace_back(*e);  // later entries lose to ours
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, out_fd, STDOUT_FILENO);
-    if (!keep_stderr) posix_spawn_file_actions_adddup2(&actions, out_fd, STDERR_FILENO);
-    pid_t pid = -1;
     auto argv = pointers(args);
     auto envp = pointers(env);
-    const int rc = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), envp.data());
-    posix_spawn_file_actions_destroy(&actions);
-    if (rc != 0) throw std::runtime_error("cannot start " + args[0] + ": " + std::strerror(rc));
+    int report[2];  // the child's errno when the program cannot be run
+    if (pipe2(report, O_CLOEXEC) != 0) throw std::runtime_error("pipe failed");
+    const pid_t parent = getpid();
+    const pid_t pid = fork();
+    if (pid < 0) {
+        close(report[0]);
+        close(report[1]);
+        throw std::runtime_error("cannot start " + args[0] + ": fork failed");
+    }
+    if (pid == 0) {
+        prctl(PR_SET_PDEATHSIG, SIGKILL);
+        if (getppid() != parent) _exit(127);  // the test ended already
+        dup2(out_fd, STDOUT_FILENO);
+        if (!keep_stderr) dup2(out_fd, STDERR_FILENO);
+        execvpe(argv[0], argv.data(), envp.data());
+        const int error = errno;
+        [[maybe_unused]] const ssize_t written = write(report[1], &error, sizeof error);
+        _exit(127);
+    }
+    close(report[1]);
+    int error = 0;
+    ssize_t n = 0;
+    while ((n = read(report[0], &error, sizeof error)) < 0 && errno == EINTR) {
+    }
+    close(report[0]);
+    if (n == static_cast<ssize_t>(sizeof error)) {
+        waitpid(pid, nullptr, 0);
+        throw std::runtime_error("cannot start " + args[0] + ": " + std::strerror(error));
+    }
     return pid;
 }
 

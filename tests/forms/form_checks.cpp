@@ -18,6 +18,7 @@
 #include <QTextLayout>
 
 #include <cmath>
+#include "../support/test_env.h"
 
 namespace form_checks {
 namespace {
@@ -298,7 +299,7 @@ QString missing_glyphs(const QString& text, const QFont& font) {
 QColor pixel(QWidget* widget, int x, int y) { return widget->grab().toImage().pixelColor(x, y); }
 
 QString save_screenshot(QWidget* widget, const QString& file) {
-    const QString dir = qEnvironmentVariable("ARENA_ARTIFACTS_DIR");
+    const QString dir = test_support::arena_qenv("ARENA_ARTIFACTS_DIR");
     if (dir.isEmpty()) return {};
     QDir().mkpath(dir);
     const QString path = QDir(dir).filePath(file);

@@ -11,6 +11,8 @@
 #include <filesystem>
 #include <string>
 
+#include "../support/child_death.h"
+#include "../support/test_env.h"
 #include "maze/display.h"
 #include "maze/generate.h"
 #include "test_files.h"
@@ -26,12 +28,12 @@ struct Outcome {
 
 Outcome run(const QStringList& args, const std::filesystem::path& cwd,
             const QProcessEnvironment& env = QProcessEnvironment::systemEnvironment()) {
-    const char* bin = std::getenv("ARENA_BIN_DIR");
-    if (!bin) throw std::runtime_error("ARENA_BIN_DIR is not set (run the tests through ctest)");
+    const QString bin = QString::fromStdString(test_support::arena_env("ARENA_BIN_DIR"));
     QProcess p;
     p.setProcessEnvironment(env);
     p.setWorkingDirectory(QString::fromStdString(cwd.string()));
-    p.start(QString(bin) + "/worldbuild", args);
+    test_support::die_with_test(p);
+    p.start(bin + "/worldbuild", args);
     if (!p.waitForStarted(10000)) throw std::runtime_error("worldbuild did not start");
     if (!p.waitForFinished(60000)) {
         p.kill();

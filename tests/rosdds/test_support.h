@@ -16,6 +16,7 @@
 #include <thread>
 #include <utility>
 #include <vector>
+#include "../support/test_env.h"
 
 namespace test_support {
 
@@ -42,7 +43,7 @@ public:
         for (const char* name : unset) env.remove(name);
         proc_.setProcessEnvironment(env);
         proc_.setChildProcessModifier([] { prctl(PR_SET_PDEATHSIG, SIGKILL); });
-        proc_.start(QString(std::getenv("ARENA_BIN_DIR")) + "/" + program, args);
+        proc_.start(QString::fromStdString(arena_env("ARENA_BIN_DIR")) + "/" + program, args);
         started_ = proc_.waitForStarted(10000);
     }
     ~TestProcess() {

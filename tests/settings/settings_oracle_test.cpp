@@ -16,6 +16,7 @@
 
 #include <cstdio>
 #include <random>
+#include "../support/child_death.h"
 
 namespace {
 
@@ -132,6 +133,7 @@ TEST(Oracle, SameAsConfigparser) {
         paths << path;
     }
     QProcess python;
+    test_support::die_with_test(python);
     python.start("python3", QStringList{"-c", python_reader} + paths);
     ASSERT_TRUE(python.waitForFinished(120000));
     ASSERT_EQ(python.exitCode(), 0) << python.readAllStandardError().toStdString();

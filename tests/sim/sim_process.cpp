@@ -7,18 +7,21 @@
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <netinet/in.h>
-#include <spawn.h>
+#include <sys/prctl.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <cerrno>
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <memory>
 #include <sstream>
 #include <stdexcept>
 #include <thread>
+#include "../support/test_env.h"
 
 extern char** environ;
 
@@ -41,8 +44,7 @@ int free_port() {
 }
 
 std::string bin(const std::string& program) {
-    const char* dir = std::getenv("ARENA_BIN_DIR");
-    return std::string(dir ? dir : ".") + "/" + program;
+    return test_support::arena_env("ARENA_BIN_DIR") + "/" + program;
 }
 
 static std::string slurp(const std::string& path) {
@@ -71,14 +73,40 @@ Process::Process(const std::string& program, const std::vector<std::string>& arg
     std::vector<char*> envp;
     for (std::string& e : envs) envp.push_back(e.data());
     envp.push_back(nullptr);
-    posix_spawn_file_actions_t files;
-    posix_spawn_file_actions_init(&files);
-    posix_spawn_file_actions_addopen(&files, 0, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&files, 1, out_path_.c_str(), O_WRONLY | O_TRUNC, 0);
-    posix_spawn_file_actions_addopen(&files, 2, err_path_.c_str(), O_WRONLY | O_TRUNC, 0);
-    const int rc = posix_spawn(&pid_, program.c_str(), &files, nullptr, argv.data(), envp.data());
-    posix_spawn_file_actions_destroy(&files);
-    if (rc != 0) throw std::runtime_error("cannot start " + program);
+    // Its standard channels, and a pipe for the errno of a program that cannot be run.
+    const int fds[3] = {::open("/dev/null", O_RDONLY | O_CLOEXEC),
+                        ::open(out_path_.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC),
+                        ::open(err_path_.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC)};
+    int report[2] = {-1, -1};
+    const bool ready = fds[0] >= 0 && fds[1] >= 0 && fds[2] >= 0 && pipe2(report, O_CLOEXEC) == 0;
+    const pid_t parent = getpid();
+    pid_ = ready ? fork() : -1;
+    if (pid_ == 0) {
+        // The child dies with the test: an aborted test leaves no simulator behind.
+        prctl(PR_SET_PDEATHSIG, SIGKILL);
+        if (getppid() != parent) _exit(127);
+        for (int fd = 0; fd < 3; ++fd) dup2(fds[fd], fd);
+        execve(program.c_str(), argv.data(), envp.data());
+        const int error = errno;
+        [[maybe_unused]] const ssize_t written = write(report[1], &error, sizeof error);
+        _exit(127);
+    }
+    for (int fd : fds)
+        if (fd >= 0) close(fd);
+    if (report[1] >= 0) close(report[1]);
+    int error = 0;
+    ssize_t n = 0;
+    if (pid_ > 0) {
+        while ((n = read(report[0], &error, sizeof error)) < 0 && errno == EINTR) {
+        }
+    }
+    if (report[0] >= 0) close(report[0]);
+    if (pid_ < 0) throw std::runtime_error("cannot start " + program + ": no process");
+    if (n == static_cast<ssize_t>(sizeof error)) {
+        waitpid(pid_, nullptr, 0);
+        reaped_ = true;
+        throw std::runtime_error("cannot start " + program + ": " + std::strerror(error));
+    }
 }
 
 bool Process::running() {

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <stdexcept>
+#include "../support/test_env.h"
 
 namespace simtest {
 
@@ -164,8 +165,7 @@ std::string write_temp(const std::string& name, const std::string& text) {
 }
 
 std::string robot_model_path() {
-    const char* src = std::getenv("ARENA_SOURCE_DIR");
-    return std::string(src ? src : ".") + "/models/micromouse.urdf";
+    return test_support::arena_env("ARENA_SOURCE_DIR") + "/models/micromouse.urdf";
 }
 
 }  // namespace simtest

@@ -10,11 +10,13 @@
 
 #include <csignal>
 #include <memory>
+#include "../support/child_death.h"
+#include "../support/test_env.h"
 
 namespace {
 
 QString testbin(const char* name) {
-    return qEnvironmentVariable("ARENA_SOURCE_DIR") + "/platform/testbin/" + name;
+    return test_support::arena_qenv("ARENA_SOURCE_DIR") + "/platform/testbin/" + name;
 }
 
 QString cmdline(qint64 pid) {
@@ -80,7 +82,7 @@ protected:
     QProcess* start(const QString& program, const QStringList& args) {
         auto p = std::make_unique<QProcess>();
         p->setWorkingDirectory(dir.path());
-        p->setChildProcessModifier([] { ::setpgid(0, 0); });
+        test_support::die_with_test(*p, [] { ::setpgid(0, 0); });
         p->start(program, args);
         EXPECT_TRUE(p->waitForStarted());
         processes.push_back(std::move(p));

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include "../support/test_env.h"
 #include "maze_reader.h"
 #include "re_micromouse.h"
 #include "search_rules.h"
@@ -12,9 +13,8 @@
 namespace {
 
 std::vector<std::filesystem::path> maze_files() {
-    const char* dir = std::getenv("ARENA_MAZES_DIR");
+    const std::string dir = test_support::arena_env("ARENA_MAZES_DIR");
     std::vector<std::filesystem::path> files;
-    if (!dir) return files;
     for (const auto& entry : std::filesystem::directory_iterator(dir)) {
         if (entry.path().extension() == ".ZLN") files.push_back(entry.path());
     }

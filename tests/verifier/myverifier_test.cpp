@@ -19,6 +19,7 @@
 
 #include <fstream>
 
+#include "../support/test_env.h"
 #include "maze_builder.h"
 #include "picture/picture.h"
 
@@ -407,7 +408,7 @@ private slots:
         QVERIFY(cv::norm(shown(cv::Rect(0, 0, 485, 485)), quarter, cv::NORM_INF) == 0.0);
         QVERIFY(!is_black(shown(cv::Rect(485, 0, 485, 485))));   // Central
         QVERIFY(is_black(shown(cv::Rect(485, 485, 485, 485))));  // Left not run yet
-        QString artifacts = qEnvironmentVariable("ARENA_ARTIFACTS_DIR");
+        QString artifacts = test_support::arena_qenv("ARENA_ARTIFACTS_DIR");
         if (!artifacts.isEmpty())
             cv::imwrite((artifacts + "/verifier_contrast.png").toStdString(), shown);
     }
@@ -461,14 +462,13 @@ private slots:
     }
 
     void screenshotsOfAContestMaze() {
-        const QString mazes = qEnvironmentVariable("ARENA_MAZES_DIR");
-        if (mazes.isEmpty()) QSKIP("ARENA_MAZES_DIR is not set");
+        const QString mazes = test_support::arena_qenv("ARENA_MAZES_DIR");
         draw_maze(QDir(mazes).filePath("us91.ZLN"));
         draw_path(0);
         QVERIFY(messages_.empty());
         v_->show();
         QVERIFY(QTest::qWaitForWindowExposed(v_.get()));
-        const QString artifacts = qEnvironmentVariable("ARENA_ARTIFACTS_DIR");
+        const QString artifacts = test_support::arena_qenv("ARENA_ARTIFACTS_DIR");
         if (artifacts.isEmpty()) return;
         QVERIFY(v_->grab().save(artifacts + "/verifier_window.png"));
         QVERIFY(cv::imwrite((artifacts + "/verifier_central_us91.png").toStdString(),

@@ -66,6 +66,7 @@ TEST(Exploration, BranchCellIsPushedAgainWhileTwoWaysRemain) {
             m, [&] { cycles.emplace_back(m.mouse_x, m.mouse_y, m.crosswaystack.size()); });
         ADD_FAILURE() << "a maze without a reachable goal";
     } catch (const verifier::SearchError&) {
+        // Expected: the cycles seen until the search gives up are what is checked.
     }
     using C = std::tuple<int, int, std::size_t>;
     const std::vector<C> want = {C{0, 0, 0}, C{0, 1, 0}, C{1, 1, 0}, C{1, 0, 1},

@@ -36,6 +36,7 @@ double time_maze(const verifier::MazeGrid& grid, int rounds) {
                 (void)flag;
                 m.spurt(destination);
             } catch (const verifier::SearchError&) {
+                // A maze without a way to the goal is timed all the same.
             }
         }
         samples.push_back(std::chrono::duration<double, std::micro>(Clock::now() - start).count() /

@@ -55,9 +55,20 @@ void write_world(const std::string& world_file, const maze::MazeGrid& grid) {
     maze::save_world_file(soup, mark, walls, world_file);
 }
 
+// The worldbuild library beside the libraries of this program: ../lib from the folder of
+// the program itself. A bare name would rely on the program's run path, which the loader
+// does not search for dlopen under a sanitizer's runtime.
+std::string library_path() {
+    std::error_code error;
+    const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", error);
+    if (error) return WORLDBUILD_LIBRARY;
+    return (self.parent_path().parent_path() / "lib" / WORLDBUILD_LIBRARY).string();
+}
+
 // --self-test: shows a window, so it runs in the worldbuild library, loaded now.
 void run_self_test(const std::string& maze_file, const std::string& world_file) {
-    void* library = dlopen(WORLDBUILD_LIBRARY, RTLD_NOW | RTLD_LOCAL);
+    const std::string path = library_path();
+    void* library = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
     if (!library)
         throw std::runtime_error(std::string("cannot load the worldbuild library: ") + dlerror() +
                                  " (build the target worldbuild)");
