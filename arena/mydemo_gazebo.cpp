@@ -87,7 +87,6 @@ void Mydemo::gazebo_ros_start() {
 }
 
 void Mydemo::gazebo_world_reset() {
-    common::guard("gazebo_world_reset", [&] {
-        station::run_and_wait(station_command(telemetry::world_reset_command()));
-    });
+    common::guard("gazebo_world_reset",
+                  [&] { station::run_and_wait(telemetry::world_reset_command()); });
 }
