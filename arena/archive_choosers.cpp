@@ -2,7 +2,7 @@
 
 #include <QFileDialog>
 
-#include "evalclient/archive_texts.h"
+#include "form_texts.h"
 
 namespace station {
 
@@ -15,7 +15,7 @@ std::function<QString()>& save_hook() {
     static std::function<QString()> hook;
     return hook;
 }
-QString filter() { return QString::fromUtf8(evalclient::archive_name_filter); }
+QString filter() { return QString::fromUtf8(archive_name_filter); }
 }  // namespace
 
 QString choose_archive_to_upload() {

@@ -7,6 +7,7 @@
 
 #include "common/end_process.h"
 #include "myverifier.h"
+#include "settings/base_server.h"
 
 Mydemo::Mydemo(const QString& username) : QMainWindow(nullptr), username(username) {
     setupUi(this);
@@ -81,13 +82,6 @@ void Mydemo::closeEvent(QCloseEvent* event) {
 }
 
 QString Mydemo::base_server() const {
-    QString address =
-        config->get(QStringLiteral("system"), QStringLiteral("base_server"), QString()).trimmed();
-    while (address.endsWith(QLatin1Char('/'))) address.chop(1);
-    if (address.isEmpty()) {
-        throw settings::Error(QStringLiteral(
-            "no evaluation server address: set base_server in section [system] of config.ini "
-            "(for example base_server = http://127.0.0.1:8000) and reload the settings"));
-    }
-    return address;
+    return settings::base_server_address(
+        config->get(QStringLiteral("system"), QStringLiteral("base_server"), QString()));
 }

@@ -32,6 +32,7 @@
 #include "sim_programs.h"
 #include "sim_threads.h"
 #include "telemetry/cell_entries.h"
+#include "telemetry/cell_report.h"
 #include "telemetry/latest_cell.h"
 #include "telemetry/reading_checks.h"
 
@@ -154,6 +155,10 @@ public:
     void ros_mouse_dir();
     void ros_mouse_walls();
     void ros_mouse_custom_analysis(const QString& data);
+    // The steps of the cell analysis: the start and goal events, then the scoring points of
+    // `cell` and what the window shows of the entry.
+    void ros_mouse_cell_events(const telemetry::CellReport& report);
+    void ros_mouse_cell_show(const telemetry::CellReport& report, const telemetry::Cell& cell);
 
     // Live sensor plots.
     void plot_init();

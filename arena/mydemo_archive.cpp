@@ -11,11 +11,12 @@
 #include "evalclient/archive_calls.h"
 #include "evalclient/archive_file.h"
 #include "evalclient/archive_texts.h"
+#include "form_texts.h"
 #include "user_dialogs.h"
 
 void Mydemo::archive_show(const QString& text, bool open_dialog) {
     if (open_dialog)
-        widget_upload->setWindowTitle(QString::fromUtf8(evalclient::archive_dialog_title));
+        widget_upload->setWindowTitle(QString::fromUtf8(station::archive_dialog_title));
     widget_upload->plainTextEdit->setPlainText(text);
     if (open_dialog) {
         widget_upload->plainTextEdit->setReadOnly(true);
@@ -75,8 +76,8 @@ void Mydemo::control_widget_upload() {
     if (archive_busy(*archive_upload_call, "control_widget_upload")) return;
     const QString path = station::choose_archive_to_upload();
     if (!evalclient::archive_file_accepted(path.toStdString())) {
-        station::show_information(nullptr, QString::fromUtf8(evalclient::wrong_name_title),
-                                  QString::fromUtf8(evalclient::wrong_name_text));
+        station::show_information(nullptr, QString::fromUtf8(station::wrong_name_title),
+                                  QString::fromUtf8(station::wrong_name_text));
         return;
     }
     archive_call(

@@ -112,7 +112,6 @@ void Mydemo::gazebo_ros_start() {
 
 void Mydemo::gazebo_world_reset() {
     common::guard("gazebo_world_reset", [&] {
-        station::run_and_wait(
-            station_command(sim_programs.resolve(telemetry::world_reset_command())));
+        station::run_and_wait(sim_programs.resolve(telemetry::world_reset_command()));
     });
 }

@@ -6,7 +6,8 @@
 
 #include "common/guard.h"
 #include "myverifier.h"
-#include "station_rules.h"
+#include "sim_commands_qt.h"
+#include "telemetry/command.h"
 #include "user_dialogs.h"
 
 void Mydemo::menubar_init() {
@@ -117,8 +118,7 @@ void Mydemo::menubar_signal_init() {
 
 namespace {
 void start_editor(QProcess& process, const QString& path) {
-    const station::Command editor = station::editor_command(path);
-    process.start(editor.program, editor.arguments);
+    start_command(process, telemetry::editor_command(path.toStdString()));
 }
 }  // namespace
 

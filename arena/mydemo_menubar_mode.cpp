@@ -4,7 +4,8 @@
 #include "common/end_process.h"
 #include "common/guard.h"
 #include "run_command.h"
-#include "station_rules.h"
+#include "sim_commands_qt.h"
+#include "telemetry/command.h"
 
 namespace {
 // Of two checkable entries, the chosen one ends checked and disabled, the other unchecked
@@ -21,7 +22,7 @@ void check_only(QAction* chosen, QAction* first, QAction* second) {
 
 void Mydemo::stop_contestant_program(QProcess& process, const QString& file) {
     if (process.state() == QProcess::NotRunning) return;
-    station::run_and_wait(station::contestant_kill(file));
+    station::run_and_wait(telemetry::contestant_kill(file.toStdString()));
     // The station's own process ends too, even when its command line is not the usual one.
     common::end_process(process, 500, 5000);
 }
@@ -45,8 +46,8 @@ void Mydemo::menubar_set_model_switch() {
             debug_tab_2->setEnabled(true);
             for (QPushButton* b : contest_buttons) b->setEnabled(false);
             stop_contestant_program(*process_script, QStringLiteral("contest.py"));
-            const station::Command debug = station::contestant_start(QStringLiteral("debug.py"));
-            process_debug->start(debug.program, debug.arguments);
+            start_command(*process_debug,
+                          telemetry::contestant_start(telemetry::debug_program_file));
         }
     });
 }

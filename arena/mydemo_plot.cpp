@@ -2,12 +2,15 @@
 // the mouse and a check box per curve.
 #include <QCheckBox>
 
+#include <algorithm>
+
 #include "common/guard.h"
+#include "form_texts.h"
 #include "mydemo.h"
 #include "telemetry/plot_data.h"
 
 namespace {
-using History = std::array<double, telemetry::plot_history_length>;
+using History = telemetry::PlotHistory;
 
 // The six channels in channel order.
 std::array<History*, telemetry::plot_channel_count> histories(Mydemo& w) {
@@ -69,7 +72,7 @@ void Mydemo::plot_ui_plotview() {
     plotview->setInteractions(QCP::iRangeDrag | QCP::iRangeZoom);
     plotview->setMouseTracking(true);
     plot_labelitem =
-        new PlotLabelItem(plotview, QString::fromLatin1(telemetry::plot_label_start_text));
+        new PlotLabelItem(plotview, QString::fromLatin1(station::plot_label_start_text));
     plot_viewbox = new CustomViewbox(plotview);
     plot_plotitem = plot_viewbox;
     // Hidden axes, and with them nothing that a replot would work out for them: no ticks,
@@ -156,11 +159,10 @@ void Mydemo::plot_vline_callback(const QPointF& pointf) {
 
 void Mydemo::plot_switch(int flag) {
     common::guard("plot_switch", [&] {
-        const QObject* box = sender();
-        if (!box) return;
-        const auto channel = telemetry::plot_channel_of_checkbox(box->objectName().toStdString());
-        if (!channel) return;
-        (*curves(*this)[*channel])->setVisible(flag != 0);
+        const auto checks = boxes(*this);
+        const auto box = std::find(checks.begin(), checks.end(), sender());
+        if (box == checks.end()) return;
+        (*curves(*this)[static_cast<std::size_t>(box - checks.begin())])->setVisible(flag != 0);
         plotview->replot(QCustomPlot::rpQueuedReplot);
     });
 }

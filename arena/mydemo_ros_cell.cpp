@@ -6,6 +6,7 @@
 #include <chrono>
 
 #include "common/guard.h"
+#include "form_texts.h"
 #include "mydemo.h"
 #include "telemetry/cell_events.h"
 #include "telemetry/cell_report.h"
@@ -19,8 +20,13 @@ void Mydemo::ros_mouse_calculate() {
         for (const telemetry::Cell& cell : cell_entries.take_ready(Clock::now())) {
             ros_mouse_dir();
             ros_mouse_walls();
-            const std::string data = telemetry::cell_report(cell, dir, mouse_block.toStdString());
-            ros_mouse_custom_analysis(QString::fromStdString(data));
+            // The cell analysis of ros_mouse_custom_analysis, on the report's texts as made.
+            common::guard("ros_mouse_custom_analysis", [&] {
+                const telemetry::CellReport report =
+                    telemetry::cell_report(cell, dir, mouse_block.toStdString());
+                ros_mouse_cell_events(report);
+                ros_mouse_cell_show(report, cell);
+            });
         }
         if (const auto deadline = cell_entries.next_deadline()) {
             const auto left =
@@ -42,43 +48,45 @@ void Mydemo::ros_mouse_walls() {
 void Mydemo::ros_mouse_custom_analysis(const QString& data) {
     common::guard("ros_mouse_custom_analysis", [&] {
         const telemetry::CellReport report = telemetry::parse_cell_report(data.toStdString());
-        if (telemetry::is_start_line(report)) {
-            if (timer_startsignal_flag != 0) {
-                emit startsignal(1);
-                timer_startsignal_flag = 0;
-            } else {
-                emit startsignal(0);
-                timer_startsignal_flag = 1;
-            }
-        }
-        if (telemetry::is_goal(report)) emit endsignal();
-
-        const telemetry::Cell cell = telemetry::report_cell(report);
-        const std::pair<int, int> here{cell.x, cell.y};
-        const struct {
-            const std::pair<int, int>& point;
-            QLabel* label;
-            int& flag;
-        } points[] = {{score1, score_label_1, score1_flag},
-                      {score2, score_label_2, score2_flag},
-                      {score3, score_label_3, score3_flag},
-                      {score4, score_label_4, score4_flag}};
-        for (const auto& p : points) {
-            if (p.point != here) continue;
-            p.label->setStyleSheet(QString::fromLatin1(telemetry::point_reached_style));
-            p.flag = 1;
-        }
-
-        if (const auto picture = telemetry::heading_picture(report.heading)) {
-            const QPixmap* pixmaps[] = {&pixmap_up, &pixmap_right, &pixmap_bottom, &pixmap_left};
-            mouse_label_walls->setPixmap(*pixmaps[static_cast<int>(*picture)]);
-        }
-        mouse_label_walls->setStyleSheet(
-            QString::fromStdString(telemetry::wall_indicator_style(report.walls)));
-        mouse_plaintext_walls->appendPlainText(
-            QString::fromStdString(telemetry::cell_log_line(report)));
-        // The log follows the robot: the newest entry in view, also after the user scrolled.
-        QScrollBar* const bar = mouse_plaintext_walls->verticalScrollBar();
-        bar->setValue(bar->maximum());
+        ros_mouse_cell_events(report);
+        ros_mouse_cell_show(report, telemetry::report_cell(report));
     });
+}
+
+void Mydemo::ros_mouse_cell_events(const telemetry::CellReport& report) {
+    if (telemetry::is_start_line(report)) {
+        const int next = telemetry::next_start_flag(timer_startsignal_flag);
+        emit startsignal(telemetry::carried_start_flag(timer_startsignal_flag));
+        timer_startsignal_flag = next;
+    }
+    if (telemetry::is_goal(report)) emit endsignal();
+}
+
+void Mydemo::ros_mouse_cell_show(const telemetry::CellReport& report, const telemetry::Cell& cell) {
+    const std::pair<int, int> here{cell.x, cell.y};
+    const struct {
+        const std::pair<int, int>& point;
+        QLabel* label;
+        int& flag;
+    } points[] = {{score1, score_label_1, score1_flag},
+                  {score2, score_label_2, score2_flag},
+                  {score3, score_label_3, score3_flag},
+                  {score4, score_label_4, score4_flag}};
+    for (const auto& p : points) {
+        if (p.point != here) continue;
+        p.label->setStyleSheet(QString::fromLatin1(station::point_reached_style));
+        p.flag = 1;
+    }
+
+    if (const auto picture = telemetry::heading_picture(report.heading)) {
+        const QPixmap* pixmaps[] = {&pixmap_up, &pixmap_right, &pixmap_bottom, &pixmap_left};
+        mouse_label_walls->setPixmap(*pixmaps[static_cast<int>(*picture)]);
+    }
+    mouse_label_walls->setStyleSheet(
+        QString::fromStdString(station::wall_indicator_style(report.walls)));
+    mouse_plaintext_walls->appendPlainText(
+        QString::fromStdString(telemetry::cell_log_line(report)));
+    // The log follows the robot: the newest entry in view, also after the user scrolled.
+    QScrollBar* const bar = mouse_plaintext_walls->verticalScrollBar();
+    bar->setValue(bar->maximum());
 }

@@ -6,12 +6,8 @@
 #include <QDeadlineTimer>
 
 #include "common/guard.h"
+#include "form_texts.h"
 #include "user_dialogs.h"
-
-namespace {
-// A record's first line (date and run identifier) names it in messages.
-std::string record_name(const std::string& record) { return record.substr(0, record.find('\n')); }
-}  // namespace
 
 void Mydemo::score_upload_push(std::string record) {
     score_queue.push(std::move(record));
@@ -36,8 +32,8 @@ void Mydemo::score_upload_next() {
 }
 
 void Mydemo::score_upload_finished(int exit_code, QProcess::ExitStatus status) {
-    const QByteArray reply = process_score->readAllStandardOutput().trimmed();
-    const QByteArray error = process_score->readAllStandardError().trimmed();
+    const QByteArray reply = process_score->readAllStandardOutput();
+    const QByteArray error = process_score->readAllStandardError();
     if (!score_queue.in_flight()) return;
     if (status == QProcess::NormalExit && exit_code == 0) {
         score_queue.sent();
@@ -45,34 +41,25 @@ void Mydemo::score_upload_finished(int exit_code, QProcess::ExitStatus status) {
         score_upload_next();
         return;
     }
-    std::string why = status == QProcess::CrashExit ? "curl ended abnormally"
-                      : error.isEmpty() ? "curl ended with exit code " + std::to_string(exit_code)
-                                        : error.toStdString();
-    const qsizetype line_end = reply.indexOf('\n');
-    const QByteArray reason = (line_end < 0 ? reply : reply.left(line_end)).left(200);
-    if (!reason.isEmpty()) why += "; the server said: " + reason.toStdString();
-    score_upload_failed(why);
+    score_upload_failed(evalclient::score_upload_failure(status == QProcess::CrashExit, exit_code,
+                                                         error.toStdString(), reply.toStdString()));
 }
 
 void Mydemo::score_upload_start_failed(QProcess::ProcessError error) {
     if (error != QProcess::FailedToStart || !score_queue.in_flight()) return;
-    score_upload_failed("cannot start curl (" + process_score->errorString().toStdString() +
-                        "): install curl");
+    score_upload_failed(
+        evalclient::score_upload_start_failure(process_score->errorString().toStdString()));
 }
 
 void Mydemo::score_upload_failed(const std::string& why) {
-    const std::string name = record_name(score_queue.records().front());
+    const std::string record = score_queue.records().front();
     score_queue.failed();
-    const std::string text = "the score record \"" + name + "\" was not sent: " + why +
-                             ". It is in score.txt; " + std::to_string(score_queue.size()) +
-                             " record(s) wait and go out with the next record.";
+    const std::string text = evalclient::score_upload_failure_text(record, why, score_queue.size());
     common::report_error("score upload", text);
     if (!score_upload_failure_shown) {
         score_upload_failure_shown = true;
-        station::show_notice(this, QStringLiteral("成绩上传失败"),
-                             QString::fromStdString(text) +
-                                 QStringLiteral("\n\nCheck base_server in config.ini and that the "
-                                                "evaluation server runs."));
+        station::show_notice(this, QString::fromUtf8(station::score_upload_failed_title),
+                             QString::fromStdString(evalclient::score_upload_notice_text(text)));
     }
     score_upload_next();  // at once when a record came meanwhile
 }
@@ -91,9 +78,6 @@ void Mydemo::score_upload_close() {
         process_score->waitForFinished(1000);
     }
     for (const std::string& record : score_queue.records()) {
-        common::report_error("score upload",
-                             "not sent before the station closed (it is in "
-                             "score.txt): " +
-                                 record_name(record));
+        common::report_error("score upload", evalclient::score_upload_unsent_text(record));
     }
 }

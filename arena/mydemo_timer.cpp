@@ -4,8 +4,11 @@
 
 #include "common/guard.h"
 #include "contest/contest_rules.h"
+#include "form_texts.h"
 #include "opaque_label.h"
-#include "station_rules.h"
+#include "sim_commands_qt.h"
+#include "telemetry/cell_events.h"
+#include "telemetry/command.h"
 #include "user_dialogs.h"
 
 namespace {
@@ -41,7 +44,7 @@ void Mydemo::timer_timer_init() {
 
 void Mydemo::timer_value_init() {
     timer_clock.reset();
-    timer_startsignal_flag = 1;
+    timer_startsignal_flag = telemetry::first_start_flag;
     for (QLabel* label : {timer_label_totaltime, timer_label_mazetime, timer_label_runtime,
                           timer_label_currentscore, timer_label_bestscore}) {
         label->setText(QStringLiteral("0.000"));
@@ -70,9 +73,9 @@ void Mydemo::timer_signal_init() {
 void Mydemo::timer_contest_run() {
     common::guard("timer_contest_run", [&] {
         timer_btn_start->setEnabled(false);
-        const station::Command program = station::contestant_start(QStringLiteral("contest.py"));
         if (process_script->state() == QProcess::NotRunning) {
-            process_script->start(program.program, program.arguments);
+            start_command(*process_script,
+                          telemetry::contestant_start(telemetry::contest_program_file));
         } else {
             common::report_error("timer_contest_run",
                                  "contest.py still runs: not started again (press 碰触 or 重置 "
@@ -99,7 +102,7 @@ void Mydemo::timer_update() {
         timer_label_totaltime->setText(timer_text(timer_clock.total_time()));
         if (result.limit_exceeded) {
             timer_stop();
-            station::show_information(this, QString::fromUtf8(contest::time_limit_title),
+            station::show_information(this, QString::fromUtf8(station::time_limit_title),
                                       text_of(contest::time_limit_text(timer_totaltime_limit)));
             return;
         }
@@ -129,7 +132,7 @@ void Mydemo::timer_reset() {
 
 void Mydemo::timer_score_reset() {
     for (QLabel* label : {score_label_1, score_label_2, score_label_3, score_label_4}) {
-        label->setStyleSheet(QString::fromUtf8(contest::point_cleared_style));
+        label->setStyleSheet(QString::fromUtf8(station::point_cleared_style));
     }
     score1_flag = 0;
     score2_flag = 0;

@@ -9,9 +9,10 @@
 
 #include "common/guard.h"
 #include "contest/contest_rules.h"
+#include "contest/score_record.h"
 #include "evalclient/score_file.h"
-#include "evalclient/score_record.h"
 #include "evalclient/score_upload.h"
+#include "form_texts.h"
 #include "user_dialogs.h"
 
 namespace {
@@ -28,7 +29,7 @@ void Mydemo::timer_touch_update() {
         if (at_limit) {
             timer_stop();
             station::show_information(
-                this, QString::fromUtf8(contest::touch_limit_title),
+                this, QString::fromUtf8(station::touch_limit_title),
                 QString::fromStdString(contest::touch_limit_text(timer_touch_limit)));
         }
     });
@@ -52,9 +53,9 @@ void Mydemo::timer_save() {
         if (!set_action_model_contest->isChecked())
             throw std::runtime_error("no score record in debugging mode");
         const auto point = [](const std::pair<int, int>& p, int flag) {
-            return evalclient::ScorePoint{p.first, p.second, flag};
+            return contest::ScorePoint{p.first, p.second, flag};
         };
-        std::string record = evalclient::score_record(
+        std::string record = contest::score_record(
             timer_clock.score_values({point(score1, score1_flag), point(score2, score2_flag),
                                       point(score3, score3_flag), point(score4, score4_flag)}),
             std::time(nullptr));

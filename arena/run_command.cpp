@@ -3,20 +3,20 @@
 #include <QProcess>
 
 #include "common/guard.h"
+#include "sim_commands_qt.h"
 
 namespace station {
 
-void run_and_wait(const Command& command, int timeout_ms) {
+void run_and_wait(const telemetry::Command& command, int timeout_ms) {
     QProcess process;
     process.setProcessChannelMode(QProcess::ForwardedChannels);
-    process.start(command.program, command.arguments);
+    start_command(process, command);
     if (!process.waitForStarted(timeout_ms)) {
-        common::report_error(command.program.toStdString(),
-                             "cannot run: " + process.errorString().toStdString());
+        common::report_error(command.program, "cannot run: " + process.errorString().toStdString());
         return;
     }
     if (!process.waitForFinished(timeout_ms)) {
-        common::report_error(command.program.toStdString(), "did not end in time; stopped");
+        common::report_error(command.program, "did not end in time; stopped");
         process.kill();
         process.waitForFinished(timeout_ms);
     }

@@ -6,7 +6,6 @@
 #include <QStringList>
 
 #include "settings/settings.h"
-#include "station_rules.h"
 #include "telemetry/command.h"
 
 // A spawn that fails (the simulator may not answer yet) is tried again for this long.
@@ -16,7 +15,6 @@ inline constexpr int delete_wait_ms = 10000;
 
 // Program first, then the arguments.
 QStringList command_list(const telemetry::Command& command);
-station::Command station_command(const telemetry::Command& command);
 // Starts the command in `process` without waiting (does nothing while it runs).
 void start_command(QProcess& process, const telemetry::Command& command);
 

@@ -115,8 +115,7 @@ void Thread_gazebo_temp::run() {
 Thread_clear::~Thread_clear() { wait(); }
 
 void Thread_clear::run() {
-    for (const telemetry::Command& command : telemetry::kill_list())
-        station::run_and_wait(station_command(command));
+    for (const telemetry::Command& command : telemetry::kill_list()) station::run_and_wait(command);
 }
 
 EndProcesses::~EndProcesses() {

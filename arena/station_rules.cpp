@@ -1,7 +1,6 @@
 #include "station_rules.h"
 
 #include "common/number_text.h"
-#include "telemetry/command.h"
 
 namespace station {
 
@@ -62,24 +61,6 @@ QString world_target_path(const QString& name, double clock_seconds,
     QString path = stem + QStringLiteral(".world");
     for (int n = 2; taken(path); ++n) path = QStringLiteral("%1_%2.world").arg(stem).arg(n);
     return path;
-}
-
-Command editor_command(const QString& path) { return {QStringLiteral("code"), {path}}; }
-
-namespace {
-Command from_telemetry(const telemetry::Command& command) {
-    QStringList arguments;
-    for (const std::string& a : command.arguments) arguments << QString::fromStdString(a);
-    return {QString::fromStdString(command.program), arguments};
-}
-}  // namespace
-
-Command contestant_start(const QString& file) {
-    return from_telemetry(telemetry::contestant_start(file.toStdString()));
-}
-
-Command contestant_kill(const QString& file) {
-    return from_telemetry(telemetry::contestant_kill(file.toStdString()));
 }
 
 }  // namespace station

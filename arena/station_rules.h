@@ -1,11 +1,9 @@
 #pragma once
 
 // Rules of the station's menus that need no window: the program's argument, the
-// model-paths dialog's file test, the maze-model dialog's names and paths, and the
-// command lines of the contestant's programs and the code editor.
+// model-paths dialog's file test, and the maze-model dialog's names and paths.
 
 #include <QString>
-#include <QStringList>
 
 #include <functional>
 #include <optional>
@@ -35,17 +33,5 @@ QString clock_suffix(double seconds);
 // "./world/NAME_SUFFIX.world", then "./world/NAME_SUFFIX_2.world", ... (never a taken path).
 QString world_target_path(const QString& name, double clock_seconds,
                           const std::function<bool(const QString&)>& taken);
-
-// Command lines (program and arguments; run without a shell).
-struct Command {
-    QString program;
-    QStringList arguments;
-};
-Command editor_command(const QString& path);    // "code" PATH
-Command contestant_start(const QString& file);  // "python3" FILE
-// Kills the contestant's program FILE as the station starts it: a command line of just
-// "python3" (by any folder, with or without its minor version) and FILE, so that an editor
-// open on the file or a program that only mentions it stays.
-Command contestant_kill(const QString& file);
 
 }  // namespace station

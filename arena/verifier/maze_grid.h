@@ -4,15 +4,15 @@
 
 #include <array>
 #include <string>
-#include <utility>
+
+#include "maze/maze_grid.h"
 
 namespace verifier {
 
-constexpr int kMazeSize = 16;
+using maze::kMazeSize;
 
-// Maze grid: [row from the north][column from the west]; each entry at most five
-// characters (UTF-8 text), west, south, east, north; "0" wall, "1" opening.
-using MazeGrid = std::array<std::array<std::string, kMazeSize>, kMazeSize>;
+// The maze grid as the maze file reader gives it (maze/maze_grid.h).
+using maze::MazeGrid;
 
 // Knowledge map [x][y] in cell coordinates: visited flag, then west, south, east, north.
 using KnowledgeMap = std::array<std::array<std::string, kMazeSize>, kMazeSize>;
@@ -20,8 +20,7 @@ using KnowledgeMap = std::array<std::array<std::string, kMazeSize>, kMazeSize>;
 // Step map [x][y] in cell coordinates; 255 where the build did not reach.
 using StepMap = std::array<std::array<int, kMazeSize>, kMazeSize>;
 
-// A cell (x, y): x the column from the west, y the row from the south.
-using Cell = std::pair<int, int>;
+using maze::Cell;
 
 constexpr int kUnreached = 255;
 

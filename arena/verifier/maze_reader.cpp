@@ -6,22 +6,11 @@
 namespace verifier {
 namespace {
 
-maze::WallCharset maze_charset(WallCharset charset) {
-    return charset == WallCharset::Pillars ? maze::WallCharset::Pillars : maze::WallCharset::Spaces;
-}
-
-MazeGrid as_verifier_grid(const maze::MazeGrid& read) {
-    MazeGrid grid;
-    for (int r = 0; r < kMazeSize; ++r)
-        for (int c = 0; c < kMazeSize; ++c) grid[r][c] = read.at(r).at(c);
-    return grid;
-}
-
 // The one maze reader, with its failures as the verifier's own.
 template <typename Read>
 MazeGrid read_as_verifier(Read&& read) {
     try {
-        return as_verifier_grid(read());
+        return read();
     } catch (const common::FileError& e) {
         throw MazeFileError(e.path() + ": cannot " + e.action() + " the maze file: " + e.cause());
     } catch (const std::exception& e) {
@@ -32,18 +21,15 @@ MazeGrid read_as_verifier(Read&& read) {
 }  // namespace
 
 MazeGrid blank_grid() {
-    MazeGrid grid;
-    for (auto& row : grid) row.fill(maze::kBlankEntry);
-    return grid;
+    return MazeGrid(kMazeSize, std::vector<std::string>(kMazeSize, maze::kBlankEntry));
 }
 
 MazeGrid read_maze_text(const std::string& text, WallCharset charset, const std::string& source) {
-    return read_as_verifier(
-        [&] { return maze::read_maze_bytes(text, source, maze_charset(charset)); });
+    return read_as_verifier([&] { return maze::read_maze_bytes(text, source, charset); });
 }
 
 MazeGrid read_maze_file(const std::string& path, WallCharset charset) {
-    return read_as_verifier([&] { return maze::read_maze_file(path, maze_charset(charset)); });
+    return read_as_verifier([&] { return maze::read_maze_file(path, charset); });
 }
 
 }  // namespace verifier

@@ -5,15 +5,14 @@
 #include <stdexcept>
 #include <string>
 
+#include "maze/maze_file.h"
 #include "maze_grid.h"
 
 namespace verifier {
 
-// Index of the wall-character set, as listed in the verifier's set selector.
-enum class WallCharset {
-    Spaces = 0,   // "Pillar:' '": "|" and "_" walls, blank openings
-    Pillars = 1,  // "Pillar:'|'": the character's meaning depends on its place in the cell
-};
+// The wall-character sets, in the order of the verifier's set selector: "Pillar:' '" (Spaces)
+// and "Pillar:'|'" (Pillars).
+using maze::WallCharset;
 
 // A maze file that could not be read; the text names the file and, where it applies, the line.
 class MazeFileError : public std::runtime_error {

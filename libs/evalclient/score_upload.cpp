@@ -38,4 +38,52 @@ std::vector<std::string> score_upload_arguments(const std::string& base_server,
             base_server + "/mzhub/uploadscore/"};
 }
 
+std::string score_record_name(const std::string& record) {
+    return record.substr(0, record.find('\n'));
+}
+
+namespace {
+// Without the ASCII blanks (space, tab, line feed, vertical tab, form feed, return) at
+// either end.
+std::string trimmed(const std::string& text) {
+    const char* const blanks = " \t\n\v\f\r";
+    const std::size_t first = text.find_first_not_of(blanks);
+    if (first == std::string::npos) return {};
+    return text.substr(first, text.find_last_not_of(blanks) - first + 1);
+}
+}  // namespace
+
+std::string score_upload_failure(bool crashed, int exit_code, const std::string& error,
+                                 const std::string& reply) {
+    const std::string stderr_text = trimmed(error);
+    std::string why = crashed ? "curl ended abnormally"
+                      : stderr_text.empty()
+                          ? "curl ended with exit code " + std::to_string(exit_code)
+                          : stderr_text;
+    const std::string body = trimmed(reply);
+    const std::string reason = body.substr(0, body.find('\n')).substr(0, 200);
+    if (!reason.empty()) why += "; the server said: " + reason;
+    return why;
+}
+
+std::string score_upload_start_failure(const std::string& error_text) {
+    return "cannot start curl (" + error_text + "): install curl";
+}
+
+std::string score_upload_failure_text(const std::string& record, const std::string& why,
+                                      std::size_t waiting) {
+    return "the score record \"" + score_record_name(record) + "\" was not sent: " + why +
+           ". It is in score.txt; " + std::to_string(waiting) +
+           " record(s) wait and go out with the next record.";
+}
+
+std::string score_upload_notice_text(const std::string& failure_text) {
+    return failure_text +
+           "\n\nCheck base_server in config.ini and that the evaluation server runs.";
+}
+
+std::string score_upload_unsent_text(const std::string& record) {
+    return "not sent before the station closed (it is in score.txt): " + score_record_name(record);
+}
+
 }  // namespace evalclient

@@ -1,8 +1,6 @@
 // Rules of the station that need no window.
 #include "station_rules.h"
 
-#include <QRegularExpression>
-
 #include <gtest/gtest.h>
 
 #include <set>
@@ -102,39 +100,6 @@ TEST(MazeFiles, WorldTargetNeverTaken) {
     taken.insert("./world/maze5_0.25.world");
     taken.insert("./world/maze5_0.25_2.world");
     EXPECT_EQ(world_target_path("maze5", 1734330000.25, is_taken), "./world/maze5_0.25_3.world");
-}
-
-TEST(Commands, EditorAndContestantPrograms) {
-    EXPECT_EQ(editor_command("/a b/c.py").program, "code");
-    EXPECT_EQ(editor_command("/a b/c.py").arguments, QStringList{"/a b/c.py"});
-    EXPECT_EQ(editor_command("").arguments, QStringList{""});
-    EXPECT_EQ(contestant_start("debug.py").program, "python3");
-    EXPECT_EQ(contestant_start("debug.py").arguments, QStringList{"debug.py"});
-}
-
-TEST(Commands, KillMatchesOnlyTheProgramAsStarted) {
-    const Command kill = contestant_kill("debug.py");
-    ASSERT_EQ(kill.program, "pkill");
-    ASSERT_EQ(kill.arguments.mid(0, 2), (QStringList{"-9", "-f"}));
-    // The pattern is an extended regular expression over the command line joined by blanks;
-    // these cases hold the same in Qt's syntax.
-    const QRegularExpression pattern(kill.arguments.at(2));
-    const std::vector<std::pair<const char*, bool>> lines = {
-        {"python3 debug.py", true},
-        {"/usr/bin/python3 debug.py", true},
-        {"/root/.pyenv/versions/3.11.7/bin/python3.11 debug.py", true},
-        {"code debug.py", false},
-        {"python3 debug.py --flag", false},
-        {"python3 /home/u/debug.py", false},
-        {"python3 mydebug.py", false},
-        {"python3 debugXpy", false},
-        {"build/bin/arena debug.py", false},
-        {"vim /home/u/debug.py", false},
-        {"python3 contest.py", false},
-    };
-    for (const auto& [line, match] : lines) {
-        EXPECT_EQ(pattern.match(line).hasMatch(), match) << line;
-    }
 }
 
 }  // namespace

@@ -46,8 +46,6 @@ TEST(ContestTexts, TimesSpeedsAndLimitMessages) {
     EXPECT_EQ(contest::turn_rate_text(0.125), "0.12");
     EXPECT_EQ(contest::time_limit_text(600), "迷宫总时间超过上限600，计时已停止。");
     EXPECT_EQ(contest::touch_limit_text(3), "碰触次数达到上限3，计时已停止。");
-    EXPECT_STREQ(contest::time_limit_title, "达到时间上限");
-    EXPECT_STREQ(contest::touch_limit_title, "达到碰触上限");
 }
 
 }  // namespace

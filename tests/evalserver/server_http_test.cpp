@@ -7,9 +7,9 @@
 #include <random>
 #include <string>
 
+#include "contest/score_record.h"
 #include "evalclient/archive_calls.h"
 #include "evalclient/archive_texts.h"
-#include "evalclient/score_record.h"
 #include "evalclient/score_upload.h"
 #include "server_process.h"
 
@@ -186,14 +186,14 @@ TEST_P(EvalServer, WrongMultipartBodiesStoreNothing) {
 }
 
 TEST_P(EvalServer, ScoreRecordsArriveByteForByte) {
-    evalclient::ScoreValues values;
+    contest::ScoreValues values;
     values.run_id = "1765862400";
     values.total_time = 61.25;
     values.scores = {12.5, 40.0, 1e+16};
-    const std::string first = evalclient::score_record(values, 1765862400);
+    const std::string first = contest::score_record(values, 1765862400);
     // Far longer than the library's limit for form bodies that it parses itself.
     values.scores.assign(2000, 0.1 + 0.2);
-    const std::string second = evalclient::score_record(values, 1765862460);
+    const std::string second = contest::score_record(values, 1765862460);
     ASSERT_GT(second.size(), 20000u);
 
     const std::string user = "a&b=c+d e";

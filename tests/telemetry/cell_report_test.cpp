@@ -12,9 +12,14 @@ using telemetry::parse_cell_report;
 
 namespace {
 
-TEST(CellReport, JoinsCellHeadingAndWalls) {
-    EXPECT_EQ(telemetry::cell_report({0, 1}, 0, "10101"), "0,1,0,10101");
-    EXPECT_EQ(telemetry::cell_report({-1, 16}, 3, "11111"), "-1,16,3,11111");
+TEST(CellReport, TextsOfCellHeadingAndWalls) {
+    // An entry's report holds the texts that its "x,y,dir,walls" string would give.
+    EXPECT_EQ(telemetry::cell_report({0, 1}, 0, "10101"), parse_cell_report("0,1,0,10101"));
+    EXPECT_EQ(telemetry::cell_report({-1, 16}, 3, "11111"), parse_cell_report("-1,16,3,11111"));
+    const CellReport r = telemetry::cell_report({12, 7}, 2, "");
+    EXPECT_EQ(telemetry::report_cell(r), (Cell{12, 7}));
+    EXPECT_EQ(r.heading, "2");
+    EXPECT_EQ(r.walls, "");
 }
 
 TEST(CellReport, ParsesExactlyFourTexts) {
@@ -60,18 +65,21 @@ TEST(CellEvents, StartLineAndGoalByText) {
 }
 
 TEST(CellEvents, StartFlagAlternatesAndResetsToOne) {
-    telemetry::StartLineFlag flag;
+    int flag = telemetry::first_start_flag;
     int carried[5];
     for (int& c : carried) {
-        c = flag.carried();
-        flag.advance();
+        c = telemetry::carried_start_flag(flag);
+        flag = telemetry::next_start_flag(flag);
     }
     EXPECT_EQ(std::vector<int>(carried, carried + 5), (std::vector<int>{1, 0, 1, 0, 1}));
-    flag.reset();  // a contest reset between two entries
-    EXPECT_EQ(flag.carried(), 1);
-    flag.advance();
-    flag.reset();
-    EXPECT_EQ(flag.carried(), 1);
+    flag = telemetry::first_start_flag;  // a contest reset between two entries
+    EXPECT_EQ(telemetry::carried_start_flag(flag), 1);
+    flag = telemetry::next_start_flag(flag);
+    flag = telemetry::first_start_flag;
+    EXPECT_EQ(telemetry::carried_start_flag(flag), 1);
+    // Any stored value other than 0 carries 1.
+    EXPECT_EQ(telemetry::carried_start_flag(7), 1);
+    EXPECT_EQ(telemetry::next_start_flag(7), 0);
 }
 
 TEST(HeadingPicture, OnlyTheFourCodes) {

@@ -10,23 +10,19 @@ namespace {
 
 const double inf = std::numeric_limits<double>::infinity();
 
-TEST(PlotHistories, ShiftLeftNewestAtTheEnd) {
-    PlotHistories h;
-    for (std::size_t c = 0; c < plot_channel_count; ++c)
-        for (double v : h.history(c)) EXPECT_EQ(v, 0.0);
-    for (int n = 1; n <= 3; ++n) h.tick({1.0 * n, 10.0 * n, 0, 0, inf, -1.0 * n});
-    const PlotHistory& l = h.history(plot_l);
-    for (std::size_t i = 0; i < 47; ++i) EXPECT_EQ(l[i], 0.0) << i;
-    EXPECT_EQ(l[47], 1.0);
-    EXPECT_EQ(l[48], 2.0);
-    EXPECT_EQ(l[49], 3.0);
-    EXPECT_EQ(h.history(plot_lf)[49], 30.0);
-    EXPECT_EQ(h.history(plot_r)[49], inf);
-    EXPECT_EQ(h.history(plot_yaw)[48], -2.0);
-    EXPECT_EQ(h.samples(47), (std::array<double, 6>{1, 10, 0, 0, inf, -1}));
+TEST(PlotHistory, ShiftLeftNewestAtTheEnd) {
+    PlotHistory h{};
+    for (int n = 1; n <= 3; ++n) shift_in(h, 1.0 * n);
+    for (std::size_t i = 0; i < 47; ++i) EXPECT_EQ(h[i], 0.0) << i;
+    EXPECT_EQ(h[47], 1.0);
+    EXPECT_EQ(h[48], 2.0);
+    EXPECT_EQ(h[49], 3.0);
+    shift_in(h, inf);  // kept as it is
+    EXPECT_EQ(h[48], 3.0);
+    EXPECT_EQ(h[49], inf);
 }
 
-TEST(PlotHistories, DropsTheOldestAfterFiftySamples) {
+TEST(PlotHistory, DropsTheOldestAfterFiftySamples) {
     PlotHistory h{};
     for (int n = 1; n <= 60; ++n) shift_in(h, n);
     EXPECT_EQ(h.front(), 11.0);
@@ -69,13 +65,10 @@ TEST(PlotReadout, HiddenChannelsLeaveTheirBlanks) {
               readout_piece(plot_l, 1) + "  " + readout_piece(plot_f, 3) + "   ");
 }
 
-TEST(PlotChannels, NamesColoursAndCheckBoxes) {
+TEST(PlotChannels, NamesAndColours) {
     EXPECT_STREQ(plot_channel_info(plot_lf).name, "LF");
     EXPECT_EQ(plot_channel_info(plot_lf).green, 135);
-    EXPECT_STREQ(plot_channel_info(plot_yaw).checkbox, "plot_cbox_yaw");
-    EXPECT_EQ(plot_channel_of_checkbox("plot_cbox_rf"), std::optional<std::size_t>(plot_rf));
-    EXPECT_EQ(plot_channel_of_checkbox("plot_cbox_l"), std::optional<std::size_t>(plot_l));
-    EXPECT_FALSE(plot_channel_of_checkbox("plot_cbox"));
+    EXPECT_STREQ(plot_channel_info(plot_yaw).name, "Yaw");
     EXPECT_THROW(plot_channel_info(6), std::out_of_range);
 }
 

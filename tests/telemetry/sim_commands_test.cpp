@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <regex>
+#include <utility>
+#include <vector>
 
 #include "telemetry/sim_commands.h"
 
@@ -74,6 +76,33 @@ TEST(ContestantPrograms, StartAndKillOnlyThatProgram) {
           "vim python3 contest.py", "python3 debug.py", "python contest.py"})
         EXPECT_FALSE(std::regex_search(line, pattern)) << line;
     EXPECT_EQ(telemetry::pattern_literal("a.b*c_1(é)"), "a\\.b\\*c_1\\(é\\)");
+}
+
+TEST(ContestantPrograms, EditorAndDebugProgram) {
+    EXPECT_EQ(telemetry::editor_command("/a b/c.py"), (Command{"code", {"/a b/c.py"}}));
+    EXPECT_EQ(telemetry::editor_command(""), (Command{"code", {""}}));
+    EXPECT_EQ(telemetry::contestant_start("debug.py"), (Command{"python3", {"debug.py"}}));
+}
+
+TEST(ContestantPrograms, KillMatchesOnlyTheProgramAsStarted) {
+    const Command kill = telemetry::contestant_kill("debug.py");
+    ASSERT_EQ(kill.arguments.size(), 3u);
+    const std::regex pattern(kill.arguments[2], std::regex::extended);
+    const std::vector<std::pair<const char*, bool>> lines = {
+        {"python3 debug.py", true},
+        {"/usr/bin/python3 debug.py", true},
+        {"/root/.pyenv/versions/3.11.7/bin/python3.11 debug.py", true},
+        {"code debug.py", false},
+        {"python3 debug.py --flag", false},
+        {"python3 /home/u/debug.py", false},
+        {"python3 mydebug.py", false},
+        {"python3 debugXpy", false},
+        {"build/bin/arena debug.py", false},
+        {"vim /home/u/debug.py", false},
+        {"python3 contest.py", false},
+    };
+    for (const auto& [line, match] : lines)
+        EXPECT_EQ(std::regex_search(line, pattern), match) << line;
 }
 
 TEST(SimCommands, HeadlessChoiceOnlyForTheHiddenModeCode) {

@@ -6,7 +6,6 @@
 #include "telemetry/walls.h"
 
 using telemetry::robot_wall_string;
-using telemetry::wall_indicator_style;
 
 namespace {
 
@@ -47,22 +46,6 @@ TEST(RobotWalls, FrontRightLeftPlacedByHeading) {
 TEST(RobotWalls, RefusesAnUnknownHeading) {
     EXPECT_THROW(robot_wall_string(4, 1, 1, 1), std::invalid_argument);
     EXPECT_THROW(robot_wall_string(-1, 1, 1, 1), std::invalid_argument);
-}
-
-TEST(WallIndicator, BordersFromTheLastFourCharacters) {
-    EXPECT_EQ(wall_indicator_style("10101"),
-              "border-top:20px solid white;\n"
-              "border-right:20px solid red;\n"
-              "border-bottom:20px solid white;\n"
-              "border-left:20px solid red;\n");
-    EXPECT_EQ(wall_indicator_style("1111"),
-              "border-top:20px solid white;\nborder-right:20px solid white;\n"
-              "border-bottom:20px solid white;\nborder-left:20px solid white;\n");
-    // only "1" is open
-    EXPECT_EQ(wall_indicator_style("x0x2"),
-              "border-top:20px solid red;\nborder-right:20px solid red;\n"
-              "border-bottom:20px solid red;\nborder-left:20px solid red;\n");
-    EXPECT_THROW(wall_indicator_style("101"), std::invalid_argument);
 }
 
 }  // namespace

@@ -18,9 +18,7 @@ cv::Vec3b at(const cv::Mat& img, int row, int col) { return img.at<cv::Vec3b>(ro
 const cv::Vec3b kBlack(0, 0, 0), kRed(0, 0, 255), kWhite(255, 255, 255);
 
 verifier::MazeGrid filled(const std::string& entry) {
-    verifier::MazeGrid grid;
-    for (auto& row : grid) row.fill(entry);
-    return grid;
+    return verifier::MazeGrid(16, std::vector<std::string>(16, entry));
 }
 
 TEST(CellWalls, ClosedGridGivesALattice) {

@@ -79,9 +79,8 @@ double ContestClock::goal(int reward) {
     return current_score_;
 }
 
-evalclient::ScoreValues ContestClock::score_values(
-    const std::array<evalclient::ScorePoint, 4>& points) const {
-    evalclient::ScoreValues values;
+ScoreValues ContestClock::score_values(const std::array<ScorePoint, 4>& points) const {
+    ScoreValues values;
     values.run_id = run_id_;
     values.total_time = total_time_;
     values.maze_time = maze_time_;

@@ -32,9 +32,8 @@ std::string right_aligned(const std::string& text) {
 
 }  // namespace
 
-std::string cell_report(const Cell& cell, int dir, const std::string& walls) {
-    return std::to_string(cell.x) + "," + std::to_string(cell.y) + "," + std::to_string(dir) + "," +
-           walls;
+CellReport cell_report(const Cell& cell, int dir, const std::string& walls) {
+    return {std::to_string(cell.x), std::to_string(cell.y), std::to_string(dir), walls};
 }
 
 CellReport parse_cell_report(const std::string& data) {

@@ -6,6 +6,8 @@ Command kill_by_command_line(const std::string& pattern) {
     return {"pkill", {"-9", "-f", pattern}};
 }
 
+Command editor_command(const std::string& path) { return {"code", {path}}; }
+
 Command contestant_start(const std::string& file) { return {"python3", {file}}; }
 
 Command contestant_kill(const std::string& file) {

@@ -10,9 +10,8 @@ namespace telemetry {
 namespace {
 
 const PlotChannelInfo channels[plot_channel_count] = {
-    {"L", "plot_cbox_l", 255, 0, 0},   {"LF", "plot_cbox_lf", 255, 135, 80},
-    {"F", "plot_cbox_f", 255, 255, 0}, {"RF", "plot_cbox_rf", 0, 255, 0},
-    {"R", "plot_cbox_r", 0, 255, 255}, {"Yaw", "plot_cbox_yaw", 200, 80, 255},
+    {"L", 255, 0, 0},  {"LF", 255, 135, 80}, {"F", 255, 255, 0},
+    {"RF", 0, 255, 0}, {"R", 0, 255, 255},   {"Yaw", 200, 80, 255},
 };
 
 // The read-out templates up to the value; L and LF have a blank after "10pt;", the others
@@ -38,25 +37,9 @@ const PlotChannelInfo& plot_channel_info(std::size_t channel) {
     return channels[channel];
 }
 
-std::optional<std::size_t> plot_channel_of_checkbox(const std::string& object_name) {
-    for (std::size_t i = 0; i < plot_channel_count; ++i)
-        if (object_name == channels[i].checkbox) return i;
-    return std::nullopt;
-}
-
 void shift_in(PlotHistory& history, double latest) {
     std::copy(history.begin() + 1, history.end(), history.begin());
     history.back() = latest;
-}
-
-void PlotHistories::tick(const std::array<double, plot_channel_count>& latest) {
-    for (std::size_t i = 0; i < plot_channel_count; ++i) shift_in(histories_[i], latest[i]);
-}
-
-std::array<double, plot_channel_count> PlotHistories::samples(std::size_t index) const {
-    std::array<double, plot_channel_count> out{};
-    for (std::size_t i = 0; i < plot_channel_count; ++i) out[i] = histories_[i].at(index);
-    return out;
 }
 
 std::optional<std::size_t> readout_index(double x) {

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "evalclient/score_record.h"
+#include "contest/score_record.h"
 
 namespace contest {
 
@@ -71,7 +71,7 @@ public:
     const std::string& run_id() const { return run_id_; }
 
     // The values of a score record, with the four scoring points as they are now.
-    evalclient::ScoreValues score_values(const std::array<evalclient::ScorePoint, 4>& points) const;
+    ScoreValues score_values(const std::array<ScorePoint, 4>& points) const;
 
 private:
     Now now_;

@@ -23,13 +23,8 @@ std::string timer_text(double seconds);
 std::string speed_text(double speed_x);
 std::string turn_rate_text(double speed_z);
 
-// Style sheet of the scoring-point labels after a contest reset.
-inline constexpr const char* point_cleared_style = "background-color:rgb(235, 235, 235)";
-
-// The two limit message boxes.
-inline constexpr const char* time_limit_title = "达到时间上限";
+// The texts of the two limit message boxes.
 std::string time_limit_text(int totaltime_limit);  // "迷宫总时间超过上限600，计时已停止。"
-inline constexpr const char* touch_limit_title = "达到碰触上限";
 std::string touch_limit_text(int touch_limit);  // "碰触次数达到上限3，计时已停止。"
 
 }  // namespace contest

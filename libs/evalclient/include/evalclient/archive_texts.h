@@ -6,8 +6,7 @@
 
 namespace evalclient {
 
-// Texts of the upload and download dialog.
-inline constexpr const char* archive_dialog_title = "Upload & Download";
+// What the upload and download dialog says of the server's replies.
 inline constexpr const char* archive_stored_text =
     "已经提交过contest.zip，重复提交，自动覆盖。请通过 'Download' 按钮确认服务器留存的最终版本。";
 inline constexpr const char* archive_none_text = "未提交过contest.zip，请提交。";
@@ -15,9 +14,6 @@ inline constexpr const char* archive_status_error_text = "error";
 inline constexpr const char* upload_done_text = "上传成功";
 inline constexpr const char* upload_failed_text = "发生错误，请重新上传";
 inline constexpr const char* download_done_text = "下载成功，请检查！";
-inline constexpr const char* wrong_name_title = "Wrong name";
-inline constexpr const char* wrong_name_text = "Only contest.zip!";
-inline constexpr const char* archive_name_filter = "*.zip";
 
 // Replies are compared whole and exactly: no trimming, case-sensitive.
 std::string status_reply_text(const std::string& body);

@@ -13,7 +13,7 @@
 namespace display {
 
 // A scoring point in cell coordinates: x the column from the west, y the row from the south.
-using ScoringPoint = std::pair<int, int>;
+using ScoringPoint = maze::Cell;
 
 class Display {
 public:

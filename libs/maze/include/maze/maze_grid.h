@@ -7,11 +7,15 @@
 
 #include <cstddef>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace maze {
 
 using MazeGrid = std::vector<std::vector<std::string>>;
+
+// A cell (x, y): x the column from the west, y the row from the south.
+using Cell = std::pair<int, int>;
 
 constexpr int kMazeSize = 16;
 constexpr std::size_t kEntryLimit = 5;

@@ -7,18 +7,25 @@
 
 namespace telemetry {
 
-// "x,y,dir,walls": the cell, the heading code and the robot wall string, joined by commas.
-std::string cell_report(const Cell& cell, int dir, const std::string& walls);
-
-// The four texts of a cell report.
+// The four texts of a cell report "x,y,dir,walls".
 struct CellReport {
     std::string column;
     std::string row;
     std::string heading;
     std::string walls;
+
+    bool operator==(const CellReport& other) const {
+        return column == other.column && row == other.row && heading == other.heading &&
+               walls == other.walls;
+    }
 };
 
-// Splits at the commas; throws std::invalid_argument unless there are exactly four texts.
+// The report of an entry into `cell`: the column, the row and the heading code `dir` as
+// decimal texts, then the robot wall string.
+CellReport cell_report(const Cell& cell, int dir, const std::string& walls);
+
+// Splits "x,y,dir,walls" at the commas; throws std::invalid_argument unless there are
+// exactly four texts.
 CellReport parse_cell_report(const std::string& data);
 
 // The column and row read as decimal integers (optional sign, digits only); throws

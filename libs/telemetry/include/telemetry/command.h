@@ -24,6 +24,9 @@ inline constexpr const char* debug_program_file = "debug.py";
 // "pkill -9 -f PATTERN": signal 9 to every process whose command line matches PATTERN.
 Command kill_by_command_line(const std::string& pattern);
 
+// "code PATH": the code editor on a file or folder.
+Command editor_command(const std::string& path);
+
 // "python3 FILE", in the project folder.
 Command contestant_start(const std::string& file);
 

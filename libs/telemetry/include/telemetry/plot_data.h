@@ -14,13 +14,9 @@ inline constexpr std::size_t plot_channel_count = 6;
 
 struct PlotChannelInfo {
     const char* name;      // curve name: "L", "LF", "F", "RF", "R", "Yaw"
-    const char* checkbox;  // object name of its check box: "plot_cbox_l", ...
     int red, green, blue;  // curve colour
 };
 const PlotChannelInfo& plot_channel_info(std::size_t channel);
-
-// The channel whose check box has this object name.
-std::optional<std::size_t> plot_channel_of_checkbox(const std::string& object_name);
 
 // One history: 50 samples, entry 0 the oldest, entry 49 the newest.
 inline constexpr std::size_t plot_history_length = 50;
@@ -28,23 +24,6 @@ using PlotHistory = std::array<double, plot_history_length>;
 
 // Drops the oldest sample and stores `latest` (unchanged, infinity included) at the end.
 void shift_in(PlotHistory& history, double latest);
-
-// The six histories, all zeros at first.
-class PlotHistories {
-public:
-    // One tick: each channel takes its latest value, in channel order.
-    void tick(const std::array<double, plot_channel_count>& latest);
-    const PlotHistory& history(std::size_t channel) const { return histories_.at(channel); }
-    // The six samples at one index (0 to 49).
-    std::array<double, plot_channel_count> samples(std::size_t index) const;
-
-private:
-    std::array<PlotHistory, plot_channel_count> histories_{};
-};
-
-// The label's text until the first read-out.
-inline constexpr const char* plot_label_start_text =
-    "<span style='font-size:12pt'>show data</span>";
 
 // The sample index that a read-out at view x shows: x truncated toward zero when that is 1
 // to 49; nothing for 0, for 50 and beyond, below 0, and for x not a finite number.

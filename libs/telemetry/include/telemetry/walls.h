@@ -14,10 +14,4 @@ bool beam_open(double range);
 // back always open. Throws std::invalid_argument for a heading code outside 0 to 3.
 std::string robot_wall_string(int dir, double front, double right, double left);
 
-// The wall indicator's style sheet: the top, right, bottom and left border pieces
-// ("border-top:20px solid white;" when open, "... red;" when not), each followed by a line
-// feed, chosen by the last four characters of `walls` (north, east, south, west; only "1"
-// is open). Throws std::invalid_argument when `walls` has fewer than four characters.
-std::string wall_indicator_style(const std::string& walls);
-
 }  // namespace telemetry

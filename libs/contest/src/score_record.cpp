@@ -1,8 +1,8 @@
-#include "evalclient/score_record.h"
+#include "contest/score_record.h"
 
 #include "common/number_text.h"
 
-namespace evalclient {
+namespace contest {
 namespace {
 
 std::string seconds(double value) { return common::fixed_text(value, 3) + "s\n"; }
@@ -38,4 +38,4 @@ std::string score_record(const ScoreValues& v, std::time_t when) {
     return r;
 }
 
-}  // namespace evalclient
+}  // namespace contest

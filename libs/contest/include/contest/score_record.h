@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-namespace evalclient {
+namespace contest {
 
 struct ScorePoint {
     int x = 0;
@@ -29,4 +29,4 @@ struct ScoreValues {
 // The 14-line record of the score file and the score upload, dated `when` (local time).
 std::string score_record(const ScoreValues& values, std::time_t when);
 
-}  // namespace evalclient
+}  // namespace contest

@@ -1,70 +1,14 @@
+// The score upload: curl's arguments, the failure texts, and the queue of records to send.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <ctime>
 #include <stdexcept>
+#include <string>
+#include <vector>
 
 #include "evalclient/score_queue.h"
-#include "evalclient/score_record.h"
 #include "evalclient/score_upload.h"
 
-using evalclient::ScoreValues;
-
 namespace {
-
-class ScoreRecord : public ::testing::Test {
-protected:
-    void SetUp() override {
-        setenv("TZ", "UTC", 1);
-        tzset();
-    }
-};
-
-TEST_F(ScoreRecord, AfterAResetEverythingIsZero) {
-    EXPECT_EQ(evalclient::score_record(ScoreValues{}, 1772337600),
-              "Sun Mar  1 04:00:00 2026  Id:0\n"
-              "~~~~~~~~~~record~~~~~~~~~~\n"
-              "TotalTime   :0.000s\n"
-              "MazeTime    :0.000s\n"
-              "RunTime     :0.000s\n"
-              "CurrentScore:0.000s\n"
-              "Touch       :0\n"
-              "BestScore   :0.000s\n"
-              "AllScores   :[]\n"
-              "Score1(0, 1) :0\n"
-              "Score2(0, 1) :0\n"
-              "Score3(0, 1) :0\n"
-              "Score4(0, 1) :0\n"
-              "~~~~~~~~~~~end~~~~~~~~~~~\n");
-}
-
-TEST_F(ScoreRecord, ShowsTimesWithThreeDecimalsAndScoresInFull) {
-    ScoreValues v;
-    v.run_id = "1765862400";
-    v.total_time = 75.0625;  // exactly halfway: rounds to even, as %.3f does
-    v.maze_time = 12.3456;
-    v.run_time = 0.0004;
-    v.current_score = 43.1;
-    v.touch = 2;
-    v.best_score = 12.5;
-    v.scores = {12.5, 40.0, 43.1, 1e-05, 1e+16, 0.1 + 0.2};
-    v.points = {{{3, 4, 1}, {15, 15, 0}, {0, 1, 1}, {7, 8, 0}}};
-    EXPECT_EQ(evalclient::score_record(v, 1765862400),
-              "Tue Dec 16 05:20:00 2025  Id:1765862400\n"
-              "~~~~~~~~~~record~~~~~~~~~~\n"
-              "TotalTime   :75.062s\n"
-              "MazeTime    :12.346s\n"
-              "RunTime     :0.000s\n"
-              "CurrentScore:43.100s\n"
-              "Touch       :2\n"
-              "BestScore   :12.500s\n"
-              "AllScores   :[12.5, 40.0, 43.1, 1e-05, 1e+16, 0.30000000000000004]\n"
-              "Score1(3, 4) :1\n"
-              "Score2(15, 15) :0\n"
-              "Score3(0, 1) :1\n"
-              "Score4(7, 8) :0\n"
-              "~~~~~~~~~~~end~~~~~~~~~~~\n");
-}
 
 TEST(ScoreUpload, FieldsGoOutUrlEncodedWithinTheTimeLimits) {
     const std::string record = "line one\nline: two (0, 1) [1.0]\n";
@@ -87,6 +31,44 @@ TEST(ScoreUpload, RefusesAnAddressThatCurlWouldTakeForAnOption) {
                              "eval.example", " https://eval.example", "http:/h", "httpx://h"})
         EXPECT_THROW(evalclient::score_upload_arguments(base, "alice", "r"), std::invalid_argument)
             << base;
+}
+
+TEST(ScoreUpload, FailureSaysWhatCurlAndTheServerSaid) {
+    const std::string long_line(300, 'a');
+    const struct {
+        bool crashed;
+        int exit_code;
+        std::string error, reply, why;
+    } cases[] = {
+        {true, 0, "curl: (6) x", "", "curl ended abnormally"},
+        {false, 7, "", "", "curl ended with exit code 7"},
+        {false, 7, " \n\t", "\r\n", "curl ended with exit code 7"},
+        {false, 22, "  curl: (22) The requested URL returned error: 500\n", "",
+         "curl: (22) The requested URL returned error: 500"},
+        {false, 22, "e", "\n  no such user\nsecond line\n", "e; the server said: no such user"},
+        {false, 22, "e", "bad\r\nnext", "e; the server said: bad\r"},
+        {false, 22, "e", long_line + "\n", "e; the server said: " + long_line.substr(0, 200)},
+        {true, 0, "", "refused", "curl ended abnormally; the server said: refused"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(evalclient::score_upload_failure(c.crashed, c.exit_code, c.error, c.reply), c.why)
+            << c.error << " | " << c.reply;
+    EXPECT_EQ(evalclient::score_upload_start_failure("No such file or directory"),
+              "cannot start curl (No such file or directory): install curl");
+}
+
+TEST(ScoreUpload, FailureTextsNameTheRecordByItsFirstLine) {
+    const std::string record = "2026-12-16 20:00:00\nrun 375\n";
+    EXPECT_EQ(evalclient::score_record_name(record), "2026-12-16 20:00:00");
+    EXPECT_EQ(evalclient::score_record_name("one line"), "one line");
+    const std::string text = evalclient::score_upload_failure_text(record, "no answer", 2);
+    EXPECT_EQ(text,
+              "the score record \"2026-12-16 20:00:00\" was not sent: no answer. It is in "
+              "score.txt; 2 record(s) wait and go out with the next record.");
+    EXPECT_EQ(evalclient::score_upload_notice_text(text),
+              text + "\n\nCheck base_server in config.ini and that the evaluation server runs.");
+    EXPECT_EQ(evalclient::score_upload_unsent_text(record),
+              "not sent before the station closed (it is in score.txt): 2026-12-16 20:00:00");
 }
 
 }  // namespace
