@@ -35,7 +35,8 @@ void Mydemo::gazebo_program_failed(QProcess& process) {
                              "(not on PATH) and the project's stand-in is not built "
                              "(looked for in %2).\n\nInstall the simulator (Gazebo "
                              "11), or build the stand-in with tools/build.sh "
-                             "station_programs, then press 启动仿真 again.")
+                             "station_programs, then start the station again (it "
+                             "looks for its programs when it starts).")
                              .arg(name, station::stand_in_folders(own).join(QStringLiteral(", ")));
         } else {
             what = QStringLiteral(

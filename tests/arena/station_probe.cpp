@@ -4,7 +4,8 @@
 // enters debugging mode and is closed from its file menu; with PROBE_SCRIPT=simulate it
 // starts the simulator and prints "SIMULATING" once the robot's sensors and the overhead
 // viewer run, or "NOTICE title|text" and "IDLE" when a program cannot be started and the
-// window is idle again; with PROBE_SCRIPT=ready it prints "READY" once the window is up. For the
+// window is idle again (with PROBE_SHOT=FILE the notice is shown and a picture of the screen
+// saved there); with PROBE_SCRIPT=ready it prints "READY" once the window is up. For the
 // benchmark of a followed run, PROBE_SCRIPT=follow starts the robot's link and plots as the
 // simulator's start does (the robot's topics come from elsewhere), prints "PLOTTING", presses
 // Start and prints "TIMING" once the clock runs; PROBE_SCRIPT=plots does the same without
@@ -12,6 +13,8 @@
 #include <QAction>
 #include <QApplication>
 #include <QFile>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QTimer>
 
 #include <unistd.h>
@@ -79,6 +82,14 @@ void simulate_script(Mydemo* w) {
         } else if (w->arena_btn->isEnabled()) {
             poll->stop();
             say("IDLE");
+            // PROBE_SHOT: a picture of the screen with the notices shown as the user sees them.
+            const QString shot = qEnvironmentVariable("PROBE_SHOT");
+            if (!shot.isEmpty()) {
+                QTimer::singleShot(1000, w, [shot] {
+                    QGuiApplication::primaryScreen()->grabWindow(0).save(shot);
+                    say("SHOT");
+                });
+            }
         }
     });
     poll->start(50);
@@ -142,9 +153,11 @@ Q_COREAPP_STARTUP_FUNCTION(schedule_script)
 
 int main(int argc, char** argv) {
     log_line("PID " + QByteArray::number(qint64(getpid())));
-    station::set_notice_box([](QWidget*, const QString& title, const QString& text) {
-        say(("NOTICE " + title + "|" + text).toUtf8().constData());
-    });
+    if (qEnvironmentVariable("PROBE_SHOT").isEmpty()) {
+        station::set_notice_box([](QWidget*, const QString& title, const QString& text) {
+            say(("NOTICE " + title + "|" + text).toUtf8().constData());
+        });
+    }
     station::set_information_box([](QWidget*, const QString& title, const QString& text) {
         std::printf("INFO %s|%s\n", title.toUtf8().constData(), text.toUtf8().constData());
         std::fflush(stdout);
