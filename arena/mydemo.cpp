@@ -5,9 +5,11 @@
 #include <QPixmap>
 #include <QThread>
 
+#include "form_fonts.h"
 #include "myverifier.h"
 
 Mydemo::Mydemo(const QString& username) : QMainWindow(nullptr), username(username) {
+    station::map_form_fonts();
     setupUi(this);
     loadconfig();
     logo_init();
