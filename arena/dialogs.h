@@ -2,6 +2,7 @@
 
 // The six dialog windows: each a top-level window of its own that carries its form.
 
+#include <QFont>
 #include <QWidget>
 
 #include "forms/limits_form.h"
@@ -34,6 +35,13 @@ public:
 class MazeMake : public QWidget, public form_mazemaker::Ui_Form {
 public:
     MazeMake();
+    // Shows `text` whole on the one line of `label_path`: in the form's font where it fits,
+    // else in a smaller one (down to 8 points), else with its middle left out; `tool_tip`
+    // goes beside it.
+    void show_in_label(const QString& text, const QString& tool_tip = QString());
+
+private:
+    QFont label_font;
 };
 
 class Upload : public QWidget, public form_submit::Ui_Form {

@@ -6,10 +6,12 @@
 #include <QThread>
 
 #include "common/end_process.h"
+#include "form_fonts.h"
 #include "myverifier.h"
 #include "settings/base_server.h"
 
 Mydemo::Mydemo(const QString& username) : QMainWindow(nullptr), username(username) {
+    station::map_form_fonts();
     setupUi(this);
     loadconfig();
     logo_init();

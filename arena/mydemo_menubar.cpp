@@ -5,6 +5,7 @@
 #include <QDir>
 
 #include "common/guard.h"
+#include "dial_face.h"
 #include "myverifier.h"
 #include "sim_commands_qt.h"
 #include "telemetry/command.h"
@@ -22,6 +23,7 @@ void Mydemo::menubar_ui_init() {
     set_action_lang_chinese->setEnabled(false);
     debug_tab_1->setEnabled(false);
     debug_tab_2->setEnabled(false);
+    station::keep_dial_face(control_senior_dial);  // red on the disabled page too
     widget_modelpath = std::make_unique<Modelpath>();
     widget_timer_rules = std::make_unique<Rules>();
     widget_scores = std::make_unique<Scores>();

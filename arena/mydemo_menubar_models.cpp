@@ -74,11 +74,11 @@ void Mydemo::menubar_model_zln_open() {
     common::guard("menubar_model_zln_open", [&] {
         zln_filename_model = station::choose_open_file();
         if (station::is_maze_file(zln_filename_model)) {
-            widget_mazemake->label_path->setText(station::maze_file_base_name(zln_filename_model));
+            widget_mazemake->show_in_label(station::maze_file_base_name(zln_filename_model));
             widget_mazemake->btn_generate->setEnabled(true);
         } else {
             // A rejected file is never generated.
-            widget_mazemake->label_path->setText(QStringLiteral("请选择一个ZLN文件"));
+            widget_mazemake->show_in_label(QStringLiteral("请选择一个ZLN文件"));
             widget_mazemake->btn_generate->setEnabled(false);
         }
     });
@@ -99,11 +99,11 @@ void Mydemo::menubar_model_zln_generate() {
                     .count(),
                 [](const QString& path) { return QFileInfo::exists(path); });
             world.save(QFile::encodeName(target).toStdString());
-            // The success text names the file written (on a second line: the label is small).
-            widget_mazemake->label_path->setText(name + QStringLiteral("制作成功\n") +
-                                                 QDir::cleanPath(target));
+            // The label holds one line; the file written is named in its tool tip.
+            widget_mazemake->show_in_label(name + QStringLiteral("制作成功"),
+                                           QDir::cleanPath(QFileInfo(target).absoluteFilePath()));
         } catch (const std::exception& e) {
-            widget_mazemake->label_path->setText(name + QStringLiteral("制作失败"));
+            widget_mazemake->show_in_label(name + QStringLiteral("制作失败"));
             station::show_information(
                 widget_mazemake.get(), QStringLiteral("迷宫模型搭建失败"),
                 QStringLiteral("No world file was made from %1:\n%2\n\nChoose a maze file "

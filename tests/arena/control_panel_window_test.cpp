@@ -3,10 +3,12 @@
 #include <QComboBox>
 #include <QDial>
 #include <QDoubleSpinBox>
+#include <QImage>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QTest>
 
+#include <algorithm>
 #include <chrono>
 #include <mutex>
 
@@ -77,6 +79,7 @@ private slots:
     void junior_command_reset_and_save();
     void calibration_and_rotation();
     void save_after_reload_without_section();
+    void senior_page_keeps_its_colours_in_contest_mode();
 };
 
 void ControlPanelWindowTest::startup_shows_saved_values() {
@@ -219,6 +222,46 @@ void ControlPanelWindowTest::save_after_reload_without_section() {
     QCOMPARE(s.f.notices[0].title, QString("参数保存失败"));
     QVERIFY(s.f.notices[0].text.contains("threshold"));
     QVERIFY(s.f.info_boxes.empty());
+}
+
+// While the debug tabs are disabled (contest mode), the senior page's two buttons keep their
+// blue and the dial its red, as they show them on the enabled page: their own style sheets
+// win over the window's rule for disabled widgets.
+void ControlPanelWindowTest::senior_page_keeps_its_colours_in_contest_mode() {
+    StationFixture f;
+    Mydemo& w = f.start();
+    QVERIFY(w.set_action_model_contest->isChecked());
+    QVERIFY(!w.debug_tab_2->isEnabled());
+    w.tabWidget->setCurrentIndex(1);
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    const QString dir = qEnvironmentVariable("ARENA_ARTIFACTS_DIR", ".");
+    for (const bool enabled : {false, true}) {
+        w.debug_tab_2->setEnabled(enabled);
+        const QString state = enabled ? "enabled" : "disabled";
+        // Grabbed with the page, as the screen shows it: a grab of the dial alone would fill
+        // its background with its own palette.
+        const QImage page = w.debug_tab_2->grab().toImage();
+        QVERIFY(page.save(dir + "/station_senior_page_" + state + ".png"));
+        // The dial's face: its middle, and halfway out towards its left edge.
+        const QDial* dial = w.control_senior_dial;
+        const QPoint middle = dial->mapTo(w.debug_tab_2, dial->rect().center());
+        const int radius = std::min(dial->width(), dial->height()) / 2;
+        for (const QPoint& at : {middle, middle - QPoint(radius / 2, 0)}) {
+            const QColor c = page.pixelColor(at);
+            QVERIFY2(c.hsvSaturation() > 100 && (c.hsvHue() <= 10 || c.hsvHue() >= 350),
+                     qPrintable(QString("%1 page: the dial at (%2, %3) is %4, not red")
+                                    .arg(state)
+                                    .arg(at.x())
+                                    .arg(at.y())
+                                    .arg(c.name())));
+        }
+        for (QPushButton* b : {w.control_senior_btn_adjust, w.control_senior_btn_run}) {
+            const QColor c = page.pixelColor(b->mapTo(w.debug_tab_2, QPoint(6, b->height() / 2)));
+            QVERIFY2(
+                c.hsvSaturation() > 30 && c.hsvHue() >= 195 && c.hsvHue() <= 225,
+                qPrintable(state + " page: " + b->objectName() + " is " + c.name() + ", not blue"));
+        }
+    }
 }
 
 QTEST_MAIN(ControlPanelWindowTest)

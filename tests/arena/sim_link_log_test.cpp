@@ -1,11 +1,11 @@
-// The cell log with the fonts installed here and the project's font alias (as
-// tools/setup.sh installs it): each entry on one line, the newest entry in view.
+// The cell log with the fonts installed here and the station's own font mapping, whatever
+// the user's fontconfig set-up holds: each entry on one line, the newest entry in view.
 #include <QAbstractTextDocumentLayout>
 #include <QApplication>
 #include <QFontInfo>
 #include <QPlainTextEdit>
 #include <QScrollBar>
-#include <QTemporaryFile>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTextBlock>
 
@@ -70,21 +70,12 @@ void SimLinkLogTest::one_line_per_entry_and_the_newest_in_view() {
     QCOMPARE(line_counts(log), QList<int>(52, 1));
 }
 
-// fontconfig reads its configuration once, before the first font is looked up: the
-// project's alias goes ahead of the machine's configuration (and so of an older copy of the
-// alias that setup.sh may have left in the user's configuration).
+// fontconfig reads its configuration once, before the first font is looked up: an empty
+// user configuration, so that no alias that an older set-up left there maps the log's family.
 int main(int argc, char** argv) {
-    QTemporaryFile config(QDir::temp().filePath("arena-fonts-XXXXXX.conf"));
-    if (!config.open()) return 1;
-    config.write(
-        "<?xml version=\"1.0\"?>\n<!DOCTYPE fontconfig SYSTEM \"urn:fontconfig:fonts.dtd\">\n"
-        "<fontconfig>\n  <include ignore_missing=\"no\">" +
-        qgetenv("ARENA_SOURCE_DIR") +
-        "/tools/fonts.conf</include>\n"
-        "  <include ignore_missing=\"no\">/etc/fonts/fonts.conf</include>\n"
-        "</fontconfig>\n");
-    config.close();
-    qputenv("FONTCONFIG_FILE", config.fileName().toLocal8Bit());
+    QTemporaryDir user_config;
+    if (!user_config.isValid()) return 1;
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(user_config.path()));
     QApplication app(argc, argv);
     SimLinkLogTest test;
     return QTest::qExec(&test, argc, argv);

@@ -36,7 +36,9 @@ private slots:
     void contest_limits_dialog();
     void maze_model_dialog_data();
     void maze_model_dialog();
-    void maze_model_second_generation_and_failures();
+    void maze_model_generations_data();
+    void maze_model_generations();
+    void maze_model_reopening_and_failures();
     void scoring_points_dialog();
     void general_text_dialog();
     void file_menu_starts_editor();
@@ -59,6 +61,20 @@ bool throws(F&& call) {
 QList<QPushButton*> contest_buttons(Mydemo& w) {
     return {w.timer_btn_start, w.timer_btn_touch, w.timer_btn_save, w.timer_btn_stop,
             w.timer_btn_reset};
+}
+
+// Whether the label, as the form places and sizes it, shows its text whole on one line.
+QString label_fit(const QLabel& label) {
+    const QSize need = label.sizeHint();
+    if (label.size() != QSize(221, 41) || need.width() > label.width() ||
+        need.height() > label.height())
+        return QString("\"%1\" needs %2x%3, the label is %4x%5")
+            .arg(label.text())
+            .arg(need.width())
+            .arg(need.height())
+            .arg(label.width())
+            .arg(label.height());
+    return QString();
 }
 }  // namespace
 
@@ -392,11 +408,62 @@ void StationWindowTest::maze_model_dialog() {
     }
     QCOMPARE(written, QStringList{QFileInfo(world).fileName()});
     const QString name = QFileInfo(world).completeBaseName();
-    QCOMPARE(d.label_path->text(), name + "制作成功\n" + world.mid(2));
+    QCOMPARE(d.label_path->text(), name + "制作成功");
+    QCOMPARE(QFileInfo(d.label_path->toolTip()).canonicalFilePath(),
+             QFileInfo(f.path(world)).canonicalFilePath());
     QVERIFY(f.read(world).contains("<sdf"));
 }
 
-void StationWindowTest::maze_model_second_generation_and_failures() {
+void StationWindowTest::maze_model_generations_data() {
+    QTest::addColumn<QString>("name");
+    QTest::newRow("short name") << "maze5";
+    QTest::newRow("long name") << "br2024-robochallenge-day2";
+}
+
+// First and second generation: the success text whole on the label's one line, the file
+// written in its tool tip.
+void StationWindowTest::maze_model_generations() {
+    QFETCH(QString, name);
+    StationFixture f;
+    Mydemo& w = f.start();
+    MazeMake& d = *w.widget_mazemake;
+    QFile::copy(f.path("mazes/maze5.ZLN"), f.path("mazes/" + name + ".ZLN"));
+    w.model_action_mazemake->trigger();
+    QVERIFY(QTest::qWaitForWindowExposed(&d));
+    f.chosen_files.enqueue(f.path("mazes/" + name + ".ZLN"));
+    d.btn_open->click();
+    QCOMPARE(d.label_path->text(), name + ".ZLN");
+    QVERIFY2(label_fit(*d.label_path).isEmpty(), qPrintable(label_fit(*d.label_path)));
+    QCOMPARE(d.label_path->toolTip(), QString());
+
+    d.btn_generate->click();
+    const QString first = "world/" + name + ".world";
+    const QByteArray written = f.read(first);
+    QCOMPARE(d.label_path->text(), name + "制作成功");
+    QVERIFY2(label_fit(*d.label_path).isEmpty(), qPrintable(label_fit(*d.label_path)));
+    QVERIFY2(QFileInfo(d.label_path->toolTip()).isAbsolute(), qPrintable(d.label_path->toolTip()));
+    QCOMPARE(QFileInfo(d.label_path->toolTip()).canonicalFilePath(),
+             QFileInfo(f.path(first)).canonicalFilePath());
+    QVERIFY(d.grab().save(qEnvironmentVariable("ARENA_ARTIFACTS_DIR", ".") +
+                          "/station_maze_model_" + name + ".png"));
+
+    QDir(f.path("")).mkpath("world/" + name + "_x");  // a folder does not disturb
+    d.btn_generate->click();
+    const QStringList files = QDir(f.path("world")).entryList(QDir::Files);
+    QCOMPARE(files.size(), 2);
+    const QString second = files.at(files.at(0) == name + ".world" ? 1 : 0);
+    QVERIFY2(QRegularExpression("^" + QRegularExpression::escape(name) + "_.{4}\\.world$")
+                 .match(second)
+                 .hasMatch(),
+             qPrintable(second));
+    QCOMPARE(f.read(first), written);
+    QCOMPARE(d.label_path->text(), name + "制作成功");
+    QVERIFY2(label_fit(*d.label_path).isEmpty(), qPrintable(label_fit(*d.label_path)));
+    QCOMPARE(QFileInfo(d.label_path->toolTip()).canonicalFilePath(),
+             QFileInfo(f.path("world/" + second)).canonicalFilePath());
+}
+
+void StationWindowTest::maze_model_reopening_and_failures() {
     StationFixture f;
     Mydemo& w = f.start();
     MazeMake& d = *w.widget_mazemake;
@@ -404,22 +471,13 @@ void StationWindowTest::maze_model_second_generation_and_failures() {
     f.chosen_files.enqueue(f.path("mazes/maze5.ZLN"));
     d.btn_open->click();
     d.btn_generate->click();
-    const QByteArray first = f.read("world/maze5.world");
-    QDir(f.path("")).mkpath("world/maze5_x");  // a folder does not disturb
-    d.btn_generate->click();
-    const QStringList written = QDir(f.path("world")).entryList(QDir::Files);
-    QCOMPARE(written.size(), 2);
-    const QString second = written.at(written.at(0) == "maze5.world" ? 1 : 0);
-    QVERIFY2(QRegularExpression("^maze5_.{4}\\.world$").match(second).hasMatch(),
-             qPrintable(second));
-    QCOMPARE(d.label_path->text(), "maze5制作成功\nworld/" + second);
-    QCOMPARE(f.read("world/maze5.world"), first);
+    QCOMPARE(d.label_path->text(), QString("maze5制作成功"));
 
     // Reopening forgets the file but keeps the label.
     w.model_action_mazemake->trigger();
     QVERIFY(!d.btn_generate->isEnabled());
     QVERIFY(w.zln_filename_model.isEmpty());
-    QCOMPARE(d.label_path->text(), "maze5制作成功\nworld/" + second);
+    QCOMPARE(d.label_path->text(), QString("maze5制作成功"));
 
     // A file that is no maze: reported as a failure, nothing written.
     QByteArray too_long;
@@ -429,6 +487,7 @@ void StationWindowTest::maze_model_second_generation_and_failures() {
     d.btn_open->click();
     d.btn_generate->click();
     QCOMPARE(d.label_path->text(), QString("bad制作失败"));
+    QCOMPARE(d.label_path->toolTip(), QString());  // no file was written
     QCOMPARE(f.info_boxes.size(), size_t(1));
     QCOMPARE(f.info_boxes[0].title, QString("迷宫模型搭建失败"));
     QVERIFY2(f.info_boxes[0].text.contains(f.path("mazes/bad.ZLN")),

@@ -13,6 +13,7 @@
 #include <type_traits>
 
 #include "form_checks.h"
+#include "form_fonts.h"
 #include "forms/console_window.h"
 
 using P = QVariantMap;
@@ -815,7 +816,9 @@ void TestConsoleForm::connects_slots_by_name_last() {
     QCOMPARE(w.clicks, 1);
 }
 
+// With the station's mapping of the form's family to an installed one.
 void TestConsoleForm::cell_log_font_is_monospace() {
+    station::map_form_fonts();
     Console c;
     const QFontInfo info(c.ui.mouse_plaintext_walls->font());
     QVERIFY2(info.fixedPitch(), qPrintable(info.family()));

@@ -183,20 +183,10 @@ struct SignalProbe : QObject {
 
 }  // namespace
 
-void use_project_fonts() {
+void without_user_font_config() {
     static QTemporaryDir dir;
-    const QString source = qEnvironmentVariable("ARENA_SOURCE_DIR", ARENA_SOURCE_DIR_DEFAULT);
-    const QString conf = dir.filePath("fonts.conf");
-    QFile file(conf);
-    if (!dir.isValid() || !file.open(QIODevice::WriteOnly))
-        qFatal("cannot write %s", qPrintable(conf));
-    file.write(QString("<?xml version=\"1.0\"?>\n<fontconfig>\n"
-                       "  <include ignore_missing=\"yes\">/etc/fonts/fonts.conf</include>\n"
-                       "  <include>%1/tools/fonts.conf</include>\n</fontconfig>\n")
-                   .arg(source)
-                   .toUtf8());
-    file.close();
-    qputenv("FONTCONFIG_FILE", QFile::encodeName(conf));
+    if (!dir.isValid()) qFatal("cannot make a temporary folder");
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(dir.path()));
 }
 
 QStringList check_object(QObject* root, const QString& name, const QString& cls,

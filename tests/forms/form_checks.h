@@ -13,10 +13,9 @@
 
 namespace form_checks {
 
-// Points fontconfig at the system set-up plus the project's tools/fonts.conf, so
-// that the tests see the font aliases that tools/setup.sh installs. Call before
-// the QApplication exists.
-void use_project_fonts();
+// Leaves the user's own fontconfig set-up out (an alias there would change the fonts that
+// the forms get). Call before the QApplication exists.
+void without_user_font_config();
 
 // Compares the object `name` below `root` (or `root` itself) with a table row:
 // its class and every listed property. Besides real Qt properties a row may use
@@ -81,11 +80,11 @@ QString save_screenshot(QWidget* widget, const QString& file);
 
 }  // namespace form_checks
 
-// Test main that sets the project's fonts up before the application starts.
-#define FORM_TEST_MAIN(TestClass)               \
-    int main(int argc, char** argv) {           \
-        form_checks::use_project_fonts();       \
-        QApplication app(argc, argv);           \
-        TestClass test;                         \
-        return QTest::qExec(&test, argc, argv); \
+// Test main that leaves the user's font set-up out before the application starts.
+#define FORM_TEST_MAIN(TestClass)                \
+    int main(int argc, char** argv) {            \
+        form_checks::without_user_font_config(); \
+        QApplication app(argc, argv);            \
+        TestClass test;                          \
+        return QTest::qExec(&test, argc, argv);  \
     }
