@@ -64,7 +64,7 @@ public:
 
 private:
     struct Element {
-        std::string name;  // without a namespace prefix
+        std::string name;            // without a namespace prefix
         bool domain_applies = true;  // of a Domain: its Id names this domain
     };
 
@@ -134,8 +134,9 @@ struct FileCloser {
 }  // namespace
 
 bool selects_interfaces(const std::string& uri, int domain_id) {
-    const auto separator = [](char c) { return c == ',' || c == ' ' || c == '\t' || c == '\r' ||
-                                               c == '\n'; };
+    const auto separator = [](char c) {
+        return c == ',' || c == ' ' || c == '\t' || c == '\r' || c == '\n';
+    };
     std::size_t at = 0;
     while (at < uri.size()) {
         while (at < uri.size() && separator(uri[at])) ++at;
@@ -145,8 +146,8 @@ bool selects_interfaces(const std::string& uri, int domain_id) {
             // XML text up to the end of its outer element; what follows is the next entry.
             std::unique_ptr<ddsrt_xmlp_state, ParserDeleter> parser(
                 ddsrt_xmlp_new_string(uri.c_str() + at, &scan, &kCallbacks));
-            ddsrt_xmlp_set_options(parser.get(),
-                                   DDSRT_XMLP_ANONYMOUS_CLOSE_TAG | DDSRT_XMLP_MISSING_CLOSE_AS_EOF);
+            ddsrt_xmlp_set_options(
+                parser.get(), DDSRT_XMLP_ANONYMOUS_CLOSE_TAG | DDSRT_XMLP_MISSING_CLOSE_AS_EOF);
             const bool parsed = ddsrt_xmlp_parse(parser.get()) >= 0;
             if (scan.selects()) return true;
             if (!parsed) return false;  // Cyclone refuses the text and says why

@@ -19,8 +19,8 @@
 // As in ROS 2, each node announces itself and its publishers and subscriptions on the graph
 // topic "ros_discovery_info", which the ROS 2 tools read; a subscription of
 // rmw_dds_common::msg::ParticipantEntitiesInfo on "ros_discovery_info" reads it back.
-// With ROS_LOCALHOST_ONLY=1, discovery and traffic stay on the loopback interface; settings in
-// CYCLONEDDS_URI still apply on top.
+// With ROS_LOCALHOST_ONLY=1, discovery and traffic stay on the loopback interface, and settings
+// in CYCLONEDDS_URI apply on top; a CYCLONEDDS_URI that selects interfaces alone decides them.
 
 #include <rosdds/messages.h>
 
