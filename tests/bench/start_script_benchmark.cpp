@@ -171,6 +171,10 @@ int main(int argc, char** argv) {
     try {
         const fs::path source(src), binary(build);
         folder = project_folder(source, binary);
+        // A client that stays connected: an X server with no client left resets itself, and
+        // the program started next would wait for that (a desktop's server never does).
+        // Started before the plugin settings below, so that only the measured runs report.
+        const bench::Child keeper({(binary / "bin/bench_minimal_window").string(), "--stay"});
         const std::string path = (source / "platform/testbin").string() + ":" +
                                  (std::getenv("PATH") ? std::getenv("PATH") : "/usr/bin:/bin");
         setenv("PATH", path.c_str(), 1);
@@ -180,9 +184,6 @@ int main(int argc, char** argv) {
         const std::vector<std::string> script{"/bin/bash", (folder / "tools/start.sh").string(),
                                               "bench"};
         const std::vector<std::string> station{(binary / "bin/arena").string(), "bench"};
-        // A client that stays connected: an X server with no client left resets itself, and
-        // the program started next would wait for that (a desktop's server never does).
-        const bench::Child keeper({(binary / "bin/bench_minimal_window").string(), "--stay"});
         std::vector<double> script_ms, station_ms, stop_ms;
         int failed_status = 0;
         for (int i = 0; i < runs + 1; ++i) {  // the first round warms the caches (and builds)
