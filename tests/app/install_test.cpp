@@ -371,8 +371,9 @@ private slots:
         install.process_run();
         QCOMPARE(install.id, 8.0);
         QVERIFY(install.pte_details->toPlainText().endsWith("8.测试ROS2是否安装成功"));
+        // With short pacing the next step may already have written its line after it.
         QTRY_VERIFY_WITH_TIMEOUT(
-            install.pte_details->toPlainText().endsWith("sh: 命令在2秒内没有结束, 已终止"), 30000);
+            install.pte_details->toPlainText().contains("sh: 命令在2秒内没有结束, 已终止"), 30000);
         QTRY_VERIFY_WITH_TIMEOUT(install.id >= 9, 30000);
     }
 

@@ -14,6 +14,7 @@
 
 #include "peer_messages.h"
 
+#include <fastdds/rtps/transport/UDPv4TransportDescriptor.h>
 #include <fastdds/dds/domain/DomainParticipant.hpp>
 #include <fastdds/dds/domain/DomainParticipantFactory.hpp>
 #include <fastdds/dds/publisher/DataWriter.hpp>
@@ -23,7 +24,6 @@
 #include <fastdds/dds/subscriber/Subscriber.hpp>
 #include <fastdds/dds/topic/TopicDataType.hpp>
 #include <fastdds/dds/topic/TypeSupport.hpp>
-#include <fastdds/rtps/transport/UDPv4TransportDescriptor.h>
 
 #include <signal.h>
 #include <sys/prctl.h>
@@ -76,9 +76,7 @@ public:
     }
     void* createData() override { return new Sample; }
     void deleteData(void* data) override { delete static_cast<Sample*>(data); }
-    bool getKey(void*, eprosima::fastrtps::rtps::InstanceHandle_t*, bool) override {
-        return false;
-    }
+    bool getKey(void*, eprosima::fastrtps::rtps::InstanceHandle_t*, bool) override { return false; }
 };
 
 struct Options {
@@ -92,9 +90,10 @@ struct Options {
 };
 
 [[noreturn]] void usage(const std::string& why) {
-    throw std::invalid_argument(why + "\nusage: fastdds_peer pub|echo TOPIC TYPE [--count N] "
-                                      "[--rate HZ] [--after-match-ms MS] [--size WxH] "
-                                      "[--timeout-s S]");
+    throw std::invalid_argument(why +
+                                "\nusage: fastdds_peer pub|echo TOPIC TYPE [--count N] "
+                                "[--rate HZ] [--after-match-ms MS] [--size WxH] "
+                                "[--timeout-s S]");
 }
 
 Options parse(int argc, char** argv) {
@@ -168,8 +167,8 @@ public:
             qos.transport().use_builtin_transports = false;
         }
         const std::string enclave = "enclave=/;";
-        qos.user_data().data_vec(std::vector<eprosima::fastrtps::rtps::octet>(enclave.begin(),
-                                                                              enclave.end()));
+        qos.user_data().data_vec(
+            std::vector<eprosima::fastrtps::rtps::octet>(enclave.begin(), enclave.end()));
         using eprosima::fastrtps::rtps::PREALLOCATED_WITH_REALLOC_MEMORY_MODE;
         qos.wire_protocol().builtin.readerHistoryMemoryPolicy =
             PREALLOCATED_WITH_REALLOC_MEMORY_MODE;
@@ -235,8 +234,8 @@ int pub(const Options& o) {
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     std::cout << "matched" << std::endl;
     std::this_thread::sleep_for(std::chrono::milliseconds(o.after_match_ms));
-    const auto period = std::chrono::duration_cast<Clock::duration>(
-        std::chrono::duration<double>(1.0 / o.rate_hz));
+    const auto period =
+        std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(1.0 / o.rate_hz));
     auto next = Clock::now();
     for (int k = 0; k < o.count; ++k) {
         std::this_thread::sleep_until(next);

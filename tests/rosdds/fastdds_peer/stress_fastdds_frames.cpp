@@ -54,9 +54,9 @@ std::vector<Arrival> one_try(const Options& o, int domain, std::string& peer_out
     auto node = std::make_shared<rosdds::Node>("stress_reader");
     std::vector<Arrival> got;
     auto note = [&](const rosdds::ImageFrame& f) {
-        const double delay =
-            (now_us() - (std::int64_t(f.header.stamp.sec) * 1000000 + f.header.stamp.nanosec / 1000)) /
-            1000.0;
+        const double delay = (now_us() - (std::int64_t(f.header.stamp.sec) * 1000000 +
+                                          f.header.stamp.nanosec / 1000)) /
+                             1000.0;
         const int k = peer_content::frame_number(f.data, f.size);
         got.push_back({k, k >= 0 && peer_content::frame_matches(k, f.data, f.size), delay});
     };
@@ -106,11 +106,16 @@ int main(int argc, char** argv) {
             continue;
         }
         const std::string v = argv[++i];
-        if (a == "--tries") o.tries = std::stoi(v);
-        else if (a == "--frames") o.frames = std::stoi(v);
-        else if (a == "--rate") o.rate = std::stod(v);
-        else if (a == "--size") o.size = v;
-        else if (a == "--after-match-ms") o.after_match_ms = std::stoi(v);
+        if (a == "--tries")
+            o.tries = std::stoi(v);
+        else if (a == "--frames")
+            o.frames = std::stoi(v);
+        else if (a == "--rate")
+            o.rate = std::stod(v);
+        else if (a == "--size")
+            o.size = v;
+        else if (a == "--after-match-ms")
+            o.after_match_ms = std::stoi(v);
         else {
             std::cerr << "stress_fastdds_frames: unknown option " << a << '\n';
             return 2;
@@ -142,7 +147,8 @@ int main(int argc, char** argv) {
             for (int k = 0; k < o.frames; ++k)
                 if (!seen[k]) std::printf(" %d", k);
         }
-        if (peer_out.find("acked\n") == std::string::npos || peer_out.find("not acked") != std::string::npos)
+        if (peer_out.find("acked\n") == std::string::npos ||
+            peer_out.find("not acked") != std::string::npos)
             std::printf("; writer: %s", peer_out.c_str());
         std::printf("\n");
         std::fflush(stdout);
