@@ -5,6 +5,8 @@
 #          QT_QPA_PLATFORM=offscreen.
 #   E2E:   starts programs of the build.
 #   DDS:   opens DDS: runs under dds_domain_run, which gives it a domain id of its own.
+# A program with Qt6::Test among its LIBS is a Qt Test program: moc reads its sources (the
+# test class, included as NAME.moc).
 # Labels, one per test: `bench` (names bench_*), `e2e`, `gui`, else `unit`.
 # The cases of one program share its fixtures (folders, processes), so they run one at a time
 # (a resource lock named after the program), in parallel with other programs.
@@ -17,6 +19,9 @@ function(arena_test name)
   cmake_parse_arguments(T "GUI;GTEST;E2E;DDS" "TIMEOUT" "SOURCES;LIBS;ARGS" ${ARGN})
   add_executable(${name} ${T_SOURCES})
   target_link_libraries(${name} PRIVATE ${T_LIBS})
+  if("Qt6::Test" IN_LIST T_LIBS)
+    set_target_properties(${name} PROPERTIES AUTOMOC ON)
+  endif()
   if(T_GTEST)
     target_link_libraries(${name} PRIVATE GTest::gtest GTest::gtest_main)
   endif()
