@@ -13,6 +13,7 @@
 
 #include <cmath>
 
+#include "../support/test_env.h"
 #include "mydemo.h"
 #include "sim_link_setup.h"
 #include "station_fixture.h"
@@ -33,7 +34,7 @@ void write_program(StationFixture& f, const QString& name, const QByteArray& scr
 void install_slow_simulator(StationFixture& f, const QString& start_delay,
                             const QString& delete_delay, bool refuse) {
     QDir(f.path("")).mkpath("slow");
-    const QByteArray bin = qgetenv("ARENA_BIN_DIR");
+    const QByteArray bin = test_support::arena_qenv("ARENA_BIN_DIR").toLocal8Bit();
     write_program(f, "gzserver",
                   "sleep " + start_delay.toUtf8() + "\nexec " + bin + "/gzserver \"$@\"\n");
     QByteArray gz =

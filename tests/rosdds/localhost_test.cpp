@@ -36,8 +36,7 @@ using test_support::TestProcess;
 const int kDomain = testsupport::test_domain();
 
 std::string source_file(const char* path) {
-    const char* dir = std::getenv("ARENA_SOURCE_DIR");
-    return std::string("file://") + (dir ? dir : ".") + "/" + path;
+    return "file://" + test_support::arena_env("ARENA_SOURCE_DIR") + "/" + path;
 }
 
 // An interface other than loopback that is up and takes multicast (eth0 here), with its

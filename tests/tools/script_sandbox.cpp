@@ -7,13 +7,11 @@
 
 #include <stdexcept>
 
+#include "../support/test_env.h"
+
 namespace {
 
-QString source_dir() {
-    const QString dir = qEnvironmentVariable("ARENA_SOURCE_DIR");
-    if (dir.isEmpty()) throw std::runtime_error("ARENA_SOURCE_DIR is not set");
-    return dir;
-}
+QString source_dir() { return test_support::arena_qenv("ARENA_SOURCE_DIR"); }
 
 }  // namespace
 
