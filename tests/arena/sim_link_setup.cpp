@@ -14,8 +14,6 @@
 #include "station_fixture.h"
 
 namespace {
-QString source_dir() { return test_support::arena_qenv("ARENA_SOURCE_DIR"); }
-
 int free_port() {
     QTcpServer probe;
     probe.listen(QHostAddress::LocalHost, 0);
@@ -30,16 +28,16 @@ SimLinkSetup::SimLinkSetup(StationFixture& f, int wanted)
     domain = claim->id();
     QDir project(f.path(""));
     project.mkpath("models");
-    QFile::copy(source_dir() + "/models/micromouse.urdf", f.path("models/micromouse.urdf"));
+    QFile::copy(arena_source_dir() + "/models/micromouse.urdf", f.path("models/micromouse.urdf"));
     project.mkpath("statics");
-    for (const QString& name : QDir(source_dir() + "/statics").entryList({"*.png"}))
-        QFile::copy(source_dir() + "/statics/" + name, f.path("statics/" + name));
+    for (const QString& name : QDir(arena_source_dir() + "/statics").entryList({"*.png"}))
+        QFile::copy(arena_source_dir() + "/statics/" + name, f.path("statics/" + name));
     generate::Generate world;
     world.generate_all(display::Display(f.path("mazes/maze5.ZLN").toStdString()).wallinfo());
     for (const char* level : {"primary", "junior", "senior", "college", "university"})
         world.save(f.path(QString("world/%1.world").arg(level)).toStdString());
 
-    const QString path = source_dir() +
+    const QString path = arena_source_dir() +
                          "/platform/testbin:" + test_support::arena_qenv("ARENA_BIN_DIR") + ":" +
                          qEnvironmentVariable("PATH");
     qputenv("PATH", path.toLocal8Bit());

@@ -19,8 +19,6 @@
 #include "user_dialogs.h"
 
 namespace {
-QString source_dir() { return test_support::arena_qenv("ARENA_SOURCE_DIR"); }
-
 // A contestant program that writes its arguments and then waits to be stopped.
 const QByteArray sample_program =
     "import os, sys, time\n"
@@ -28,9 +26,11 @@ const QByteArray sample_program =
     "time.sleep(120)\n";
 }  // namespace
 
+QString arena_source_dir() { return test_support::arena_qenv("ARENA_SOURCE_DIR"); }
+
 StationFixture::StationFixture() {
     old_cwd = QDir::currentPath();
-    QFile config(source_dir() + "/config.ini");
+    QFile config(arena_source_dir() + "/config.ini");
     if (config.open(QIODevice::ReadOnly)) original_config = config.readAll();
     write("config.ini", original_config);
     QDir(dir.path()).mkdir("world");
@@ -40,7 +40,8 @@ StationFixture::StationFixture() {
     write("contest.py", sample_program);
     QDir::setCurrent(dir.path());
 
-    const QString path_var = source_dir() + "/platform/testbin:" + qEnvironmentVariable("PATH");
+    const QString path_var =
+        arena_source_dir() + "/platform/testbin:" + qEnvironmentVariable("PATH");
     qputenv("PATH", path_var.toLocal8Bit());
     qputenv("TESTBIN_ROOT", QByteArray::number(QCoreApplication::applicationPid()));
     qputenv("TESTBIN_LOG", path("testbin.log").toLocal8Bit());

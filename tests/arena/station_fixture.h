@@ -55,6 +55,9 @@ private:
     std::vector<std::unique_ptr<QProcess>> helpers;
 };
 
+// The project's source folder (ARENA_SOURCE_DIR).
+QString arena_source_dir();
+
 // True when the process still lives (and is no zombie).
 bool process_alive(qint64 pid);
 

@@ -8,7 +8,7 @@ using namespace telemetry;
 
 namespace {
 
-const double inf = std::numeric_limits<double>::infinity();
+constexpr double kInf = std::numeric_limits<double>::infinity();
 
 TEST(PlotHistory, ShiftLeftNewestAtTheEnd) {
     PlotHistory h{};
@@ -17,9 +17,9 @@ TEST(PlotHistory, ShiftLeftNewestAtTheEnd) {
     EXPECT_EQ(h[47], 1.0);
     EXPECT_EQ(h[48], 2.0);
     EXPECT_EQ(h[49], 3.0);
-    shift_in(h, inf);  // kept as it is
+    shift_in(h, kInf);  // kept as it is
     EXPECT_EQ(h[48], 3.0);
-    EXPECT_EQ(h[49], inf);
+    EXPECT_EQ(h[49], kInf);
 }
 
 TEST(PlotHistory, DropsTheOldestAfterFiftySamples) {
@@ -39,7 +39,7 @@ TEST(PlotReadout, IndexFromOneToFortyNine) {
         {50.0, -1}, {1e300, -1},
         {1.0, 1},   {12.6, 12},
         {49.9, 49}, {std::numeric_limits<double>::quiet_NaN(), -1},
-        {inf, -1},
+        {kInf, -1},
     };
     for (const auto& c : cases) {
         const auto index = readout_index(c.x);
@@ -48,7 +48,7 @@ TEST(PlotReadout, IndexFromOneToFortyNine) {
 }
 
 TEST(PlotReadout, PiecesInChannelOrderWithThreeDecimals) {
-    const std::array<double, 6> values{0, 1.5, inf, 0.0004, -0.0005, 4.71238};
+    const std::array<double, 6> values{0, 1.5, kInf, 0.0004, -0.0005, 4.71238};
     EXPECT_EQ(readout_text(values, {true, true, true, true, true, true}),
               "<span style='font-size: 10pt; color: rgb(255, 0, 0)'>L=0.000</span> "
               "<span style='font-size: 10pt; color: rgb(255, 135, 80)'>LF=1.500</span> "
