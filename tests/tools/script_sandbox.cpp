@@ -43,8 +43,7 @@ void ScriptSandbox::stand_in(const QString& name, const QByteArray& script) cons
                                                    QFile::ExeGroup);
 }
 
-ScriptRun ScriptSandbox::run(const QString& script, const QStringList& args) const {
-    QProcess p;
+void ScriptSandbox::start(QProcess& p, const QString& script, const QStringList& args) const {
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert("PATH", path("bin") + ":" + source_dir() + "/platform/testbin:/usr/bin:/bin");
     env.insert("HOME", path("home"));
@@ -53,6 +52,11 @@ ScriptRun ScriptSandbox::run(const QString& script, const QStringList& args) con
     p.setProcessEnvironment(env);
     p.setWorkingDirectory(path(""));
     p.start("bash", QStringList{path("project/tools/" + script)} + args);
+}
+
+ScriptRun ScriptSandbox::run(const QString& script, const QStringList& args) const {
+    QProcess p;
+    start(p, script, args);
     ScriptRun r;
     if (!p.waitForFinished(60000)) {
         p.kill();

@@ -4,6 +4,7 @@
 // that goes first on PATH, ahead of platform/testbin: the scripts run against them, never
 // against the machine's package manager or build.
 
+#include <QProcess>
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
@@ -27,6 +28,8 @@ public:
 
     // Runs "bash project/tools/SCRIPT ARGS" with HOME in the sandbox.
     ScriptRun run(const QString& script, const QStringList& args) const;
+    // Starts it the same way in `p`, for a test that signals it while it runs.
+    void start(QProcess& p, const QString& script, const QStringList& args) const;
     // The calls that the stand-ins logged, one "NAME\tARG\tARG..." line each.
     QStringList calls() const;
 
