@@ -61,7 +61,7 @@ signals:
 public:
     // Settings file.
     void loadconfig();
-    void saveconfig();
+    void saveconfig();  // says a failure in a box, then throws
 
     // Start-up and shutdown.
     void logo_init();
@@ -347,5 +347,7 @@ private:
     bool ended = false;
 
     void show_common(const QString& title, const QString& text);
+    // Writes the settings to config.ini; a failure throws and is told by the caller.
+    void write_config();
     void stop_contestant_program(QProcess& process, const QString& file);
 };

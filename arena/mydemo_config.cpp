@@ -18,15 +18,19 @@ void Mydemo::loadconfig() {
     config_complete = true;
 }
 
+void Mydemo::write_config() {
+    if (!config_complete) {
+        throw settings::Error(QStringLiteral(
+            "the settings were not saved: the last reload of config.ini failed, so the "
+            "settings in memory may lack entries of the file. Mend config.ini, reload it "
+            "(文件 > 重载配置) and save again."));
+    }
+    config->write_file(config_path);
+}
+
 void Mydemo::saveconfig() {
     try {
-        if (!config_complete) {
-            throw settings::Error(QStringLiteral(
-                "the settings were not saved: the last reload of config.ini failed, so the "
-                "settings in memory may lack entries of the file. Mend config.ini, reload it "
-                "(文件 > 重载配置) and save again."));
-        }
-        config->write_file(config_path);
+        write_config();
     } catch (const std::exception& e) {
         station::show_information(this, QStringLiteral("保存配置失败"),
                                   QString::fromUtf8(e.what()));

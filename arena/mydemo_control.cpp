@@ -62,7 +62,7 @@ void Mydemo::control_junior_reset() {
 void Mydemo::control_save() {
     try {
         control_values.save_into(*config);
-        saveconfig();
+        write_config();
     } catch (const std::exception& e) {
         common::report_error("control_save", e.what());
         station::show_notice(

@@ -8,8 +8,11 @@
 #include <QSpinBox>
 #include <QTest>
 
+#include <sys/resource.h>
+
 #include <algorithm>
 #include <chrono>
+#include <csignal>
 #include <mutex>
 
 #include "mydemo.h"
@@ -79,6 +82,7 @@ private slots:
     void junior_command_reset_and_save();
     void calibration_and_rotation();
     void save_after_reload_without_section();
+    void failed_write_is_one_notice();
     void senior_page_keeps_its_colours_in_contest_mode();
 };
 
@@ -222,6 +226,26 @@ void ControlPanelWindowTest::save_after_reload_without_section() {
     QCOMPARE(s.f.notices[0].title, QString("参数保存失败"));
     QVERIFY(s.f.notices[0].text.contains("threshold"));
     QVERIFY(s.f.info_boxes.empty());
+}
+
+// config.ini cannot be written (a file-size limit): one notice that does not wait, and the
+// file as it was.
+void ControlPanelWindowTest::failed_write_is_one_notice() {
+    PanelStation s;
+    Mydemo& w = *s.w;
+    rlimit before{};
+    QVERIFY(getrlimit(RLIMIT_FSIZE, &before) == 0);
+    const auto old_handler = std::signal(SIGXFSZ, SIG_IGN);
+    const rlimit small{16, before.rlim_max};
+    QVERIFY(setrlimit(RLIMIT_FSIZE, &small) == 0);
+    QTest::mouseClick(w.control_btn_save, Qt::LeftButton);
+    QVERIFY(setrlimit(RLIMIT_FSIZE, &before) == 0);
+    std::signal(SIGXFSZ, old_handler);
+    QCOMPARE(s.f.read("config.ini"), s.f.original_config);
+    QCOMPARE(s.f.notices.size(), std::size_t(1));
+    QCOMPARE(s.f.notices[0].title, QString("参数保存失败"));
+    QVERIFY2(s.f.info_boxes.empty(),
+             qPrintable(s.f.info_boxes.empty() ? QString() : s.f.info_boxes.front().title));
 }
 
 // While the debug tabs are disabled (contest mode), the senior page's two buttons keep their

@@ -43,7 +43,8 @@ TEST_P(StartScriptStop, EndsWithTheStationsStatus) {
         // The station: says it runs, then waits in a builtin, which a signal interrupts.
         box.write("project/build/bin/arena",
                   QByteArray("#!/usr/bin/env bash\ntrap '") + c.on_term +
-                      "' TERM\ntrap 'touch \"$0.ended\"' EXIT\ntouch \"$0.ready\"\nwhile :; do sleep 0.05 & wait $!; done\n");
+                      "' TERM\ntrap 'touch \"$0.ended\"' EXIT\ntouch \"$0.ready\"\nwhile :; do "
+                      "sleep 0.05 & wait $!; done\n");
         QFile::setPermissions(box.path("project/build/bin/arena"),
                               QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
         QProcess script;
@@ -51,8 +52,7 @@ TEST_P(StartScriptStop, EndsWithTheStationsStatus) {
         ASSERT_TRUE(script.waitForStarted(10000));
         QElapsedTimer clock;
         clock.start();
-        while (!QFile::exists(box.path("project/build/bin/arena.ready")) &&
-               clock.elapsed() < 20000)
+        while (!QFile::exists(box.path("project/build/bin/arena.ready")) && clock.elapsed() < 20000)
             QThread::msleep(10);
         ASSERT_TRUE(QFile::exists(box.path("project/build/bin/arena.ready")))
             << script.readAllStandardError().toStdString();
