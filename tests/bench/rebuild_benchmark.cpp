@@ -1,7 +1,8 @@
-// The rebuild after an edit of one main-window file: the file's compile and the link of the
-// station library, run as this build runs them (the precompiled header, lld), beside the same
-// commands without the precompiled header and with GNU ld. The commands are the build's own
-// (from ninja); their outputs go to a temporary folder, so the build is left as it is.
+// The rebuild after an edit of one main-window file: the compile of the batch that holds it
+// and the link of the station library, run as this build runs them (lld), beside the file
+// compiled alone (as -DCMAKE_UNITY_BUILD=OFF builds it) and the link with GNU ld. The commands
+// are the build's own (from ninja); their outputs go to a temporary folder, so the build is
+// left as it is.
 // Prints wall seconds, medians of alternating runs, and the ratios; it judges nothing. Last, how
 // many of the build's steps a first start on a fresh clone runs (tools/start.sh builds the
 // target station_programs).
@@ -17,6 +18,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <sstream>
 #include <stdexcept>
 #include <string>
@@ -84,7 +86,20 @@ int main(int argc, char** argv) {
     try {
         std::istringstream commands(
             output_of("ninja -C '" + std::string(bin) + "' -t commands arena_station"));
-        const std::string source = " -c " + (fs::path(src) / file).string();
+        // The file's compile: that of the batch that includes it, or its own.
+        const std::string path = (fs::path(src) / file).string();
+        std::string source = " -c " + path;
+        const fs::path batches = fs::path(bin) / "arena/CMakeFiles/arena_station.dir/Unity";
+        if (fs::is_directory(batches)) {
+            for (const auto& entry : fs::directory_iterator(batches)) {
+                std::ifstream in(entry.path());
+                const std::string text((std::istreambuf_iterator<char>(in)),
+                                       std::istreambuf_iterator<char>());
+                if (entry.path().extension() == ".cxx" &&
+                    text.find("#include \"" + path + "\"") != std::string::npos)
+                    source = " -c " + entry.path().string();
+            }
+        }
         std::string compile, link;
         for (std::string line; std::getline(commands, line);) {
             if (line.size() > source.size() &&
@@ -98,32 +113,26 @@ int main(int argc, char** argv) {
         compile = with_argument(with_argument(compile, "-o", (scratch / "file.o").string()), "-MF",
                                 (scratch / "file.o.d").string());
         link = with_argument(link, "-o", (scratch / "libarena_station.so").string());
-
-        // Without the precompiled header: the same header, from a folder with no .gch beside it.
-        const std::string marker = "cmake_pch.hxx";
-        const std::size_t end = compile.find(marker);
-        if (end == std::string::npos) throw std::runtime_error("no precompiled header in use");
-        const std::size_t begin = compile.rfind(' ', end) + 1;
-        const std::string header = compile.substr(begin, end + marker.size() - begin);
-        fs::copy_file(header, scratch / marker);
-        const std::string compile_plain = replaced(compile, header, (scratch / marker).string());
+        // The file alone, with the same flags.
+        const std::string compile_alone = replaced(compile, source, " -c " + path);
         const bool lld = link.find("-fuse-ld=lld") != std::string::npos;
         const std::string link_gnu = lld ? replaced(link, "-fuse-ld=lld", "-fuse-ld=bfd") : link;
 
-        std::vector<double> c_pch, c_plain, l_lld, l_gnu;
+        std::vector<double> c_batch, c_alone, l_lld, l_gnu;
         for (int i = 0; i < runs; ++i) {
-            c_pch.push_back(timed(compile, bin));
-            c_plain.push_back(timed(compile_plain, bin));
+            c_batch.push_back(timed(compile, bin));
+            c_alone.push_back(timed(compile_alone, bin));
             l_lld.push_back(timed(link, bin));
             l_gnu.push_back(timed(link_gnu, bin));
         }
         fs::remove_all(scratch);
-        const double here = bench::median(c_pch) + bench::median(l_lld);
-        const double reference = bench::median(c_plain) + bench::median(l_gnu);
+        const double here = bench::median(c_batch) + bench::median(l_lld);
+        const double reference = bench::median(c_alone) + bench::median(l_gnu);
         std::printf("rebuild after editing %s, wall s, median of %d runs:\n", file.c_str(), runs);
-        std::printf("  compile   precompiled header %6.2f   without %6.2f   ratio %.2f\n",
-                    bench::median(c_pch), bench::median(c_plain),
-                    bench::median(c_pch) / bench::median(c_plain));
+        std::printf("  compile   %-18s %6.2f   alone   %6.2f   ratio %.2f\n",
+                    source.find("/Unity/") != std::string::npos ? "its batch" : "(no batches)",
+                    bench::median(c_batch), bench::median(c_alone),
+                    bench::median(c_batch) / bench::median(c_alone));
         std::printf("  link      %-18s %6.2f   GNU ld  %6.2f   ratio %.2f\n",
                     lld ? "lld" : "(lld not in use)", bench::median(l_lld), bench::median(l_gnu),
                     bench::median(l_lld) / bench::median(l_gnu));
