@@ -6,6 +6,8 @@
 #include <mutex>
 #include <thread>
 
+#include "common/stop_signals.h"
+
 namespace contestant {
 
 namespace {
@@ -13,20 +15,10 @@ namespace {
 std::mutex action_mutex;
 std::function<void()> end_action;
 
-sigset_t end_signals() {
-    sigset_t set;
-    sigemptyset(&set);
-    sigaddset(&set, SIGINT);
-    sigaddset(&set, SIGTERM);
-    sigaddset(&set, SIGHUP);
-    return set;
-}
-
 }  // namespace
 
 void catch_end_signals() {
-    const sigset_t set = end_signals();
-    pthread_sigmask(SIG_BLOCK, &set, nullptr);
+    const sigset_t set = common::block_stop_signals();
     std::thread([set] {
         int sig = 0;
         sigwait(&set, &sig);

@@ -18,6 +18,7 @@
 
 #include "bounded_server.h"
 #include "common/guard.h"
+#include "common/stop_signals.h"
 #include "data_store.h"
 #include "routes.h"
 #include "server_options.h"
@@ -97,12 +98,7 @@ static int run_server(int argc, char** argv) {
     // Signals go to one waiting thread, which stops the server; the server's own threads
     // inherit the blocked mask. A peer that closes early must not end the process.
     ::signal(SIGPIPE, SIG_IGN);
-    sigset_t stop_signals;
-    sigemptyset(&stop_signals);
-    sigaddset(&stop_signals, SIGINT);
-    sigaddset(&stop_signals, SIGTERM);
-    sigaddset(&stop_signals, SIGHUP);
-    pthread_sigmask(SIG_BLOCK, &stop_signals, nullptr);
+    const sigset_t stop_signals = common::block_stop_signals();
 
     int port = options.port;
     bool bound = false;

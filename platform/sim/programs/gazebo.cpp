@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "common/guard.h"
+#include "common/stop_signals.h"
 
 extern char** environ;
 
@@ -51,11 +52,7 @@ pid_t start(const std::string& program, const std::vector<std::string>& args) {
 }  // namespace
 
 static int run_gazebo(int argc, char** argv) {
-    sigset_t stop_signals;
-    sigemptyset(&stop_signals);
-    sigaddset(&stop_signals, SIGINT);
-    sigaddset(&stop_signals, SIGTERM);
-    sigaddset(&stop_signals, SIGHUP);
+    sigset_t stop_signals = common::stop_signals();
     sigaddset(&stop_signals, SIGCHLD);
     sigprocmask(SIG_BLOCK, &stop_signals, nullptr);
 

@@ -2,6 +2,7 @@
 
 #include "command_line.h"
 #include "common/guard.h"
+#include "common/stop_signals.h"
 #include "control_server.h"
 #include "master_uri.h"
 #include "simulation.h"
@@ -18,12 +19,7 @@
 static int run_gzserver(int argc, char** argv) {
     common::set_program_name("gzserver");
     // Every thread started below inherits this mask; main waits for the signals itself.
-    sigset_t stop_signals;
-    sigemptyset(&stop_signals);
-    sigaddset(&stop_signals, SIGINT);
-    sigaddset(&stop_signals, SIGTERM);
-    sigaddset(&stop_signals, SIGHUP);
-    pthread_sigmask(SIG_BLOCK, &stop_signals, nullptr);
+    const sigset_t stop_signals = common::block_stop_signals();
     // A client that goes away in the middle of an answer must not end the server.
     std::signal(SIGPIPE, SIG_IGN);
     // Camera frames of megabytes are serialized into fresh buffers at every picture: keep
