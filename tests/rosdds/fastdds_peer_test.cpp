@@ -158,11 +158,11 @@ void into_us(const Row& row) {
     auto node = std::make_shared<rosdds::Node>("fastdds_listener");
     std::vector<std::string> got;
     auto sub = row.subscribe(*node, got);
-    test_support::TestProcess peer("fastdds_peer",
-                                   {"pub", row.topic, row.type, "--count",
-                                    QString::number(kMessages), "--rate", "10",
-                                    "--after-match-ms", "500"},
-                                   kDomain);
+    test_support::TestProcess peer(
+        "fastdds_peer",
+        {"pub", row.topic, row.type, "--count", QString::number(kMessages), "--rate", "10",
+         "--after-match-ms", "500"},
+        kDomain);
     ASSERT_TRUE(peer.started());
     test_support::wait_for(
         [&] {
