@@ -329,14 +329,28 @@ TEST(LocalhostOnlyUri, UnreadableFileIsNamed) {
 }
 
 // Thirty programs with ROS_LOCALHOST_ONLY=1 on one domain: every one starts, and a message
-// from one reaches all the others.
-class Crowd : public ::testing::TestWithParam<const char*> {};
+// from one reaches all the others; also when only four participant index ports are there.
+struct CrowdCase {
+    const char* name;
+    const char* file;  // CYCLONEDDS_URI's file below the sources, or none
+    bool few_indices;  // the URI leaves four participant index ports
+};
+
+void PrintTo(const CrowdCase& c, std::ostream* out) { *out << c.name; }
+
+class Crowd : public ::testing::TestWithParam<CrowdCase> {};
 
 TEST_P(Crowd, ThirtyProgramsOnLoopbackAllHearOne) {
     constexpr int kPrograms = 30;
-    const std::string file = GetParam() ? source_file(GetParam()) : "";
+    const CrowdCase& c = GetParam();
+    std::string uri = c.file ? source_file(c.file) : "";
+    if (c.few_indices)
+        uri += std::string(uri.empty() ? "" : ",") +
+               "<CycloneDDS><Domain Id=\"any\"><Discovery><ParticipantIndex>auto"
+               "</ParticipantIndex><MaxAutoParticipantIndex>3</MaxAutoParticipantIndex>"
+               "</Discovery></Domain></CycloneDDS>";
     ScopedVariable localhost("ROS_LOCALHOST_ONLY", "1");
-    ScopedVariable config("CYCLONEDDS_URI", GetParam() ? file.c_str() : nullptr);
+    ScopedVariable config("CYCLONEDDS_URI", uri.empty() ? nullptr : uri.c_str());
     std::vector<std::unique_ptr<TestProcess>> echoes;
     for (int i = 1; i < kPrograms; ++i)
         echoes.push_back(std::make_unique<TestProcess>(
@@ -363,10 +377,16 @@ TEST_P(Crowd, ThirtyProgramsOnLoopbackAllHearOne) {
     EXPECT_TRUE(pub.running()) << pub.err();
 }
 
-INSTANTIATE_TEST_SUITE_P(Config, Crowd,
-                         ::testing::Values(nullptr, "platform/cyclonedds-loopback.xml"),
-                         [](const ::testing::TestParamInfo<const char*>& info) {
-                             return info.param ? "LoopbackFile" : "NoUri";
+const CrowdCase crowd_cases[] = {
+    {"NoUri", nullptr, false},
+    {"LoopbackFile", "platform/cyclonedds-loopback.xml", false},
+    {"NoUriFourIndices", nullptr, true},
+    {"LoopbackFileFourIndices", "platform/cyclonedds-loopback.xml", true},
+};
+
+INSTANTIATE_TEST_SUITE_P(Config, Crowd, ::testing::ValuesIn(crowd_cases),
+                         [](const ::testing::TestParamInfo<CrowdCase>& info) {
+                             return std::string(info.param.name);
                          });
 
 }  // namespace

@@ -1,8 +1,8 @@
 #!/bin/bash
 # Camera frames from a Fast DDS writer to our subscription, 50 tries of 20 frames of 1000x1000
 # at 20 Hz by default, on the loopback with a domain of its own. Options go to the program
-# (--tries N --frames N --rate HZ --size WxH --after-match-ms MS --message); set
-# ROS_LOCALHOST_ONLY=1 for the loopback-only form of both sides.
+# (--tries N --frames N --rate HZ --size WxH --after-match-ms MS --message --peer-first MS);
+# set ROS_LOCALHOST_ONLY=1 for the loopback-only form of both sides.
 #   cmake --build build --target stress_fastdds_frames && tests/rosdds/stress_fastdds_frames.sh
 set -euo pipefail
 source_dir=$(cd "$(dirname "$0")/../.." && pwd)

@@ -18,13 +18,26 @@ namespace {
 // Loopback has no MULTICAST flag on Linux; without multicast Cyclone finds peers on a few
 // participant-index ports only. So participants are announced by multicast on loopback
 // (forced), and also sent to the index ports of 127.0.0.1 for peers that only listen there;
-// all else goes by unicast.
+// all else goes by unicast. A participant index port of its own lets peers that announce
+// themselves to the index ports of 127.0.0.1 first (Fast DDS) find the participant at once;
+// they are answered up to 50 ms later, so that their writers are known here before they hear
+// of our readers (a writer's first heartbeat to a reader that does not know it yet is lost,
+// and without one the first large sample is taken for old data).
 constexpr const char* kLocalhostOnly =
     "<CycloneDDS><Domain Id=\"any\"><General>"
     "<Interfaces><NetworkInterface address=\"127.0.0.1\" multicast=\"true\"/></Interfaces>"
-    "<AllowMulticast>spdp</AllowMulticast>"
-    "</General><Discovery><Peers><Peer address=\"127.0.0.1\"/></Peers></Discovery>"
+    "<AllowMulticast>spdp</AllowMulticast></General>"
+    "<Internal><SPDPResponseMaxDelay>50ms</SPDPResponseMaxDelay></Internal>"
+    "<Discovery><ParticipantIndex>auto</ParticipantIndex>"
+    "<MaxAutoParticipantIndex>119</MaxAutoParticipantIndex>"
+    "<Peers><Peer address=\"127.0.0.1\"/></Peers></Discovery>"
     "</Domain></CycloneDDS>";
+
+// Laid over the others when every participant index port of the domain is taken: the process
+// then takes none, and is still found by the multicast announcements.
+constexpr const char* kWithoutIndex =
+    "<CycloneDDS><Domain Id=\"any\"><Discovery><ParticipantIndex>none</ParticipantIndex>"
+    "</Discovery></Domain></CycloneDDS>";
 
 std::mutex domains_mutex;
 std::map<int, std::weak_ptr<Domain>> domains;
@@ -50,26 +63,35 @@ private:
     dds_entity_t handle_;
 };
 
-std::shared_ptr<Domain> acquire_domain(int domain_id) {
-    if (!localhost_only()) return nullptr;
+std::shared_ptr<Domain> acquire_domain(int domain_id, bool without_index) {
+    const bool ours = localhost_only();
+    if (!ours && !without_index) return nullptr;
     std::lock_guard<std::mutex> lock(domains_mutex);
     if (auto shared = domains[domain_id].lock()) return shared;
 
-    std::string config = kLocalhostOnly;
+    std::string config = ours ? kLocalhostOnly : "";
     const char* user = std::getenv("CYCLONEDDS_URI");
     if (user != nullptr && *user != '\0') {
         // Interfaces that the user chose are the only ones: Cyclone's own domain from the URI.
-        if (selects_interfaces(user, domain_id)) return nullptr;
-        config += std::string(",") + user;
+        if (ours && selects_interfaces(user, domain_id)) {
+            if (!without_index) return nullptr;
+            config.clear();
+        }
+        config += (config.empty() ? "" : ",") + std::string(user);
     }
-    dds_entity_t domain = dds_create_domain(static_cast<dds_domainid_t>(domain_id), config.c_str());
+    const auto create = [&](const std::string& text) {
+        return dds_create_domain(static_cast<dds_domainid_t>(domain_id), text.c_str());
+    };
+    dds_entity_t domain = without_index ? DDS_RETCODE_ERROR : create(config);
     // A domain that this process made otherwise already runs: the participant joins it.
+    if (domain == DDS_RETCODE_PRECONDITION_NOT_MET) return nullptr;
+    if (domain < 0) domain = create(config + (config.empty() ? "" : ",") + kWithoutIndex);
     if (domain == DDS_RETCODE_PRECONDITION_NOT_MET) return nullptr;
     if (domain < 0)
         throw Error("cannot start DDS domain " + std::to_string(domain_id) +
-                    " on the loopback interface for ROS_LOCALHOST_ONLY=1 (" +
-                    dds_strretcode(domain) +
-                    "): check CYCLONEDDS_URI, or unset ROS_LOCALHOST_ONLY");
+                    (ours ? " on the loopback interface for ROS_LOCALHOST_ONLY=1 (" : " (") +
+                    dds_strretcode(domain) + "): check CYCLONEDDS_URI" +
+                    (ours ? ", or unset ROS_LOCALHOST_ONLY" : ""));
     auto shared = std::make_shared<Domain>(domain);
     domains[domain_id] = shared;
     return shared;

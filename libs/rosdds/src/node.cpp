@@ -72,6 +72,11 @@ std::shared_ptr<NodeCore> make_node_core(const std::string& name) {
     dds_qos_t* qos = dds_create_qos();
     dds_qset_userdata(qos, kUserData, sizeof kUserData - 1);
     node->participant = dds_create_participant(domain_id(), qos, nullptr);
+    if (node->participant < 0 && !node->domain) {
+        // Cyclone's own domain from CYCLONEDDS_URI, with every participant index port taken.
+        node->domain = acquire_domain(domain_id(), true);
+        if (node->domain) node->participant = dds_create_participant(domain_id(), qos, nullptr);
+    }
     dds_delete_qos(qos);
     if (node->participant < 0)
         throw Error("cannot start DDS for node " + name + " on domain " +

@@ -4,9 +4,10 @@
 // it by tests/rosdds/stress_fastdds_frames.sh.
 //
 //   stress_fastdds_frames [--tries N] [--frames N] [--rate HZ] [--size WxH]
-//                         [--after-match-ms MS] [--message]
+//                         [--after-match-ms MS] [--message] [--peer-first MS]
 // --message takes sensor_msgs/msg/Image messages (as `rosdds_topic echo` does) instead of the
-// camera viewers' ImageFrame. Status 1 when a frame of any try was lost or broken.
+// camera viewers' ImageFrame; --peer-first starts the writer MS before the node and its
+// subscription. Status 1 when a frame of any try was lost or broken.
 
 #include "../test_support.h"
 #include "peer_content.h"
@@ -35,6 +36,7 @@ struct Options {
     std::string size = "1000x1000";
     int after_match_ms = 0;
     bool message = false;
+    int peer_first_ms = -1;  // the subscription comes first
 };
 
 std::int64_t now_us() {
@@ -50,8 +52,9 @@ struct Arrival {
 };
 
 // One try: a new node and subscription, a new writer that sends the frames once matched.
+// The subscription is dropped before its node.
 std::vector<Arrival> one_try(const Options& o, int domain, std::string& peer_out) {
-    auto node = std::make_shared<rosdds::Node>("stress_reader");
+    std::shared_ptr<rosdds::Node> node;
     std::vector<Arrival> got;
     auto note = [&](const rosdds::ImageFrame& f) {
         const double delay = (now_us() - (std::int64_t(f.header.stamp.sec) * 1000000 +
@@ -61,19 +64,27 @@ std::vector<Arrival> one_try(const Options& o, int domain, std::string& peer_out
         got.push_back({k, k >= 0 && peer_content::frame_matches(k, f.data, f.size), delay});
     };
     std::shared_ptr<void> sub;
-    if (o.message)
-        sub = node->create_subscription<sensor_msgs::msg::Image>(
-            "/camera_world/image_raw", 10,
-            [&](const sensor_msgs::msg::Image& m) { note(rosdds::frame_of(m)); });
-    else
-        sub = node->create_subscription<rosdds::ImageFrame>("/camera_world/image_raw", 10, note);
-
+    auto subscribe = [&] {
+        node = std::make_shared<rosdds::Node>("stress_reader");
+        if (o.message)
+            sub = node->create_subscription<sensor_msgs::msg::Image>(
+                "/camera_world/image_raw", 10,
+                [&](const sensor_msgs::msg::Image& m) { note(rosdds::frame_of(m)); });
+        else
+            sub =
+                node->create_subscription<rosdds::ImageFrame>("/camera_world/image_raw", 10, note);
+    };
+    if (o.peer_first_ms < 0) subscribe();
     test_support::TestProcess peer(
         "fastdds_peer",
         {"pub", "/camera_world/image_raw", "sensor_msgs/msg/Image", "--count",
          QString::number(o.frames), "--rate", QString::number(o.rate), "--size",
          QString::fromStdString(o.size), "--after-match-ms", QString::number(o.after_match_ms)},
         domain);
+    if (o.peer_first_ms >= 0) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(o.peer_first_ms));
+        subscribe();
+    }
     // Until every frame came, or a while after the writer saw them all acknowledged.
     auto done_at = std::chrono::steady_clock::time_point::max();
     const auto give_up = std::chrono::steady_clock::now() + 60s;
@@ -116,6 +127,8 @@ int main(int argc, char** argv) {
             o.size = v;
         else if (a == "--after-match-ms")
             o.after_match_ms = std::stoi(v);
+        else if (a == "--peer-first")
+            o.peer_first_ms = std::stoi(v);
         else {
             std::cerr << "stress_fastdds_frames: unknown option " << a << '\n';
             return 2;

@@ -1,0 +1,229 @@
+// Every topic of the station against a peer on Fast DDS as a ROS 2 Humble node, in one table:
+// into our layer and out of it, on the default and on the loopback-only configuration; every
+// message checked field by field, the first one included.
+
+#include <rosdds/image.h>
+#include <rosdds/rosdds.h>
+
+#include <gtest/gtest.h>
+#include "fastdds_peer/peer_content.h"
+#include "test_support.h"
+
+#include <chrono>
+#include <cstdlib>
+#include <functional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "dds_domain.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+namespace pc = peer_content;
+
+const int kDomain = testsupport::test_domain();
+constexpr int kMessages = 4;
+
+enum class Config { Default, LocalhostOnly };
+
+// The environment of both sides for a configuration. Fast DDS is given 127.0.0.1 locators and
+// initial peers, as loopback here has no multicast; ours is the loopback file of the tests, or
+// the configuration that ROS_LOCALHOST_ONLY=1 gives.
+void use(Config config) {
+    const std::string source = test_support::arena_env("ARENA_SOURCE_DIR");
+    ::setenv("FASTRTPS_DEFAULT_PROFILES_FILE",
+             (source + "/tests/rosdds/fastdds_peer/fastdds-loopback-peers.xml").c_str(), 1);
+    if (config == Config::Default) {
+        ::unsetenv("ROS_LOCALHOST_ONLY");
+        ::setenv("CYCLONEDDS_URI",
+                 ("file://" + source + "/platform/cyclonedds-loopback.xml").c_str(), 1);
+    } else {
+        ::setenv("ROS_LOCALHOST_ONLY", "1", 1);
+        ::unsetenv("CYCLONEDDS_URI");
+    }
+}
+
+std::string expect(bool ok, const std::string& what) { return ok ? "" : what; }
+
+std::shared_ptr<void> odometry(rosdds::Node& node, std::vector<std::string>& got) {
+    return node.create_subscription<nav_msgs::msg::Odometry>(
+        "/odom", 10, [&got](const nav_msgs::msg::Odometry& m) {
+            const int k = static_cast<int>(m.pose.pose.position.x);
+            bool covariance = true;
+            for (int i = 0; i < 36; ++i)
+                covariance = covariance && m.pose.covariance[i] == pc::odom_pose_covariance(k, i) &&
+                             m.twist.covariance[i] == pc::odom_twist_covariance(k, i);
+            got.push_back(std::to_string(k) +
+                          expect(m.header.frame_id == pc::odom_frame() &&
+                                     m.child_frame_id == pc::odom_child_frame() &&
+                                     m.pose.pose.position.x == pc::odom_x(k) &&
+                                     m.pose.pose.orientation.w == 1.0 &&
+                                     m.twist.twist.angular.z == pc::odom_yaw_rate(k) && covariance,
+                                 " differs"));
+        });
+}
+
+std::shared_ptr<void> scan(rosdds::Node& node, std::vector<std::string>& got) {
+    return node.create_subscription<sensor_msgs::msg::LaserScan>(
+        "/scan", 10, [&got](const sensor_msgs::msg::LaserScan& m) {
+            int k = -1;
+            for (int c = 0; c < 251 && k < 0 && m.ranges.size() == pc::kScanRanges; ++c)
+                if (m.ranges[0] == pc::scan_range(c, 0) && m.ranges[1] == pc::scan_range(c, 1) &&
+                    m.intensities.size() > 1 && m.intensities[1] == pc::scan_intensity(c, 1))
+                    k = c;
+            bool all = k >= 0 && m.intensities.size() == pc::kScanRanges;
+            for (int i = 0; all && i < pc::kScanRanges; ++i)
+                all = m.ranges[i] == pc::scan_range(k, i) &&
+                      m.intensities[i] == pc::scan_intensity(k, i);
+            got.push_back(std::to_string(k) + expect(all && m.header.frame_id == pc::scan_frame() &&
+                                                         m.range_max == pc::scan_range_max(),
+                                                     " differs"));
+        });
+}
+
+std::function<std::shared_ptr<void>(rosdds::Node&, std::vector<std::string>&)> frames(
+    const char* topic) {
+    return [topic](rosdds::Node& node, std::vector<std::string>& got) {
+        return node.create_subscription<rosdds::ImageFrame>(
+            topic, 10, [&got](const rosdds::ImageFrame& f) {
+                const int k = pc::frame_number(f.data, f.size);
+                got.push_back(std::to_string(k) + expect(f.width == 1000 && f.height == 1000 &&
+                                                             f.step == 3000 &&
+                                                             f.encoding == pc::image_encoding() &&
+                                                             pc::frame_matches(k, f.data, f.size),
+                                                         " differs"));
+            });
+    };
+}
+
+std::vector<std::string> every_message() {
+    std::vector<std::string> all;
+    for (int k = 0; k < kMessages; ++k) all.push_back(std::to_string(k));
+    return all;
+}
+
+class FastddsPeer : public ::testing::TestWithParam<Config> {
+protected:
+    void SetUp() override {
+        use(GetParam());
+        rosdds::init(kDomain);
+    }
+    void TearDown() override { rosdds::shutdown(); }
+};
+
+std::function<void(int)> control(rosdds::Node& node) {
+    auto pub = node.create_publisher<std_msgs::msg::String>("/mycontrol", 10);
+    EXPECT_TRUE(pub->wait_for_subscriptions(1, 60s));
+    return [pub](int k) {
+        std_msgs::msg::String m;
+        m.data = pc::control_text(k);
+        pub->publish(m);
+    };
+}
+
+std::function<std::function<void(int)>(rosdds::Node&)> images(const char* topic) {
+    return [topic](rosdds::Node& node) -> std::function<void(int)> {
+        auto pub = node.create_publisher<sensor_msgs::msg::Image>(topic, 10);
+        EXPECT_TRUE(pub->wait_for_subscriptions(1, 60s));
+        return [pub](int k) {
+            sensor_msgs::msg::Image m;
+            m.header.stamp = rosdds::Node::now();
+            m.header.frame_id = "camera";
+            m.width = m.height = 1000;
+            m.encoding = pc::image_encoding();
+            m.step = 3000;
+            m.data.resize(3000000);
+            for (std::size_t i = 0; i < m.data.size(); ++i) m.data[i] = pc::pixel_byte(k, i);
+            pub->publish(m);
+        };
+    };
+}
+
+// A row of the table: messages into our layer (`subscribe`) or out of it (`advertise`).
+struct Row {
+    const char* topic;
+    const char* type;
+    // Makes the subscription on `node`; each message's number and mismatch (or "") goes to
+    // `got`.
+    std::function<std::shared_ptr<void>(rosdds::Node&, std::vector<std::string>& got)> subscribe;
+    // Makes the publisher once the peer listens; gives what publishes message k.
+    std::function<std::function<void(int)>(rosdds::Node&)> advertise;
+};
+
+// The writer starts half a second after it matched us, as a node that is up already would:
+// its first heartbeat is then long gone when the first message, a large one for images, comes.
+void into_us(const Row& row) {
+    auto node = std::make_shared<rosdds::Node>("fastdds_listener");
+    std::vector<std::string> got;
+    auto sub = row.subscribe(*node, got);
+    test_support::TestProcess peer(
+        "fastdds_peer",
+        {"pub", row.topic, row.type, "--count", QString::number(kMessages), "--rate", "10",
+         "--after-match-ms", "500"},
+        kDomain);
+    ASSERT_TRUE(peer.started());
+    test_support::wait_for(
+        [&] {
+            rosdds::spin_some(node);
+            return got.size() >= kMessages || !peer.running();
+        },
+        60s);
+    ASSERT_TRUE(peer.finish(30000)) << peer.out();
+    rosdds::spin_some(node);
+    EXPECT_EQ(got, every_message()) << "writer: " << peer.out() << peer.err();
+    EXPECT_EQ(peer.exit_code(), 0) << peer.out() << peer.err();
+}
+
+void out_of_us(const Row& row) {
+    test_support::TestProcess peer(
+        "fastdds_peer", {"echo", row.topic, row.type, "--count", QString::number(kMessages)},
+        kDomain);
+    ASSERT_TRUE(peer.started());
+    auto node = std::make_shared<rosdds::Node>("fastdds_talker");
+    const auto publish = row.advertise(*node);
+    for (int k = 0; k < kMessages; ++k) {
+        publish(k);
+        std::this_thread::sleep_for(100ms);
+    }
+    ASSERT_TRUE(peer.finish(60000)) << peer.out();
+    const std::string out = peer.out();
+    for (int k = 0; k < kMessages; ++k)
+        EXPECT_NE(out.find("got " + std::to_string(k) + " ok"), std::string::npos)
+            << "message " << k << " is missing or differs:\n"
+            << out << peer.err();
+    EXPECT_EQ(out.find(" bad "), std::string::npos) << out;
+    EXPECT_EQ(peer.exit_code(), 0) << out << peer.err();
+}
+
+TEST_P(FastddsPeer, EveryTopicOfTheStationArrivesWholeFirstMessageIncluded) {
+    const std::vector<Row> rows = {
+        {"/odom", "nav_msgs/msg/Odometry", odometry, nullptr},
+        {"/scan", "sensor_msgs/msg/LaserScan", scan, nullptr},
+        {"/camera_world/image_raw", "sensor_msgs/msg/Image", frames("/camera_world/image_raw"),
+         nullptr},
+        {"/camera_urdf/image_raw", "sensor_msgs/msg/Image", frames("/camera_urdf/image_raw"),
+         nullptr},
+        {"/mycontrol", "std_msgs/msg/String", nullptr, control},
+        {"/camera_world/image_raw", "sensor_msgs/msg/Image", nullptr,
+         images("/camera_world/image_raw")},
+        {"/camera_urdf/image_raw", "sensor_msgs/msg/Image", nullptr,
+         images("/camera_urdf/image_raw")},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(std::string(row.topic) + (row.subscribe ? " from Fast DDS" : " to Fast DDS"));
+        if (row.subscribe)
+            into_us(row);
+        else
+            out_of_us(row);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Configurations, FastddsPeer,
+                         ::testing::Values(Config::Default, Config::LocalhostOnly),
+                         [](const ::testing::TestParamInfo<Config>& info) {
+                             return info.param == Config::Default ? "Default" : "LocalhostOnly";
+                         });
+
+}  // namespace
