@@ -235,6 +235,8 @@ private slots:
         {
             Install install;
             short_pacing(install);
+            // Open long enough for the station to start and save before the launcher closes.
+            install.pacing.close_after_launch = 5000;
             login_as(install, " Han Meimei");
             QTest::keyClicks(install.lineedit, "typed-pw");
             QTest::mouseClick(install.btn_launch, Qt::LeftButton);
