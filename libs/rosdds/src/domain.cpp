@@ -18,16 +18,20 @@ namespace {
 // Loopback has no MULTICAST flag on Linux; without multicast Cyclone finds peers on a few
 // participant-index ports only. So participants are announced by multicast on loopback
 // (forced), and also sent to the index ports of 127.0.0.1 for peers that only listen there;
-// all else goes by unicast. A participant index port of its own lets peers that announce
-// themselves to the index ports of 127.0.0.1 first (Fast DDS) find the participant at once;
-// they are answered up to 50 ms later, so that their writers are known here before they hear
-// of our readers (a writer's first heartbeat to a reader that does not know it yet is lost,
-// and without one the first large sample is taken for old data).
+// all else goes by unicast, in datagrams of up to 64 kB, with socket buffers for a few camera
+// frames (as in platform/cyclonedds-loopback.xml). A participant index port of its own lets
+// peers that announce themselves to the index ports of 127.0.0.1 first (Fast DDS) find the
+// participant at once; they are answered up to 50 ms later, so that their writers are known
+// here before they hear of our readers (a writer's first heartbeat to a reader that does not
+// know it yet is lost, and without one the first large sample is taken for old data).
 constexpr const char* kLocalhostOnly =
     "<CycloneDDS><Domain Id=\"any\"><General>"
     "<Interfaces><NetworkInterface address=\"127.0.0.1\" multicast=\"true\"/></Interfaces>"
-    "<AllowMulticast>spdp</AllowMulticast></General>"
-    "<Internal><SPDPResponseMaxDelay>50ms</SPDPResponseMaxDelay></Internal>"
+    "<AllowMulticast>spdp</AllowMulticast>"
+    "<MaxMessageSize>65500B</MaxMessageSize><FragmentSize>62000B</FragmentSize></General>"
+    "<Internal><SocketReceiveBufferSize min=\"default\" max=\"16MB\"/>"
+    "<SocketSendBufferSize min=\"default\" max=\"8MB\"/>"
+    "<SPDPResponseMaxDelay>50ms</SPDPResponseMaxDelay></Internal>"
     "<Discovery><ParticipantIndex>auto</ParticipantIndex>"
     "<MaxAutoParticipantIndex>119</MaxAutoParticipantIndex>"
     "<Peers><Peer address=\"127.0.0.1\"/></Peers></Discovery>"
