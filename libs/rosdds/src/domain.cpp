@@ -21,7 +21,7 @@ namespace {
 // all else goes by unicast, in datagrams of up to 64 kB, with socket buffers for a few camera
 // frames (as in platform/cyclonedds-loopback.xml). A participant index port of its own lets
 // peers that announce themselves to the index ports of 127.0.0.1 first (Fast DDS) find the
-// participant at once; they are answered up to 50 ms later, so that their writers are known
+// participant at once; they are answered up to 250 ms later, so that their writers are known
 // here before they hear of our readers (a writer's first heartbeat to a reader that does not
 // know it yet is lost, and without one the first large sample is taken for old data).
 constexpr const char* kLocalhostOnly =
@@ -31,7 +31,7 @@ constexpr const char* kLocalhostOnly =
     "<MaxMessageSize>65500B</MaxMessageSize><FragmentSize>62000B</FragmentSize></General>"
     "<Internal><SocketReceiveBufferSize min=\"default\" max=\"16MB\"/>"
     "<SocketSendBufferSize min=\"default\" max=\"8MB\"/>"
-    "<SPDPResponseMaxDelay>50ms</SPDPResponseMaxDelay></Internal>"
+    "<SPDPResponseMaxDelay>250ms</SPDPResponseMaxDelay></Internal>"
     "<Discovery><ParticipantIndex>auto</ParticipantIndex>"
     "<MaxAutoParticipantIndex>119</MaxAutoParticipantIndex>"
     "<Peers><Peer address=\"127.0.0.1\"/></Peers></Discovery>"
