@@ -83,6 +83,19 @@ std::shared_ptr<void> scan(rosdds::Node& node, std::vector<std::string>& got) {
         });
 }
 
+std::shared_ptr<void> velocity(rosdds::Node& node, std::vector<std::string>& got) {
+    return node.create_subscription<geometry_msgs::msg::Twist>(
+        "/cmd_vel", 10, [&got](const geometry_msgs::msg::Twist& m) {
+            const int k = static_cast<int>(m.linear.x);
+            got.push_back(std::to_string(k) + expect(m.linear.x == pc::twist_speed(k) &&
+                                                         m.linear.y == pc::twist_sideways() &&
+                                                         m.linear.z == 0.0 && m.angular.x == 0.0 &&
+                                                         m.angular.y == 0.0 &&
+                                                         m.angular.z == pc::twist_turn(k),
+                                                     " differs"));
+        });
+}
+
 std::function<std::shared_ptr<void>(rosdds::Node&, std::vector<std::string>&)> frames(
     const char* topic) {
     return [topic](rosdds::Node& node, std::vector<std::string>& got) {
@@ -119,6 +132,18 @@ std::function<void(int)> control(rosdds::Node& node) {
     return [pub](int k) {
         std_msgs::msg::String m;
         m.data = pc::control_text(k);
+        pub->publish(m);
+    };
+}
+
+std::function<void(int)> commands(rosdds::Node& node) {
+    auto pub = node.create_publisher<geometry_msgs::msg::Twist>("/cmd_vel", 10);
+    EXPECT_TRUE(pub->wait_for_subscriptions(1, 60s));
+    return [pub](int k) {
+        geometry_msgs::msg::Twist m;
+        m.linear.x = pc::twist_speed(k);
+        m.linear.y = pc::twist_sideways();
+        m.angular.z = pc::twist_turn(k);
         pub->publish(m);
     };
 }
@@ -205,7 +230,9 @@ TEST_P(FastddsPeer, EveryTopicOfTheStationArrivesWholeFirstMessageIncluded) {
          nullptr},
         {"/camera_urdf/image_raw", "sensor_msgs/msg/Image", frames("/camera_urdf/image_raw"),
          nullptr},
+        {"/cmd_vel", "geometry_msgs/msg/Twist", velocity, nullptr},
         {"/mycontrol", "std_msgs/msg/String", nullptr, control},
+        {"/cmd_vel", "geometry_msgs/msg/Twist", nullptr, commands},
         {"/camera_world/image_raw", "sensor_msgs/msg/Image", nullptr,
          images("/camera_world/image_raw")},
         {"/camera_urdf/image_raw", "sensor_msgs/msg/Image", nullptr,

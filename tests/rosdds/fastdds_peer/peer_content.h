@@ -19,6 +19,11 @@ inline double odom_yaw_rate(int k) { return -0.25 * k; }
 inline double odom_pose_covariance(int k, int i) { return k * 100.0 + i; }
 inline double odom_twist_covariance(int k, int i) { return -(k * 100.0 + i); }
 
+// Twist: linear and angular velocity, no header
+inline double twist_speed(int k) { return k + 0.25; }
+inline double twist_sideways() { return 0.125; }
+inline double twist_turn(int k) { return -0.5 * k; }
+
 // LaserScan
 constexpr int kScanRanges = 360;
 inline const char* scan_frame() { return "base_scan"; }

@@ -17,6 +17,7 @@ const MessageType kTypes[] = {
     {Kind::Odometry, "nav_msgs/msg/Odometry", "nav_msgs::msg::dds_::Odometry_"},
     {Kind::LaserScan, "sensor_msgs/msg/LaserScan", "sensor_msgs::msg::dds_::LaserScan_"},
     {Kind::Image, "sensor_msgs/msg/Image", "sensor_msgs::msg::dds_::Image_"},
+    {Kind::Twist, "geometry_msgs/msg/Twist", "geometry_msgs::msg::dds_::Twist_"},
 };
 
 void header(peer_cdr::Out& out, std::int64_t stamp_ns, const char* frame) {
@@ -52,6 +53,18 @@ Checked check_string(peer_cdr::In& in) {
     c.what = "String \"" + text + "\"";
     c.ok = in.ok() && text == control_text(c.k);
     if (!c.ok) c.what += " is not one that was sent";
+    return c;
+}
+
+Checked check_twist(peer_cdr::In& in) {
+    Checked c;
+    double v[6];
+    for (double& x : v) x = in.get<double>();
+    c.k = static_cast<int>(v[0]);
+    c.what = "Twist";
+    c.ok = in.ok() && v[0] == twist_speed(c.k) && v[1] == twist_sideways() && v[2] == 0.0 &&
+           v[3] == 0.0 && v[4] == 0.0 && v[5] == twist_turn(c.k);
+    if (!c.ok) c.what += " " + field_error("linear or angular");
     return c;
 }
 
@@ -165,6 +178,10 @@ std::vector<std::uint8_t> make(Kind kind, int k, std::int64_t stamp_ns, ImageSiz
             out.length(kScanRanges);
             for (int i = 0; i < kScanRanges; ++i) out.put(scan_intensity(k, i));
             break;
+        case Kind::Twist:
+            vector3(out, twist_speed(k), twist_sideways(), 0.0);
+            vector3(out, 0.0, 0.0, twist_turn(k));
+            break;
         case Kind::Image: {
             const std::size_t n = std::size_t(size.width) * 3 * size.height;
             out.reserve(n + 128);
@@ -186,7 +203,7 @@ std::vector<std::uint8_t> make(Kind kind, int k, std::int64_t stamp_ns, ImageSiz
 }
 
 void stamp(Kind kind, std::vector<std::uint8_t>& bytes, std::int64_t stamp_ns) {
-    if (kind == Kind::String || bytes.size() < 12) return;
+    if (kind == Kind::String || kind == Kind::Twist || bytes.size() < 12) return;
     peer_cdr::Out out;
     out.put(static_cast<std::int32_t>(stamp_ns / 1000000000));
     out.put(static_cast<std::uint32_t>(stamp_ns % 1000000000));
@@ -204,6 +221,8 @@ Checked check(Kind kind, const std::uint8_t* data, std::size_t size) {
             return check_scan(in);
         case Kind::Image:
             return check_image(in);
+        case Kind::Twist:
+            return check_twist(in);
     }
     return {};
 }

@@ -9,7 +9,7 @@
 
 namespace peer_messages {
 
-enum class Kind { String, Odometry, LaserScan, Image };
+enum class Kind { String, Odometry, LaserScan, Image, Twist };
 
 struct MessageType {
     Kind kind;
@@ -27,7 +27,7 @@ struct ImageSize {
 
 std::vector<std::uint8_t> make(Kind kind, int k, std::int64_t stamp_ns, ImageSize size = {});
 
-// Sets the header stamp of a message that make() gave (String has none).
+// Sets the header stamp of a message that make() gave (String and Twist have none).
 void stamp(Kind kind, std::vector<std::uint8_t>& bytes, std::int64_t stamp_ns);
 
 struct Checked {
