@@ -33,9 +33,13 @@ station_pid=$!
 trap 'kill -TERM "$station_pid" 2>/dev/null' INT TERM
 status=0
 wait "$station_pid" || status=$?
-# A wait that a signal interrupted ends above 128 while the station still closes.
-while [ "$status" -gt 128 ] && kill -0 "$station_pid" 2>/dev/null; do
+# A wait that a signal interrupted ends above 128 while the station may still close; once the
+# station has ended, one more wait gives its own status.
+while [ "$status" -gt 128 ]; do
+  running=0
+  kill -0 "$station_pid" 2>/dev/null && running=1
   status=0
   wait "$station_pid" || status=$?
+  [ "$running" = 1 ] || break
 done
 exit "$status"
