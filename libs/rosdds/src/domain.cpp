@@ -69,27 +69,25 @@ private:
 
 std::shared_ptr<Domain> acquire_domain(int domain_id, bool without_index) {
     const bool ours = localhost_only();
-    if (!ours && !without_index) return nullptr;
+    const char* user = std::getenv("CYCLONEDDS_URI");
+    const bool has_user = user != nullptr && *user != '\0';
+    // Interfaces that the user chose are the only ones: Cyclone's own domain from the URI.
+    const bool user_alone = !ours || (has_user && selects_interfaces(user, domain_id));
+    if (user_alone && !without_index) return nullptr;
     std::lock_guard<std::mutex> lock(domains_mutex);
     if (auto shared = domains[domain_id].lock()) return shared;
 
-    std::string config = ours ? kLocalhostOnly : "";
-    const char* user = std::getenv("CYCLONEDDS_URI");
-    if (user != nullptr && *user != '\0') {
-        // Interfaces that the user chose are the only ones: Cyclone's own domain from the URI.
-        if (ours && selects_interfaces(user, domain_id)) {
-            if (!without_index) return nullptr;
-            config.clear();
-        }
-        config += (config.empty() ? "" : ",") + std::string(user);
-    }
+    std::string config = user_alone ? "" : kLocalhostOnly;
+    if (has_user) config += (config.empty() ? "" : ",") + std::string(user);
+    const std::string no_index = (config.empty() ? "" : config + ",") + kWithoutIndex;
     const auto create = [&](const std::string& text) {
         return dds_create_domain(static_cast<dds_domainid_t>(domain_id), text.c_str());
     };
-    dds_entity_t domain = without_index ? DDS_RETCODE_ERROR : create(config);
+    dds_entity_t domain = create(without_index ? no_index : config);
+    // Every participant index port of the domain taken: made again without one.
+    if (domain < 0 && domain != DDS_RETCODE_PRECONDITION_NOT_MET && !without_index)
+        domain = create(no_index);
     // A domain that this process made otherwise already runs: the participant joins it.
-    if (domain == DDS_RETCODE_PRECONDITION_NOT_MET) return nullptr;
-    if (domain < 0) domain = create(config + (config.empty() ? "" : ",") + kWithoutIndex);
     if (domain == DDS_RETCODE_PRECONDITION_NOT_MET) return nullptr;
     if (domain < 0)
         throw Error("cannot start DDS domain " + std::to_string(domain_id) +
