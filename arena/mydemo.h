@@ -16,6 +16,7 @@
 #include <atomic>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 
@@ -154,11 +155,14 @@ public:
     void ros_mouse_calculate();
     void ros_mouse_dir();
     void ros_mouse_walls();
+    void ros_mouse_walls_of(const telemetry::BeamRanges& beams);
     void ros_mouse_custom_analysis(const QString& data);
-    // The steps of the cell analysis: the start and goal events, then the scoring points of
-    // `cell` and what the window shows of the entry.
-    void ros_mouse_cell_events(const telemetry::CellReport& report);
-    void ros_mouse_cell_show(const telemetry::CellReport& report, const telemetry::Cell& cell);
+    // The steps of the cell analysis: the start and goal events (timed at `at`, the reading
+    // of the contest clock when the robot entered the cell; now when not given), the
+    // scoring points of `cell`, then what the window shows of the entry.
+    void ros_mouse_cell_events(const telemetry::CellReport& report, std::optional<double> at = {});
+    void ros_mouse_cell_points(const telemetry::Cell& cell);
+    void ros_mouse_cell_show(const telemetry::CellReport& report);
 
     // Live sensor plots.
     void plot_init();
@@ -191,10 +195,12 @@ public:
     // Latest values: written on the spin thread, read on the GUI thread. The robot's cell
     // (`mouse_x`, `mouse_y`) is one value.
     telemetry::LatestCell mouse_cell;
-    // The cells entered, each reported once a scan at the new pose has come (or the wait
-    // for it is over); the timer ends that wait on the GUI thread.
+    // The cells entered: their events go at once, each is shown once a scan at the new pose
+    // has come (or the wait for it is over); the timer ends that wait on the GUI thread.
     telemetry::CellEntries cell_entries;
     QTimer cell_wait_timer;
+    // GUI thread: while the events of an entry are raised, when the robot entered the cell.
+    std::optional<double> cell_event_at;
     std::atomic<double> plot_current_l{0.0}, plot_current_lf{0.0}, plot_current_f{0.0},
         plot_current_rf{0.0}, plot_current_r{0.0}, plot_current_yaw{0.0};
     std::atomic<double> position_x{-1.35}, position_y{-1.35};

@@ -74,12 +74,15 @@ void Mydemo::ros_get_laser(const sensor_msgs::msg::LaserScan& msg) {
     plot_current_f = beams.f;
     plot_current_rf = beams.rf;
     plot_current_r = beams.r;
-    if (cell_entries.scanned(telemetry::stamp_nanoseconds(msg.header.stamp))) emit updatesignal();
+    if (cell_entries.scanned(telemetry::stamp_nanoseconds(msg.header.stamp), beams))
+        emit updatesignal();
 }
 
 // Spin thread. A position that gives no cell (not a finite number, or too far out) is
-// dropped with the rest of its message: nothing is stored.
+// dropped with the rest of its message: nothing is stored. A cell entry is timed when the
+// message came, by the contest clock (not by its stamp, nor by when the window handles it).
 void Mydemo::ros_get_odom(const nav_msgs::msg::Odometry& msg) {
+    const double received = timer_clock.now();
     const std::string problem = telemetry::odometry_problem(msg);
     if (!problem.empty()) return ros_drop_reading("/odom", problem);
     const telemetry::OdometryReading reading = telemetry::odometry_reading(msg);
@@ -90,7 +93,8 @@ void Mydemo::ros_get_odom(const nav_msgs::msg::Odometry& msg) {
     current_speed_z = reading.speed_z;
     const telemetry::Cell cell = telemetry::cell_of(position_x, position_y);
     if (mouse_cell.change_to(cell)) {
-        cell_entries.entered(cell, telemetry::stamp_nanoseconds(msg.header.stamp),
+        cell_entries.entered({cell, reading.yaw, received, {}},
+                             telemetry::stamp_nanoseconds(msg.header.stamp),
                              telemetry::CellEntries::Clock::now());
         emit updatesignal();
     }

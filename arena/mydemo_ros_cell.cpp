@@ -13,19 +13,29 @@
 #include "telemetry/heading.h"
 #include "telemetry/walls.h"
 
-// Reports the entered cells whose scan has come, in order; waits for the others.
+// Raises the events of every cell entered, each at the time its odometry came, then shows
+// the entries whose scan has come, in order, each with its own heading and walls; waits for
+// the others.
 void Mydemo::ros_mouse_calculate() {
     common::guard("ros_mouse_calculate", [&] {
         using Clock = telemetry::CellEntries::Clock;
-        for (const telemetry::Cell& cell : cell_entries.take_ready(Clock::now())) {
-            ros_mouse_dir();
-            ros_mouse_walls();
-            // The cell analysis of ros_mouse_custom_analysis, on the report's texts as made.
+        for (const telemetry::CellEntry& entry : cell_entries.take_events()) {
             common::guard("ros_mouse_custom_analysis", [&] {
-                const telemetry::CellReport report =
-                    telemetry::cell_report(cell, dir, mouse_block.toStdString());
-                ros_mouse_cell_events(report);
-                ros_mouse_cell_show(report, cell);
+                // The events read the cell's texts only.
+                ros_mouse_cell_events(telemetry::cell_report(entry.cell, dir, {}), entry.at);
+                ros_mouse_cell_points(entry.cell);
+            });
+        }
+        for (const telemetry::CellEntry& entry : cell_entries.take_ready(Clock::now())) {
+            dir = telemetry::heading_code(entry.yaw, dir);
+            if (entry.beams) {
+                ros_mouse_walls_of(*entry.beams);
+            } else {
+                ros_mouse_walls();  // no scan at the new pose came: the latest one
+            }
+            common::guard("ros_mouse_custom_analysis", [&] {
+                ros_mouse_cell_show(
+                    telemetry::cell_report(entry.cell, dir, mouse_block.toStdString()));
             });
         }
         if (const auto deadline = cell_entries.next_deadline()) {
@@ -39,21 +49,34 @@ void Mydemo::ros_mouse_calculate() {
 void Mydemo::ros_mouse_dir() { dir = telemetry::heading_code(plot_current_yaw, dir); }
 
 void Mydemo::ros_mouse_walls() {
-    const double front = plot_current_f;
-    const double right = plot_current_r;
-    const double left = plot_current_l;
-    mouse_block = QString::fromStdString(telemetry::robot_wall_string(dir, front, right, left));
+    telemetry::BeamRanges beams;
+    beams.f = plot_current_f;
+    beams.r = plot_current_r;
+    beams.l = plot_current_l;
+    ros_mouse_walls_of(beams);
+}
+
+void Mydemo::ros_mouse_walls_of(const telemetry::BeamRanges& beams) {
+    mouse_block =
+        QString::fromStdString(telemetry::robot_wall_string(dir, beams.f, beams.r, beams.l));
 }
 
 void Mydemo::ros_mouse_custom_analysis(const QString& data) {
     common::guard("ros_mouse_custom_analysis", [&] {
         const telemetry::CellReport report = telemetry::parse_cell_report(data.toStdString());
         ros_mouse_cell_events(report);
-        ros_mouse_cell_show(report, telemetry::report_cell(report));
+        ros_mouse_cell_points(telemetry::report_cell(report));
+        ros_mouse_cell_show(report);
     });
 }
 
-void Mydemo::ros_mouse_cell_events(const telemetry::CellReport& report) {
+void Mydemo::ros_mouse_cell_events(const telemetry::CellReport& report, std::optional<double> at) {
+    // The handlers of both events read the entry's time while they run.
+    cell_event_at = at;
+    struct Clear {
+        std::optional<double>& at;
+        ~Clear() { at.reset(); }
+    } clear{cell_event_at};
     if (telemetry::is_start_line(report)) {
         const int next = telemetry::next_start_flag(timer_startsignal_flag);
         emit startsignal(telemetry::carried_start_flag(timer_startsignal_flag));
@@ -62,7 +85,7 @@ void Mydemo::ros_mouse_cell_events(const telemetry::CellReport& report) {
     if (telemetry::is_goal(report)) emit endsignal();
 }
 
-void Mydemo::ros_mouse_cell_show(const telemetry::CellReport& report, const telemetry::Cell& cell) {
+void Mydemo::ros_mouse_cell_points(const telemetry::Cell& cell) {
     const std::pair<int, int> here{cell.x, cell.y};
     const struct {
         const std::pair<int, int>& point;
@@ -77,7 +100,9 @@ void Mydemo::ros_mouse_cell_show(const telemetry::CellReport& report, const tele
         p.label->setStyleSheet(QString::fromLatin1(station::point_reached_style));
         p.flag = 1;
     }
+}
 
+void Mydemo::ros_mouse_cell_show(const telemetry::CellReport& report) {
     if (const auto picture = telemetry::heading_picture(report.heading)) {
         const QPixmap* pixmaps[] = {&pixmap_up, &pixmap_right, &pixmap_bottom, &pixmap_left};
         mouse_label_walls->setPixmap(*pixmaps[static_cast<int>(*picture)]);

@@ -88,7 +88,8 @@ void Mydemo::timer_contest_run() {
 
 void Mydemo::timer_startsignal_handle(int flag) {
     common::guard("timer_startsignal_handle", [&] {
-        const auto result = timer_clock.start_event(flag, set_action_model_contest->isChecked());
+        const auto result =
+            timer_clock.start_event(flag, set_action_model_contest->isChecked(), cell_event_at);
         if (result.clock_started) timer_timer->start();
         if (result.maze_stamped) timer_label_mazetime->setText(timer_text(timer_clock.maze_time()));
     });

@@ -39,7 +39,8 @@ void Mydemo::timer_endsignal_handle() {
     common::guard("timer_endsignal_handle", [&] {
         // A goal in debugging mode ends no timed run: no score, no record, no upload.
         if (!set_action_model_contest->isChecked()) return;
-        timer_clock.goal(timer_reward);
+        timer_clock.goal(timer_reward, cell_event_at);
+        timer_label_runtime->setText(timer_text(timer_clock.run_time()));
         timer_label_currentscore->setText(timer_text(timer_clock.current_score()));
         timer_label_bestscore->setText(timer_text(timer_clock.best_score()));
         timer_save();

@@ -12,7 +12,9 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <thread>
 
+#include "contest/contest_rules.h"
 #include "mydemo.h"
 #include "sim_link_setup.h"
 #include "station_fixture.h"
@@ -91,6 +93,8 @@ private slots:
     void respawn_walls_data();
     void respawn_walls();
     void straight_run();
+    void run_times_follow_the_odometry();
+    void busy_window_keeps_each_entry();
     void spin_thread_over_dds();
     void plot_ticks_and_curves();
     void plot_steps_while_the_clock_runs();
@@ -366,6 +370,121 @@ void SimLinkWindowTest::straight_run() {
                           "( 7, 7), 1111", "( 7, 8), 0101", "( 7, 9), 1111"}));
     QCOMPARE(events, QStringList({"start 1 after ( 0, 0), 0001", "goal after ( 7, 6), 0111",
                                   "goal after ( 7, 7), 1111"}));
+}
+
+// A station in contest mode whose contest clock reads `now`; its score uploads go nowhere.
+Mydemo& start_contest(StationFixture& f, const double& now) {
+    QByteArray config = f.original_config;
+    config.replace("base_server = http://127.0.0.1:8000", "base_server = http://127.0.0.1:9");
+    f.write("config.ini", config);
+    Mydemo& w = f.start();
+    w.ui_enable_init(0);
+    w.set_action_model_contest->setChecked(true);
+    w.timer_clock = contest::ContestClock([&now] { return now; });
+    return w;
+}
+
+// Odometry at 50 Hz, the laser at several rates and phases, stopping, or stamped by another
+// clock; the contest clock ticks every 10 ms. The run time is the time between the odometry
+// messages that entered the start line and the goal, at most one tick short.
+void SimLinkWindowTest::run_times_follow_the_odometry() {
+    StationFixture f;
+    SimLinkSetup sim(f, 93);
+    double now = 0;
+    Mydemo& w = start_contest(f, now);
+    struct Laser {
+        const char* name;
+        int period_ms;
+        int phase_ms;
+        int stamp_offset_ms;
+        int stops_at_ms;
+    };
+    const Laser lasers[] = {
+        {"5 Hz", 200, 0, 0, 99999},
+        {"5 Hz, late", 200, 130, 0, 99999},
+        {"10 Hz", 100, 45, 0, 99999},
+        {"20 Hz", 50, 0, 0, 99999},
+        {"20 Hz, late", 50, 37, 0, 99999},
+        {"40 Hz", 25, 11, 0, 99999},
+        {"20 Hz, stopping", 50, 10, 0, 1000},
+        {"20 Hz, stamps ahead", 50, 20, 500000, 99999},
+        {"20 Hz, stamps behind", 50, 20, -900, 99999},
+    };
+    int start_ms = 1000;
+    for (const Laser& laser : lasers) {
+        w.timer_reset();
+        // North along column 0 into the start line, then along column 7 into the goal.
+        const int respawn_ms = start_ms + 900;
+        const int end_ms = respawn_ms + 1100;
+        int entered_start = -1;
+        int entered_goal = -1;
+        for (int ms = start_ms; ms <= end_ms; ++ms) {
+            now = ms / 1000.0;
+            const double run = 0.5 * (ms - start_ms) / 1000.0;  // 0.5 m/s
+            const bool first_leg = ms < respawn_ms;
+            const double y =
+                first_leg ? centre(0) + run : centre(6) + 0.5 * (ms - respawn_ms) / 1000.0;
+            if (ms % 20 == 0) {
+                const telemetry::Cell before = w.mouse_cell.load();
+                w.ros_get_odom(odometry_at(ms, centre(first_leg ? 0 : 7), y, M_PI / 2));
+                const telemetry::Cell after = w.mouse_cell.load();
+                if (after != before && after == telemetry::Cell({0, 1})) entered_start = ms;
+                if (after != before && after == telemetry::Cell({7, 7})) entered_goal = ms;
+            }
+            if (ms <= start_ms + laser.stops_at_ms && (ms - laser.phase_ms) % laser.period_ms == 0)
+                w.ros_get_laser(beams(ms + laser.stamp_offset_ms, 0.5, 0.1, 0.1));
+            if (ms % 10 == 3) w.timer_update();
+        }
+        QVERIFY2(entered_start > 0 && entered_goal > 0, laser.name);
+        QVERIFY2(!w.timer_clock.run_time_counted(), laser.name);  // the goal event came
+        const double wanted = (entered_goal - entered_start) / 1000.0;
+        const double got = w.timer_clock.run_time();
+        const QString what = QString("%1: run time %2 s, odometry %3 s")
+                                 .arg(laser.name)
+                                 .arg(got, 0, 'f', 4)
+                                 .arg(wanted, 0, 'f', 4);
+        QVERIFY2(got <= wanted + 1e-9 && got >= wanted - 0.010, qPrintable(what));
+        QCOMPARE(w.timer_label_runtime->text(), QString::fromStdString(contest::timer_text(got)));
+        start_ms = end_ms + 1000;
+    }
+}
+
+// The window is busy while the robot crosses several cells: each entry is shown with the
+// heading and the walls that it had, and the run is timed when its odometry came.
+void SimLinkWindowTest::busy_window_keeps_each_entry() {
+    StationFixture f;
+    SimLinkSetup sim(f, 94);
+    double now = 0;
+    Mydemo& w = start_contest(f, now);
+    // Cell, heading, front, right and left ranges (0.1 m a wall, 0.5 m open).
+    const struct {
+        int x, y;
+        double yaw, front, right, left;
+    } poses[] = {{0, 1, M_PI / 2, 0.5, 0.1, 0.5},
+                 {1, 1, 0.0, 0.1, 0.1, 0.5},
+                 {1, 2, M_PI / 2, 0.5, 0.5, 0.1},
+                 {7, 7, M_PI, 0.1, 0.1, 0.5}};
+    // The spin thread's callbacks while the GUI thread is blocked: the window's
+    // handlers run only afterwards, all in one go.
+    std::thread spin([&] {
+        for (int i = 0; i < 4; ++i) {
+            const int ms = 1000 + 700 * i;
+            now = ms / 1000.0;
+            const auto& p = poses[i];
+            w.ros_get_odom(odometry_at(ms, centre(p.x), centre(p.y), p.yaw));
+            now += 0.005;
+            w.ros_get_laser(beams(ms + 5, p.front, p.right, p.left));
+            now += 0.300;
+            w.ros_get_odom(odometry_at(ms + 300, centre(p.x), centre(p.y), 1.0));  // turning
+        }
+    });
+    spin.join();
+    now = 10.0;
+    QTRY_COMPARE_WITH_TIMEOUT(log_of(w).size(), 5, 10000);
+    QCOMPARE(log_of(w), QStringList({"( 0, 0), 0001", "( 0, 1), 1101", "( 1, 1), 1001",
+                                     "( 1, 2), 0111", "( 7, 7), 0110"}));
+    QCOMPARE(w.timer_clock.run_time(), 2.1);
+    QCOMPARE(w.timer_clock.maze_time(), 0.0);
 }
 
 void SimLinkWindowTest::spin_thread_over_dds() {

@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "contest/contest_clock.h"
+#include "contest/contest_rules.h"
 
 using contest::ContestClock;
 using State = contest::ContestClock::State;
@@ -145,6 +146,47 @@ TEST_F(ContestClockTest, GoalScoresKeepsEveryScoreAndTheBest) {
     EXPECT_EQ(clock.scores(), (std::vector<double>{7.0, 7.0, 17.0}));
     EXPECT_DOUBLE_EQ(clock.best_score(), 7.0);
     EXPECT_DOUBLE_EQ(clock.current_score(), 17.0);
+}
+
+// Start and goal events handled after the robot entered the cell, and after ticks in
+// between, are timed at the entry.
+TEST_F(ContestClockTest, EventsAreTimedWhenTheRobotEnteredTheCell) {
+    at(1000.5);
+    EXPECT_TRUE(clock.start_event(1, true, 1000.25).clock_started);
+    EXPECT_EQ(clock.maze_time(), 0.0);
+    at(1003.5);
+    clock.tick(600);
+    EXPECT_EQ(clock.total_time(), 3.25);
+    EXPECT_EQ(clock.run_time(), 3.25);
+    EXPECT_EQ(clock.goal(5, 1003.25), 3.0 - 5);  // not the 3.25 of the later tick
+    EXPECT_EQ(clock.run_time(), 3.0);
+    EXPECT_EQ(clock.goal(5, 1003.75), 3.0 - 5);  // a second goal cell
+    at(1011);
+    clock.tick(600);
+    EXPECT_FALSE(clock.start_event(0, true, 1010.0).maze_stamped);
+    EXPECT_TRUE(clock.start_event(1, true, 1010.75).maze_stamped);
+    EXPECT_EQ(clock.maze_time(), 10.5);
+    at(1012);
+    clock.tick(600);
+    EXPECT_EQ(clock.run_time(), 1.25);
+    clock.stop();  // a stopped clock keeps the run time of its last tick
+    EXPECT_DOUBLE_EQ(clock.goal(5, 1013.0), 10.5 / 30 + 1.25 - 5);
+    // Outside contest mode an event with its time changes nothing.
+    clock.reset();
+    EXPECT_FALSE(clock.start_event(1, false, 1020.0).clock_started);
+    EXPECT_EQ(clock.state(), State::armed);
+    EXPECT_EQ(clock.goal(5, 1021.0), -5.0);
+}
+
+TEST(ContestClockReadings, SteadyForTimesWallClockForRunIdentifiers) {
+    const ContestClock steady;
+    const double before = contest::steady_clock_seconds();
+    const double reading = steady.now();
+    EXPECT_GE(reading, before);
+    EXPECT_LE(reading, contest::steady_clock_seconds());
+    ContestClock clock([] { return 5.0; }, [] { return 1765862400.625; });
+    EXPECT_EQ(clock.now(), 5.0);
+    EXPECT_EQ(clock.start_run(), "625");
 }
 
 TEST_F(ContestClockTest, RunIdentifierAndReset) {

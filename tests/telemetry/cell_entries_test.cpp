@@ -11,20 +11,35 @@ using namespace std::chrono_literals;
 
 namespace {
 
+using Clock = CellEntries::Clock;
+
+// Beams whose front range tells which scan they came from.
+telemetry::BeamRanges beams_of(double front) {
+    telemetry::BeamRanges b;
+    b.f = front;
+    return b;
+}
+
+std::vector<Cell> cells_of(const std::vector<telemetry::CellEntry>& entries) {
+    std::vector<Cell> cells;
+    for (const auto& e : entries) cells.push_back(e.cell);
+    return cells;
+}
+
 // One step of what the spin thread and the GUI thread see, in order.
 struct Step {
     enum Kind { odometry, scan, take } kind;
-    Cell cell{};                        // odometry: the cell entered
-    std::int64_t stamp = 0;             // odometry and scan
-    CellEntries::Clock::duration at{};  // time since the start
-    std::vector<Cell> taken{};          // take: what may be reported
+    Cell cell{};                // odometry: the cell entered
+    std::int64_t stamp = 0;     // odometry and scan
+    Clock::duration at{};       // time since the start
+    std::vector<Cell> taken{};  // take: what may be shown
 };
 
-Step odom(Cell c, std::int64_t stamp, CellEntries::Clock::duration at = 0ms) {
+Step odom(Cell c, std::int64_t stamp, Clock::duration at = 0ms) {
     return {Step::odometry, c, stamp, at, {}};
 }
 Step scan(std::int64_t stamp) { return {Step::scan, {}, stamp, 0ms, {}}; }
-Step take(CellEntries::Clock::duration at, std::vector<Cell> taken) {
+Step take(Clock::duration at, std::vector<Cell> taken) {
     return {Step::take, {}, 0, at, std::move(taken)};
 }
 
@@ -54,41 +69,87 @@ TEST(CellEntries, EachCellWaitsForAScanAtTheNewPose) {
     };
     for (const auto& c : cases) {
         CellEntries entries;
-        const auto start = CellEntries::Clock::now();
+        const auto start = Clock::now();
+        std::vector<Cell> events;
+        std::vector<Cell> entered;
         int step = 0;
         for (const Step& s : c.steps) {
             ++step;
             switch (s.kind) {
                 case Step::odometry:
-                    entries.entered(s.cell, s.stamp, start + s.at);
+                    entries.entered({s.cell, 0.0, 0.0, {}}, s.stamp, start + s.at);
+                    entered.push_back(s.cell);
                     break;
                 case Step::scan:
-                    entries.scanned(s.stamp);
+                    entries.scanned(s.stamp, beams_of(0.5));
                     break;
-                case Step::take:
-                    EXPECT_EQ(entries.take_ready(start + s.at), s.taken)
+                case Step::take: {
+                    // The events of every entry go at the first take, whatever the scans.
+                    const auto evented = cells_of(entries.take_events());
+                    events.insert(events.end(), evented.begin(), evented.end());
+                    EXPECT_EQ(events, entered) << c.name << ", step " << step;
+                    EXPECT_EQ(cells_of(entries.take_ready(start + s.at)), s.taken)
                         << c.name << ", step " << step;
                     break;
+                }
             }
         }
     }
 }
 
+TEST(CellEntries, EachEntryKeepsItsOwnTimeHeadingAndScan) {
+    CellEntries entries;
+    const auto now = Clock::now();
+    // A busy window: four cells entered, with scans between them, before it takes any.
+    entries.entered({{0, 1}, 4.7, 10.00, beams_of(9)}, 100, now);  // a given scan is ignored
+    entries.scanned(120, beams_of(0.1));
+    entries.entered({{0, 2}, 3.1, 10.36, {}}, 460, now);
+    entries.scanned(470, beams_of(0.2));
+    entries.scanned(480, beams_of(0.3));  // the first scan at the new pose counts
+    entries.entered({{1, 2}, 1.6, 10.72, {}}, 820, now);
+    entries.scanned(810, beams_of(0.4));  // taken before that odometry
+    entries.scanned(830, beams_of(0.5));
+    entries.entered({{1, 3}, 0.2, 11.08, {}}, 1180, now);
+
+    const auto events = entries.take_events();
+    EXPECT_EQ(cells_of(events), std::vector<Cell>({{0, 1}, {0, 2}, {1, 2}, {1, 3}}));
+    EXPECT_EQ(events[2].at, 10.72);
+    EXPECT_TRUE(entries.take_events().empty());  // each once
+
+    const auto shown = entries.take_ready(now);
+    ASSERT_EQ(shown.size(), 3u);  // (1, 3) waits for its scan
+    const double yaws[] = {4.7, 3.1, 1.6};
+    const double fronts[] = {0.1, 0.2, 0.5};
+    const double times[] = {10.00, 10.36, 10.72};
+    for (std::size_t i = 0; i < shown.size(); ++i) {
+        EXPECT_EQ(shown[i].yaw, yaws[i]) << i;
+        ASSERT_TRUE(shown[i].beams) << i;
+        EXPECT_EQ(shown[i].beams->f, fronts[i]) << i;
+        EXPECT_EQ(shown[i].at, times[i]) << i;
+    }
+    const auto rest = entries.take_ready(now + CellEntries::longest_wait);
+    ASSERT_EQ(cells_of(rest), std::vector<Cell>({{1, 3}}));
+    EXPECT_FALSE(rest[0].beams);  // no scan of its own: the wait ended
+    EXPECT_EQ(rest[0].yaw, 0.2);
+}
+
 TEST(CellEntries, TellsWhenAScanReleasesAndWhenTheWaitEnds) {
     CellEntries entries;
-    EXPECT_FALSE(entries.scanned(5));
+    EXPECT_FALSE(entries.scanned(5, beams_of(1)));
     EXPECT_FALSE(entries.next_deadline());
-    const auto now = CellEntries::Clock::now();
-    entries.entered({1, 2}, 100, now);
-    entries.entered({1, 3}, 200, now + 10ms);
+    const auto now = Clock::now();
+    entries.entered({{1, 2}, 0.0, 0.0, {}}, 100, now);
+    entries.entered({{1, 3}, 0.0, 0.0, {}}, 200, now + 10ms);
     EXPECT_EQ(entries.next_deadline(), now + CellEntries::longest_wait);
-    EXPECT_FALSE(entries.scanned(99));
-    EXPECT_TRUE(entries.scanned(150));  // the first only
-    EXPECT_FALSE(entries.scanned(160));
-    EXPECT_EQ(entries.take_ready(now), std::vector<Cell>({{1, 2}}));
+    EXPECT_FALSE(entries.scanned(99, beams_of(1)));
+    EXPECT_TRUE(entries.scanned(150, beams_of(1)));  // the first only
+    EXPECT_FALSE(entries.scanned(160, beams_of(1)));
+    EXPECT_TRUE(entries.take_ready(now).empty());  // not before its events
+    entries.take_events();
+    EXPECT_EQ(cells_of(entries.take_ready(now)), std::vector<Cell>({{1, 2}}));
     EXPECT_EQ(entries.next_deadline(), now + 10ms + CellEntries::longest_wait);
-    EXPECT_TRUE(entries.scanned(200));
-    EXPECT_EQ(entries.take_ready(now), std::vector<Cell>({{1, 3}}));
+    EXPECT_TRUE(entries.scanned(200, beams_of(1)));
+    EXPECT_EQ(cells_of(entries.take_ready(now)), std::vector<Cell>({{1, 3}}));
     EXPECT_FALSE(entries.next_deadline());
 }
 

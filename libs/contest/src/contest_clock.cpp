@@ -6,7 +6,11 @@
 
 namespace contest {
 
-ContestClock::ContestClock(Now now) : now_(now ? std::move(now) : Now(wall_clock_seconds)) {}
+ContestClock::ContestClock(Now now, Now wall)
+    : now_(now ? now : Now(steady_clock_seconds)),
+      wall_(wall  ? std::move(wall)
+            : now ? std::move(now)
+                  : Now(wall_clock_seconds)) {}
 
 void ContestClock::reset() {
     state_ = State::armed;
@@ -24,20 +28,23 @@ void ContestClock::reset() {
 }
 
 const std::string& ContestClock::start_run() {
-    run_id_ = run_identifier(now_());
+    run_id_ = run_identifier(wall_());
     return run_id_;
 }
 
-ContestClock::StartEventResult ContestClock::start_event(int flag, bool contest_mode) {
+ContestClock::StartEventResult ContestClock::start_event(int flag, bool contest_mode,
+                                                         std::optional<double> at) {
     StartEventResult result;
-    if (state_ == State::armed && contest_mode) {
+    if (!contest_mode) return result;
+    const double reading = at ? *at : now_();
+    if (state_ == State::armed) {
         state_ = State::timing;
-        record_ = now_();
+        record_ = reading;
         result.clock_started = true;
     }
-    if (flag != 0 && contest_mode) {
-        run_record_ = now_();
-        maze_time_ = now_() - record_;
+    if (flag != 0) {
+        run_record_ = reading;
+        maze_time_ = reading - record_;
         run_time_counted_ = true;
         result.maze_stamped = true;
     }
@@ -71,7 +78,8 @@ bool ContestClock::touch(int touch_limit) {
     return true;
 }
 
-double ContestClock::goal(int reward) {
+double ContestClock::goal(int reward, std::optional<double> at) {
+    if (at && state_ == State::timing && run_time_counted_) run_time_ = *at - run_record_;
     run_time_counted_ = false;
     current_score_ = run_score(maze_time_, run_time_, touches_, reward);
     scores_.push_back(current_score_);

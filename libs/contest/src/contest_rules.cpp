@@ -31,6 +31,11 @@ double wall_clock_seconds() {
     return duration<double>(system_clock::now().time_since_epoch()).count();
 }
 
+double steady_clock_seconds() {
+    using namespace std::chrono;
+    return duration<double>(steady_clock::now().time_since_epoch()).count();
+}
+
 std::string timer_text(double seconds) { return common::fixed_text(seconds, 3); }
 
 std::string speed_text(double speed_x) { return common::fixed_text(std::fabs(speed_x), 2); }

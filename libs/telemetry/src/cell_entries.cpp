@@ -2,36 +2,51 @@
 
 namespace telemetry {
 
-void CellEntries::entered(const Cell& cell, std::int64_t stamp, Clock::time_point now) {
+void CellEntries::entered(const CellEntry& entry, std::int64_t stamp, Clock::time_point now) {
     std::lock_guard<std::mutex> lock(mutex_);
-    entries_.push_back({cell, stamp, now + longest_wait, false});
+    Held held{entry, stamp, now + longest_wait, false};
+    held.entry.beams.reset();
+    held_.push_back(held);
 }
 
-bool CellEntries::scanned(std::int64_t stamp) {
+bool CellEntries::scanned(std::int64_t stamp, const BeamRanges& beams) {
     std::lock_guard<std::mutex> lock(mutex_);
     bool released = false;
-    for (Entry& e : entries_) {
-        if (e.scanned || stamp < e.stamp) continue;
-        e.scanned = true;
+    for (Held& h : held_) {
+        if (h.entry.beams || stamp < h.stamp) continue;
+        h.entry.beams = beams;
         released = true;
     }
     return released;
 }
 
-std::vector<Cell> CellEntries::take_ready(Clock::time_point now) {
+std::vector<CellEntry> CellEntries::take_events() {
     std::lock_guard<std::mutex> lock(mutex_);
-    std::vector<Cell> ready;
-    while (!entries_.empty() && (entries_.front().scanned || now >= entries_.front().deadline)) {
-        ready.push_back(entries_.front().cell);
-        entries_.pop_front();
+    std::vector<CellEntry> entries;
+    for (Held& h : held_) {
+        if (h.events_taken) continue;
+        h.events_taken = true;
+        entries.push_back(h.entry);
+    }
+    return entries;
+}
+
+std::vector<CellEntry> CellEntries::take_ready(Clock::time_point now) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    std::vector<CellEntry> ready;
+    while (!held_.empty()) {
+        const Held& h = held_.front();
+        if (!h.events_taken || (!h.entry.beams && now < h.deadline)) break;
+        ready.push_back(h.entry);
+        held_.pop_front();
     }
     return ready;
 }
 
 std::optional<CellEntries::Clock::time_point> CellEntries::next_deadline() const {
     std::lock_guard<std::mutex> lock(mutex_);
-    if (entries_.empty()) return std::nullopt;
-    return entries_.front().deadline;
+    if (held_.empty()) return std::nullopt;
+    return held_.front().deadline;
 }
 
 }  // namespace telemetry

@@ -2,6 +2,7 @@
 
 #include <array>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -9,9 +10,11 @@
 
 namespace contest {
 
-// The contest clock and the contest values, over wall-clock readings (never tick counts).
-// The window drives it: start events, ticks of its 10 ms timer, Stop, touches and goal
-// events; it starts and stops its own timers as the results say and shows the values.
+// The contest clock and the contest values, over clock readings in seconds (never tick
+// counts). The window drives it: start events, ticks of its 10 ms timer, Stop, touches and
+// goal events; it starts and stops its own timers as the results say and shows the values.
+// A start or goal event may carry the reading at which the robot entered its cell, so that
+// the times do not depend on when the window gets to handle it.
 class ContestClock {
 public:
     using Now = std::function<double()>;
@@ -20,7 +23,12 @@ public:
     // stopped: by Stop or a limit, until reset().
     enum class State { armed, timing, stopped };
 
-    explicit ContestClock(Now now = {});
+    // `now` times the contest (a steady clock by default); `wall` gives the run identifiers
+    // (the wall clock by default, or `now` when only that is given).
+    explicit ContestClock(Now now = {}, Now wall = {});
+
+    // A reading of the clock that times the contest; callable from any thread.
+    double now() const { return now_(); }
 
     // Back to the initial values: armed, all times, scores and touches 0, no scores, run
     // identifier "0", run time counted.
@@ -33,10 +41,10 @@ public:
         bool clock_started = false;  // start the 10 ms timer
         bool maze_stamped = false;   // show the new maze time
     };
-    // A start event with its flag. In contest mode the first one starts the clock; every
-    // one with a non-zero flag stamps the maze time and starts the run time. Outside
-    // contest mode nothing changes.
-    StartEventResult start_event(int flag, bool contest_mode);
+    // A start event with its flag, at the reading `at` (now when not given). In contest
+    // mode the first one starts the clock; every one with a non-zero flag stamps the maze
+    // time and starts the run time. Outside contest mode nothing changes.
+    StartEventResult start_event(int flag, bool contest_mode, std::optional<double> at = {});
 
     struct TickResult {
         bool limit_exceeded = false;  // the clock has stopped: stop the timers, show the box
@@ -55,9 +63,10 @@ public:
     bool touch(int touch_limit);
 
     // A goal event: the run time stops counting, the run is scored from the maze time, the
-    // run time of the last tick and the touches; the score joins the list and the best score
-    // is the smallest so far. Returns the score.
-    double goal(int reward);
+    // run time and the touches; the score joins the list and the best score is the smallest
+    // so far. Returns the score. The run time is that of the last tick, or, for a goal at
+    // the reading `at` while the run is timed, the time from the run's start to `at`.
+    double goal(int reward, std::optional<double> at = {});
 
     State state() const { return state_; }
     double total_time() const { return total_time_; }
@@ -75,6 +84,7 @@ public:
 
 private:
     Now now_;
+    Now wall_;
     State state_ = State::armed;
     double record_ = 0;  // clock reading at which the clock started
     double total_time_ = 0;

@@ -16,6 +16,8 @@ std::string run_identifier(double clock_reading);
 
 // Seconds since the epoch, as a double.
 double wall_clock_seconds();
+// Seconds of the steady clock, as a double: for intervals, never set back.
+double steady_clock_seconds();
 
 // Times and scores of the timer grid: three decimals.
 std::string timer_text(double seconds);

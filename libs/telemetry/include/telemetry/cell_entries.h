@@ -8,41 +8,55 @@
 #include <vector>
 
 #include "telemetry/cell.h"
+#include "telemetry/robot_readings.h"
 
 namespace telemetry {
 
-// The cells that the robot enters, each held back until a laser scan taken at the new
-// pose has arrived. Odometry comes more often than scans, so after a respawn it reports
-// the new cell while the latest scan still shows the old one's walls. The spin thread
-// adds entries and scans; the GUI thread takes the entries in the order they came.
+// One cell that the robot entered, as the odometry message that entered it gave it.
+struct CellEntry {
+    Cell cell;
+    double yaw = 0.0;  // the shifted yaw of that message
+    double at = 0.0;   // when the station received it, in seconds of the caller's clock
+    // The first scan taken at the new pose; none when the wait for it ended without one.
+    std::optional<BeamRanges> beams;
+};
+
+// The cells that the robot enters. Each one's events go at once and keep the time at which
+// its odometry came; its walls wait for a laser scan taken at the new pose. Odometry comes
+// more often than scans, so after a respawn it reports the new cell while the latest scan
+// still shows the old one's walls. The spin thread adds entries and scans; the GUI thread
+// takes them in the order they came.
 class CellEntries {
 public:
     using Clock = std::chrono::steady_clock;
     // Longest wait for that scan: one scan period of the robot's 20 Hz laser and a margin.
     static constexpr Clock::duration longest_wait = std::chrono::milliseconds(50 + 150);
 
-    // The robot entered `cell` by an odometry message stamped `stamp` (nanoseconds),
+    // The robot entered a cell by an odometry message stamped `stamp` (nanoseconds),
     // received at `now`.
-    void entered(const Cell& cell, std::int64_t stamp, Clock::time_point now);
-    // A scan stamped `stamp` arrived after the entries added so far; it is taken at the new
-    // pose of those that are not stamped later. True when that let an entry go.
-    bool scanned(std::int64_t stamp);
-    // The entries that may be reported now, oldest first, each once: those followed by a
-    // scan at the new pose, and those that have waited `longest_wait`. An entry never goes
-    // before an older one.
-    std::vector<Cell> take_ready(Clock::time_point now);
+    void entered(const CellEntry& entry, std::int64_t stamp, Clock::time_point now);
+    // A scan stamped `stamp` with these beams arrived after the entries added so far; it is
+    // taken at the new pose of those that are not stamped later, and gives the walls of
+    // those still without a scan. True when that let an entry go.
+    bool scanned(std::int64_t stamp, const BeamRanges& beams);
+    // The entries whose events have not been raised yet, oldest first, each once.
+    std::vector<CellEntry> take_events();
+    // The entries whose walls may be shown now, oldest first, each once: those whose events
+    // have been taken and that have their scan or have waited `longest_wait`. An entry
+    // never goes before an older one.
+    std::vector<CellEntry> take_ready(Clock::time_point now);
     // When the wait of the oldest held entry ends; nothing when none is held.
     std::optional<Clock::time_point> next_deadline() const;
 
 private:
-    struct Entry {
-        Cell cell;
+    struct Held {
+        CellEntry entry;
         std::int64_t stamp;
         Clock::time_point deadline;
-        bool scanned;
+        bool events_taken;
     };
     mutable std::mutex mutex_;
-    std::deque<Entry> entries_;
+    std::deque<Held> held_;
 };
 
 // A message stamp in nanoseconds.
