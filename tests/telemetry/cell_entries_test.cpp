@@ -63,6 +63,8 @@ TEST(CellEntries, EachCellWaitsForAScanAtTheNewPose) {
         {"two cells crossed between two scans go together, in order",
          {odom({6, 6}, 100), odom({7, 6}, 120), odom({7, 7}, 140), take(1ms, {}), scan(150),
           take(2ms, {{6, 6}, {7, 6}, {7, 7}})}},
+        {"a scan of another clock, far behind, counts once it comes after the odometry",
+         {odom({7, 7}, 500000000000), take(1ms, {}), scan(3000000000), take(2ms, {{7, 7}})}},
         {"a newer cell never overtakes one still waiting",
          {odom({3, 3}, 5000), odom({0, 0}, 10, 1ms), scan(20), take(2ms, {}),
           take(CellEntries::longest_wait, {{3, 3}, {0, 0}})}},

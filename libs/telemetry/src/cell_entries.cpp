@@ -13,7 +13,8 @@ bool CellEntries::scanned(std::int64_t stamp, const BeamRanges& beams) {
     std::lock_guard<std::mutex> lock(mutex_);
     bool released = false;
     for (Held& h : held_) {
-        if (h.entry.beams || stamp < h.stamp) continue;
+        const bool before_entry = stamp < h.stamp && h.stamp - stamp < other_clock_ns;
+        if (h.entry.beams || before_entry) continue;
         h.entry.beams = beams;
         released = true;
     }

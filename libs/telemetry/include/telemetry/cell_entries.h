@@ -31,13 +31,17 @@ public:
     using Clock = std::chrono::steady_clock;
     // Longest wait for that scan: one scan period of the robot's 20 Hz laser and a margin.
     static constexpr Clock::duration longest_wait = std::chrono::milliseconds(50 + 150);
+    // A scan stamped this much before the odometry is taken by another clock: then only
+    // the order of arrival tells, and a scan after the entry counts.
+    static constexpr std::int64_t other_clock_ns = std::int64_t(10) * 1000000000;
 
     // The robot entered a cell by an odometry message stamped `stamp` (nanoseconds),
     // received at `now`.
     void entered(const CellEntry& entry, std::int64_t stamp, Clock::time_point now);
     // A scan stamped `stamp` with these beams arrived after the entries added so far; it is
-    // taken at the new pose of those that are not stamped later, and gives the walls of
-    // those still without a scan. True when that let an entry go.
+    // taken at the new pose of those that are not stamped later (or stamped by another
+    // clock), and gives the walls of those still without a scan. True when that let an
+    // entry go.
     bool scanned(std::int64_t stamp, const BeamRanges& beams);
     // The entries whose events have not been raised yet, oldest first, each once.
     std::vector<CellEntry> take_events();
