@@ -99,7 +99,9 @@ void SimLinkRunTest::headless_run() {
     respawn(w, -1.35, -1.17);
     QTRY_COMPARE_WITH_TIMEOUT(starts.count(), 1, 30000);
     QCOMPARE(starts[0][0].toInt(), 1);
-    QVERIFY2(last_log_line(w).startsWith("( 0, 1), "), qPrintable(last_log_line(w)));
+    // The events go when the odometry enters the cell; the log line when its scan has come.
+    QTRY_VERIFY2_WITH_TIMEOUT(last_log_line(w).startsWith("( 0, 1), "),
+                              qPrintable(last_log_line(w)), 10000);
     QCOMPARE(last_log_line(w).size(), 13);
     // The walls of the new cell, as the robot standing there sees them (once its scans at
     // the new pose have come).
@@ -107,7 +109,7 @@ void SimLinkRunTest::headless_run() {
     const QString start_line_walls = last_log_line(w).mid(9);
     respawn(w, -0.09, -0.09, 3.1416);
     QTRY_COMPARE_WITH_TIMEOUT(goals.count(), 1, 30000);
-    QCOMPARE(last_log_line(w).left(9), QString("( 7, 7), "));
+    QTRY_COMPARE_WITH_TIMEOUT(last_log_line(w).left(9), QString("( 7, 7), "), 10000);
     QCOMPARE(w.score3_flag, 1);
     QTRY_COMPARE_WITH_TIMEOUT(w.dir, 3, 10000);
     QTRY_COMPARE_WITH_TIMEOUT(last_log_line(w).mid(9), live_wall_code(w), 10000);
