@@ -420,10 +420,9 @@ void SimLinkWindowTest::run_times_follow_the_odometry() {
         int entered_goal = -1;
         for (int ms = start_ms; ms <= end_ms; ++ms) {
             now = ms / 1000.0;
-            const double run = 0.5 * (ms - start_ms) / 1000.0;  // 0.5 m/s
             const bool first_leg = ms < respawn_ms;
-            const double y =
-                first_leg ? centre(0) + run : centre(6) + 0.5 * (ms - respawn_ms) / 1000.0;
+            const int leg_ms = ms - (first_leg ? start_ms : respawn_ms);
+            const double y = centre(first_leg ? 0 : 6) + 0.5 * leg_ms / 1000.0;  // 0.5 m/s
             if (ms % 20 == 0) {
                 const telemetry::Cell before = w.mouse_cell.load();
                 w.ros_get_odom(odometry_at(ms, centre(first_leg ? 0 : 7), y, M_PI / 2));
