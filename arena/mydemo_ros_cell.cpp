@@ -72,11 +72,12 @@ void Mydemo::ros_mouse_custom_analysis(const QString& data) {
 
 void Mydemo::ros_mouse_cell_events(const telemetry::CellReport& report, std::optional<double> at) {
     // The handlers of both events read the entry's time while they run.
-    cell_event_at = at;
-    struct Clear {
+    struct Restore {
         std::optional<double>& at;
-        ~Clear() { at.reset(); }
-    } clear{cell_event_at};
+        std::optional<double> before;
+        ~Restore() { at = before; }
+    } restore{cell_event_at, cell_event_at};
+    cell_event_at = at;
     if (telemetry::is_start_line(report)) {
         const int next = telemetry::next_start_flag(timer_startsignal_flag);
         emit startsignal(telemetry::carried_start_flag(timer_startsignal_flag));
