@@ -114,7 +114,9 @@ void SimLinkSlowTest::slow_stand_ins() {
     w.arena_btn_reset_position->click();
     QTRY_COMPARE_WITH_TIMEOUT(starts.count(), 1, 60000);
     QCOMPARE(starts[0][0].toInt(), 1);
-    QVERIFY2(last_log_line(w).startsWith("( 0, 1), "), qPrintable(last_log_line(w)));
+    // The start event goes with the odometry; the log line once a scan at the new pose came.
+    QTRY_VERIFY2_WITH_TIMEOUT(last_log_line(w).startsWith("( 0, 1), "),
+                              qPrintable(last_log_line(w)), 10000);
     QVERIFY2(f.notices.empty(), qPrintable(f.notices.empty() ? "" : f.notices[0].text));
     QVERIFY2(!errors.text().contains("already in the world"), qPrintable(errors.text()));
     QTRY_VERIFY_WITH_TIMEOUT(w.arena_btn_reset_position->isEnabled(), 30000);
