@@ -31,25 +31,26 @@ void Mydemo::contestant_init() {
     for (const auto& [process, file] : programs) {
         process->setProcessChannelMode(QProcess::ForwardedOutputChannel);
         auto* watch = new station::ProcessWatch(*process);
-        connect(watch, &station::ProcessWatch::ended_unasked, this,
-                [this, file = file](int exit_code, QProcess::ExitStatus status,
-                                    const QString& why) {
-                    if (status == QProcess::NormalExit && exit_code == 0) return;
-                    contestant_program_failed(file, why);
-                });
+        connect(
+            watch, &station::ProcessWatch::ended_unasked, this,
+            [this, file = file](int exit_code, QProcess::ExitStatus status, const QString& why) {
+                if (status == QProcess::NormalExit && exit_code == 0) return;
+                contestant_program_failed(file, why);
+            });
         connect(process, &QProcess::errorOccurred, this,
                 [this, process = process, file = file](QProcess::ProcessError e) {
                     if (e != QProcess::FailedToStart) return;
-                    contestant_program_failed(
-                        file, QStringLiteral("python3 %1 cannot be started: %2")
-                                  .arg(file, process->errorString()));
+                    contestant_program_failed(file,
+                                              QStringLiteral("python3 %1 cannot be started: %2")
+                                                  .arg(file, process->errorString()));
                 });
     }
 }
 
 void Mydemo::contestant_program_failed(const QString& file, const QString& why) {
     common::guard("contestant_program_failed", [&] {
-        if (ended) return;
+        // The clean-up's kills may meet a program started again before they ran.
+        if (ended || thread_clear->isRunning()) return;
         common::report_error(file.toStdString(), why.toStdString());
         station::show_notice(this, contestant_title,
                              QStringLiteral("The contestant's program %1 did not run to its "

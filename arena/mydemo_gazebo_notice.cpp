@@ -75,7 +75,8 @@ void Mydemo::gazebo_command_failed(const QStringList& cmd, const QString& why) {
 void Mydemo::gazebo_program_ended(QProcess& process, int exit_code, QProcess::ExitStatus status,
                                   const QString& why) {
     common::guard("gazebo_program_ended", [&] {
-        if (ended) return;
+        // The clean-up's kills may meet a program started again before they ran.
+        if (ended || thread_clear->isRunning()) return;
         common::report_error("simulation", why.toStdString());
         QString what;
         if (&process == process_gazebo_world.get()) {

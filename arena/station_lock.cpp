@@ -33,8 +33,8 @@ LockHolder read_holder(int fd) {
 }
 
 void write_holder(int fd, const QString& project_folder) {
-    const QByteArray text = QByteArray::number(qint64(::getpid())) + '\n' +
-                            project_folder.toUtf8() + '\n';
+    const QByteArray text =
+        QByteArray::number(qint64(::getpid())) + '\n' + project_folder.toUtf8() + '\n';
     if (::ftruncate(fd, 0) != 0) return;  // a read-only lock file: held, but says nothing
     ssize_t done = 0;
     while (done < text.size()) {
@@ -85,13 +85,12 @@ QString lock_file(const QString& folder, int port) {
 }
 
 QString refusal_text(const QString& uri, int port, const LockHolder& holder) {
-    const QString other =
-        holder.pid > 0
-            ? QStringLiteral("Another station (process %1, project folder %2)")
-                  .arg(holder.pid)
-                  .arg(holder.project_folder.isEmpty() ? QStringLiteral("unknown")
-                                                       : holder.project_folder)
-            : QStringLiteral("Another station");
+    const QString other = holder.pid > 0
+                              ? QStringLiteral("Another station (process %1, project folder %2)")
+                                    .arg(holder.pid)
+                                    .arg(holder.project_folder.isEmpty() ? QStringLiteral("unknown")
+                                                                         : holder.project_folder)
+                              : QStringLiteral("Another station");
     return QStringLiteral(
                "%1 runs on the simulator port %2 (GAZEBO_MASTER_URI %3). Two stations on one "
                "simulator would share its world and end each other's programs.\n\n"

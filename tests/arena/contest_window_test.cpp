@@ -703,7 +703,7 @@ void ContestWindowTest::contestant_end_is_said() {
     QTRY_COMPARE_WITH_TIMEOUT(process.state(), QProcess::NotRunning, 30000);
     if (notice.isEmpty()) {
         QTest::qWait(300);
-        QVERIFY2(s.f.notices.empty(), qPrintable(s.f.notices[0].text));
+        if (!s.f.notices.empty()) QFAIL(qPrintable(s.f.notices.front().text));
         if (program.contains("program_dir"))
             QCOMPARE(QString(s.f.read("program_dir")), QCoreApplication::applicationDirPath());
         return;

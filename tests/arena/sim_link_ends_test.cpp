@@ -91,12 +91,14 @@ void SimLinkEndsTest::killed_simulator_and_viewer_are_said() {
     // with a simulation running are said.
     w.arena_btn_reset_bg->click();
     QVERIFY(w.arena_btn->isEnabled());
+    QTRY_VERIFY_WITH_TIMEOUT(!w.thread_clear->isRunning(), 30000);
     w.arena_btn->click();
     wait_simulating(w, true);
     if (QTest::currentTestFailed()) return;
     w.arena_btn_reset_bg->click();
     QTRY_COMPARE_WITH_TIMEOUT(w.process_gazebo_world->state(), QProcess::NotRunning, 30000);
     QTRY_COMPARE_WITH_TIMEOUT(w.process_gazebo_camera_world->state(), QProcess::NotRunning, 30000);
+    QTRY_VERIFY_WITH_TIMEOUT(!w.thread_clear->isRunning(), 30000);
     w.arena_btn->click();
     wait_simulating(w, true);
     if (QTest::currentTestFailed()) return;

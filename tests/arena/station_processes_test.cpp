@@ -73,12 +73,14 @@ TEST(SimulatorLock, StaleOrForeignFilesDoNotCount) {
 TEST(SimulatorLock, RefusalNamesTheOtherStationAndWhatToDo) {
     const QString text =
         station::refusal_text("http://localhost:11345", 11345, {4242, "/home/alice/arena"});
-    for (const char* part : {"process 4242", "project folder /home/alice/arena",
-                             "port 11345 (GAZEBO_MASTER_URI http://localhost:11345)",
-                             "Close that station first", "GAZEBO_MASTER_URI=http://localhost:11346"})
+    for (const char* part :
+         {"process 4242", "project folder /home/alice/arena",
+          "port 11345 (GAZEBO_MASTER_URI http://localhost:11345)", "Close that station first",
+          "GAZEBO_MASTER_URI=http://localhost:11346"})
         EXPECT_TRUE(text.contains(part)) << part << "\n" << text.toStdString();
     // A holder that has not said who it is yet.
-    EXPECT_TRUE(station::refusal_text("http://localhost:9", 9, {}).startsWith("Another station runs"));
+    EXPECT_TRUE(
+        station::refusal_text("http://localhost:9", 9, {}).startsWith("Another station runs"));
 }
 
 TEST(ProcessEnd, TextSaysWhatEndedAndItsLastLines) {

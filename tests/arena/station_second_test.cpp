@@ -91,7 +91,8 @@ TEST_F(SecondStation, OnTheSamePortRefusesAndNamesTheFirst) {
     const int port = free_port();
     QProcess& first = start(one, port);
     QByteArray out;
-    ASSERT_TRUE(ready(first, out)) << out.toStdString() << first.readAllStandardError().toStdString();
+    ASSERT_TRUE(ready(first, out))
+        << out.toStdString() << first.readAllStandardError().toStdString();
 
     QProcess& second = start(two, port);
     ASSERT_TRUE(second.waitForFinished(60000));
@@ -99,8 +100,9 @@ TEST_F(SecondStation, OnTheSamePortRefusesAndNamesTheFirst) {
     const QString said = QString::fromUtf8(second.readAllStandardOutput());
     const QString err = QString::fromUtf8(second.readAllStandardError());
     EXPECT_FALSE(said.contains("READY")) << said.toStdString();
-    const QString expected = QString("INFO 启动失败|Another station (process %1, project folder %2) "
-                                     "runs on the simulator port %3")
+    const QString expected = QString(
+                                 "INFO 启动失败|Another station (process %1, project folder %2) "
+                                 "runs on the simulator port %3")
                                  .arg(first.processId())
                                  .arg(one)
                                  .arg(port);

@@ -24,7 +24,7 @@ struct Outcome {
 // Runs `program args` in `folder` with `env` (the test's own when empty), output and errors
 // together.
 Outcome run(const QString& program, const QStringList& args, const QString& folder = QString(),
-        const QProcessEnvironment& env = QProcessEnvironment()) {
+            const QProcessEnvironment& env = QProcessEnvironment()) {
     QProcess p;
     p.setProcessChannelMode(QProcess::MergedChannels);
     if (!folder.isEmpty()) p.setWorkingDirectory(folder);
@@ -56,11 +56,21 @@ void contestant_runs_in(const QString& prefix) {
     }
 }
 
-const char* const station_files[] = {
-    "bin/arena",         "bin/robotcam_node", "bin/overheadcam_node", "bin/evalserver",
-    "bin/contestant_mouse", "libexec/gzserver", "libexec/gz",          "libexec/gazebo",
-    "libexec/gzclient",  "contest.py",        "debug.py",             "config.ini",
-    "launcher.ini",      "platform/cyclonedds-loopback.xml", "world/primary.world"};
+const char* const station_files[] = {"bin/arena",
+                                     "bin/robotcam_node",
+                                     "bin/overheadcam_node",
+                                     "bin/evalserver",
+                                     "bin/contestant_mouse",
+                                     "libexec/gzserver",
+                                     "libexec/gz",
+                                     "libexec/gazebo",
+                                     "libexec/gzclient",
+                                     "contest.py",
+                                     "debug.py",
+                                     "config.ini",
+                                     "launcher.ini",
+                                     "platform/cyclonedds-loopback.xml",
+                                     "world/primary.world"};
 
 }  // namespace
 
@@ -108,7 +118,8 @@ TEST(InstallPrefix, StationOnlyBuildInstallsWhatWasBuilt) {
     for (const char* file : station_files)
         EXPECT_TRUE(QFileInfo::exists(prefix + "/" + file)) << file;
     EXPECT_FALSE(QFileInfo::exists(prefix + "/bin/worldbuild"));
-    EXPECT_TRUE(install.out.contains(QRegularExpression("Not built, so not installed: .*worldbuild")))
+    EXPECT_TRUE(
+        install.out.contains(QRegularExpression("Not built, so not installed: .*worldbuild")))
         << install.out.toStdString();
     contestant_runs_in(prefix);
 
@@ -117,8 +128,10 @@ TEST(InstallPrefix, StationOnlyBuildInstallsWhatWasBuilt) {
     const QString second = dir.filePath("P2");
     const Outcome refused = run("cmake", {"--install", build, "--prefix", second});
     EXPECT_NE(refused.exit_code, 0);
-    EXPECT_TRUE(refused.out.contains("The station's programs are not built")) << refused.out.toStdString();
+    EXPECT_TRUE(refused.out.contains("The station's programs are not built"))
+        << refused.out.toStdString();
     EXPECT_TRUE(refused.out.contains(build + "/bin/arena")) << refused.out.toStdString();
-    EXPECT_TRUE(refused.out.contains("tools/build.sh station_programs")) << refused.out.toStdString();
+    EXPECT_TRUE(refused.out.contains("tools/build.sh station_programs"))
+        << refused.out.toStdString();
     EXPECT_TRUE(QDir(second).isEmpty()) << "files in " << second.toStdString();
 }
