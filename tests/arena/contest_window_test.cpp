@@ -699,6 +699,9 @@ void ContestWindowTest::contestant_end_is_said() {
         QVERIFY(s.f.wait_started(file));
         w.set_action_model_debug->trigger();  // into debugging mode: contest.py is stopped
         QCOMPARE(process.state(), QProcess::NotRunning);
+        QVERIFY(s.f.wait_started("debug.py"));
+        w.set_action_model_contest->trigger();  // and back: debug.py is stopped
+        QCOMPARE(w.process_debug->state(), QProcess::NotRunning);
     }
     QTRY_COMPARE_WITH_TIMEOUT(process.state(), QProcess::NotRunning, 30000);
     if (notice.isEmpty()) {

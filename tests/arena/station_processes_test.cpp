@@ -83,6 +83,29 @@ TEST(SimulatorLock, RefusalNamesTheOtherStationAndWhatToDo) {
         station::refusal_text("http://localhost:9", 9, {}).startsWith("Another station runs"));
 }
 
+// The port comes from GAZEBO_MASTER_URI as the simulator reads it; an address that it would
+// refuse stops the station's start with the simulator's own message.
+TEST(SimulatorLock, PortOfTheSimulatorsAddress) {
+    QTemporaryDir dir;
+    qputenv("TMPDIR", dir.path().toLocal8Bit());
+    qputenv("GAZEBO_MASTER_URI", "http://localhost:23456/");
+    station::SimulatorLock lock;
+    EXPECT_FALSE(station::claim_simulator_port(lock));
+    EXPECT_TRUE(QFile::exists(station::lock_file(dir.path(), 23456)));
+    station::SimulatorLock other;
+    const auto refused = station::claim_simulator_port(other);
+    ASSERT_TRUE(refused);
+    EXPECT_TRUE(refused->contains("port 23456 (GAZEBO_MASTER_URI http://localhost:23456/)"))
+        << refused->toStdString();
+    qputenv("GAZEBO_MASTER_URI", "ftp://x");
+    const auto bad = station::claim_simulator_port(other);
+    ASSERT_TRUE(bad);
+    EXPECT_TRUE(bad->startsWith("GAZEBO_MASTER_URI=\"ftp://x\" does not use http"))
+        << bad->toStdString();
+    qunsetenv("GAZEBO_MASTER_URI");
+    qunsetenv("TMPDIR");
+}
+
 TEST(ProcessEnd, TextSaysWhatEndedAndItsLastLines) {
     struct Case {
         const char* name;
