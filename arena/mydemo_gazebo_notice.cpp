@@ -87,7 +87,9 @@ void Mydemo::gazebo_program_ended(QProcess& process, int exit_code, QProcess::Ex
                        "The simulator ended while the station was running: %1\n\n%2"
                        "Press 清理后台进程, then 启动仿真 to start the simulation again.")
                        .arg(why, timing ? QStringLiteral("The contest clock is stopped; the "
-                                                         "times and scores stay as they are.\n\n")
+                                                         "times and scores stay as they are "
+                                                         "(保存 keeps them; the clean-up "
+                                                         "resets them).\n\n")
                                         : QString());
         } else if (status == QProcess::CrashExit || exit_code != 0) {
             // A viewer whose window the user closed ends with status 0: nothing to say.
