@@ -21,6 +21,7 @@ Mydemo::Mydemo(const QString& username) : QMainWindow(nullptr), username(usernam
     plot_init();
     timer_init();
     control_init();
+    contestant_init();
     move(1270, 0);
     show();
 }

@@ -133,6 +133,9 @@ public:
     // said in the window, which goes back to a state from which the user can go on.
     void gazebo_program_failed(QProcess& process);
     void gazebo_command_failed(const QStringList& cmd, const QString& why);
+    // The simulator or a viewer that ends without the station asking (`why`: what ended, how).
+    void gazebo_program_ended(QProcess& process, int exit_code, QProcess::ExitStatus status,
+                              const QString& why);
     void ui_enable_init(int flag);
 
     // ROS 2 node, spin thread, sensor callbacks (spin thread) and cell tracking (GUI).
@@ -337,6 +340,10 @@ public:
     std::unique_ptr<QProcess> process_code;
     std::unique_ptr<QProcess> process_script;
     std::unique_ptr<QProcess> process_debug;
+    // The contestant's programs (mydemo_contestant.cpp): started where they find the robot
+    // program; one that cannot start or fails without the station asking is said in the window.
+    void contestant_init();
+    void contestant_program_failed(const QString& file, const QString& why);
 
 protected:
     void closeEvent(QCloseEvent* event) override;

@@ -4,17 +4,20 @@
 
 #include "common/guard.h"
 #include "mydemo.h"
+#include "process_watch.h"
 #include "run_command.h"
 #include "sim_commands_qt.h"
 #include "telemetry/sim_commands.h"
 
 namespace {
 // The simulator and the viewers: their chatter is dropped, their errors reach the station's
-// own error stream.
+// own error stream through their watch, which also tells an end that the station did not ask
+// for.
 std::unique_ptr<QProcess> quiet_process() {
     auto process = std::make_unique<QProcess>();
     process->setStandardOutputFile(QProcess::nullDevice());
-    process->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    process->setProcessChannelMode(QProcess::SeparateChannels);
+    new station::ProcessWatch(*process);
     report_start_failure(*process);
     return process;
 }
@@ -37,6 +40,10 @@ void Mydemo::gazebo_concurrent_init() {
         connect(p, &QProcess::errorOccurred, this, [this, p](QProcess::ProcessError e) {
             if (e == QProcess::FailedToStart) gazebo_program_failed(*p);
         });
+        connect(station::watch_of(*p), &station::ProcessWatch::ended_unasked, this,
+                [this, p](int exit_code, QProcess::ExitStatus status, const QString& why) {
+                    gazebo_program_ended(*p, exit_code, status, why);
+                });
     }
     end_gazebo_processes = std::make_unique<EndProcesses>(std::initializer_list<QProcess*>{
         process_gazebo_world.get(), process_gazebo_camera_world.get(),
@@ -48,6 +55,14 @@ void Mydemo::gazebo_concurrent_init() {
 }
 
 void Mydemo::gazebo_signal_init() {
+    // Before the clean-up itself: the ends that its kills cause are the station's own.
+    connect(arena_btn_reset_bg, &QPushButton::clicked, this, [this] {
+        for (QProcess* p :
+             {process_gazebo_world.get(), process_gazebo_camera_world.get(),
+              process_gazebo_camera_urdf.get(), process_script.get(), process_debug.get()}) {
+            if (p) station::expect_end(*p);
+        }
+    });
     connect(arena_btn, &QPushButton::clicked, this, &Mydemo::gazebo_start);
     connect(arena_btn_reset_gazebo, &QPushButton::clicked, this, &Mydemo::gazebo_world_reset);
     connect(arena_btn_reset_position, &QPushButton::clicked, this,

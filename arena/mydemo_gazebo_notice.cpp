@@ -1,6 +1,6 @@
-// Simulation link: a program that cannot be started and a robot command that fails are said in
-// the window, without waiting for the user, and the window goes back to a state from which the
-// user can go on.
+// Simulation link: a program that cannot be started, a program that ends on its own while the
+// simulation runs and a robot command that fails are said in the window, without waiting for
+// the user, and the window goes back to a state from which the user can go on.
 #include <QCoreApplication>
 #include <QFileInfo>
 #include <QPushButton>
@@ -12,6 +12,7 @@
 namespace {
 const QString program_title = QStringLiteral("程序启动失败");
 const QString robot_title = QStringLiteral("机器人生成失败");
+const QString ended_title = QStringLiteral("仿真程序已结束");
 }  // namespace
 
 void Mydemo::gazebo_program_failed(QProcess& process) {
@@ -68,5 +69,38 @@ void Mydemo::gazebo_command_failed(const QStringList& cmd, const QString& why) {
                            "try again. If the simulator does not run, press 清理后台进程, then "
                            "启动仿真.")
                 .arg(why));
+    });
+}
+
+void Mydemo::gazebo_program_ended(QProcess& process, int exit_code, QProcess::ExitStatus status,
+                                  const QString& why) {
+    common::guard("gazebo_program_ended", [&] {
+        // The clean-up's kills may meet a program started again before they ran.
+        if (ended || thread_clear->isRunning()) return;
+        common::report_error("simulation", why.toStdString());
+        QString what;
+        if (&process == process_gazebo_world.get()) {
+            // No robot any more: the contest clock stops where it is, the times and scores stay.
+            const bool timing = timer_clock.state() == contest::ContestClock::State::timing;
+            timer_stop();
+            what = QStringLiteral(
+                       "The simulator ended while the station was running: %1\n\n%2"
+                       "Press 清理后台进程, then 启动仿真 to start the simulation again.")
+                       .arg(why, timing ? QStringLiteral("The contest clock is stopped; the "
+                                                         "times and scores stay as they are "
+                                                         "(保存 keeps them; the clean-up "
+                                                         "resets them).\n\n")
+                                        : QString());
+        } else if (status == QProcess::CrashExit || exit_code != 0) {
+            // A viewer whose window the user closed ends with status 0: nothing to say.
+            what = QStringLiteral(
+                       "A camera viewer ended while the station was running: %1\n\n"
+                       "Press 清理后台进程, then 启动仿真 to start the simulation and its "
+                       "viewers again.")
+                       .arg(why);
+        } else {
+            return;
+        }
+        station::show_notice(this, ended_title, what);
     });
 }

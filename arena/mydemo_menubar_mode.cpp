@@ -1,5 +1,6 @@
 // The contest/debugging mode switch and the language entries.
 #include "mydemo.h"
+#include "process_watch.h"
 
 #include "common/end_process.h"
 #include "common/guard.h"
@@ -22,6 +23,7 @@ void check_only(QAction* chosen, QAction* first, QAction* second) {
 
 void Mydemo::stop_contestant_program(QProcess& process, const QString& file) {
     if (process.state() == QProcess::NotRunning) return;
+    station::expect_end(process);
     station::run_and_wait(telemetry::contestant_kill(file.toStdString()));
     // The station's own process ends too, even when its command line is not the usual one.
     common::end_process(process, 500, 5000);

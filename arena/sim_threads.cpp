@@ -6,6 +6,7 @@
 
 #include "common/end_process.h"
 #include "common/guard.h"
+#include "process_watch.h"
 #include "rosdds/rosdds.h"
 #include "run_command.h"
 #include "sim_commands_qt.h"
@@ -21,13 +22,6 @@ struct RunOutcome {
     bool started = true;  // the program could be started
     QString why;          // what went wrong, for the report
 };
-
-// The last non-empty lines of a tool's error output, at most `count` of them.
-QString last_lines(const QByteArray& text, int count) {
-    QStringList lines = QString::fromLocal8Bit(text).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
-    if (lines.size() > count) lines = lines.mid(lines.size() - count);
-    return lines.join(QLatin1Char('\n')).trimmed();
-}
 
 // Runs `command` once; its error output is passed on to the station's own as it comes.
 RunOutcome run_once(const QStringList& command, const std::atomic<bool>& stop) {
@@ -66,7 +60,7 @@ RunOutcome run_once(const QStringList& command, const std::atomic<bool>& stop) {
         const QString status = process.exitStatus() == QProcess::NormalExit
                                    ? QStringLiteral("ended with status %1").arg(process.exitCode())
                                    : QStringLiteral("crashed");
-        const QString said = last_lines(errors, 3);
+        const QString said = station::last_lines(errors, 3);
         outcome.why = said.isEmpty() ? command.first() + QLatin1Char(' ') + status
                                      : said + QStringLiteral(" (") + status + QLatin1Char(')');
     }

@@ -11,6 +11,7 @@
 #include "common/guard.h"
 #include "mydemo.h"
 #include "signal_close.h"
+#include "station_lock.h"
 #include "station_rules.h"
 #include "user_dialogs.h"
 
@@ -30,6 +31,20 @@ int run_station(int argc, char** argv) {
     int qt_argc = 1;
     char* qt_argv[] = {argv[0], nullptr};
     QApplication app(qt_argc, qt_argv);
+    // Held until the program ends: one station per simulator port.
+    SimulatorLock simulator_lock;
+    std::optional<QString> refusal;
+    try {
+        refusal = claim_simulator_port(simulator_lock);
+    } catch (const std::exception& e) {
+        // Without its lock the station runs all the same; a second one would not be stopped.
+        common::report_error("simulator lock", e.what());
+    }
+    if (refusal) {
+        common::report_error("start-up refused", refusal->toStdString());
+        show_information(nullptr, QStringLiteral("启动失败"), *refusal);
+        return 1;
+    }
     // Made before the window and let go after it: a signal while the window is destroyed
     // waits for the clean-up instead of ending the program halfway.
     std::unique_ptr<SignalClose> signal_close;

@@ -3,15 +3,13 @@
 # the launcher read from the project folder (settings, pictures, models, worlds, mazes, the
 # sample contestant's scripts). Start it there: cd P && bin/arena NAME
 
-# Every program and shared library below `dir`, leaving out the tests and their helpers and
-# the targets that install themselves elsewhere (property ARENA_INSTALLED_APART).
+# Every program and shared library below `dir`, leaving out the tests and their helpers.
 function(arena_installable_targets dir out)
   set(found "")
   get_property(targets DIRECTORY ${dir} PROPERTY BUILDSYSTEM_TARGETS)
   foreach(t ${targets})
     get_target_property(type ${t} TYPE)
-    get_target_property(apart ${t} ARENA_INSTALLED_APART)
-    if((type STREQUAL "EXECUTABLE" OR type STREQUAL "SHARED_LIBRARY") AND NOT apart)
+    if(type STREQUAL "EXECUTABLE" OR type STREQUAL "SHARED_LIBRARY")
       list(APPEND found ${t})
     endif()
   endforeach()
@@ -25,10 +23,55 @@ function(arena_installable_targets dir out)
   set(${out} ${found} PARENT_SCOPE)
 endfunction()
 
+# First, before anything is copied: the station and the programs it starts must be built (a
+# station-only build, as tools/start.sh makes, is enough).
+set(arena_station_files "")
+foreach(t ${ARENA_STATION_PROGRAMS})
+  string(APPEND arena_station_files " \"$<TARGET_FILE:${t}>\"")
+endforeach()
+install(CODE "
+  set(missing \"\")
+  foreach(file${arena_station_files})
+    if(NOT EXISTS \"\${file}\")
+      list(APPEND missing \"\${file}\")
+    endif()
+  endforeach()
+  if(missing)
+    string(REPLACE \";\" \"\n  \" missing \"\${missing}\")
+    message(FATAL_ERROR \"The station's programs are not built:\n  \${missing}\n\"
+      \"Build them first (bash tools/build.sh station_programs, or bash tools/build.sh for \"
+      \"everything), then install again. Nothing was installed.\")
+  endif()")
+
+# Every other program or library is installed when it was built: after a station-only build
+# the prefix holds the station, the programs it starts and their libraries; the install says
+# which programs it left out.
 arena_installable_targets(${CMAKE_SOURCE_DIR} arena_programs)
-install(TARGETS ${arena_programs}
-  RUNTIME DESTINATION bin
-  LIBRARY DESTINATION lib)
+set(arena_optional_files "")
+foreach(t ${arena_programs})
+  get_target_property(folder ${t} ARENA_INSTALL_FOLDER)
+  if(NOT folder)
+    set(folder bin)
+  endif()
+  install(TARGETS ${t} OPTIONAL RUNTIME DESTINATION ${folder} LIBRARY DESTINATION lib)
+  get_target_property(type ${t} TYPE)
+  if(type STREQUAL "EXECUTABLE" AND NOT t IN_LIST ARENA_STATION_PROGRAMS)
+    string(APPEND arena_optional_files " \"$<TARGET_FILE:${t}>\"")
+  endif()
+endforeach()
+install(CODE "
+  set(left_out \"\")
+  foreach(file${arena_optional_files})
+    if(NOT EXISTS \"\${file}\")
+      get_filename_component(name \"\${file}\" NAME)
+      list(APPEND left_out \"\${name}\")
+    endif()
+  endforeach()
+  if(left_out)
+    string(REPLACE \";\" \" \" left_out \"\${left_out}\")
+    message(STATUS \"Not built, so not installed: \${left_out} (bash tools/build.sh builds \"
+      \"every program; then install again)\")
+  endif()")
 
 install(FILES config.ini contest.py debug.py requirements.txt README.md LICENSE
   DESTINATION .)

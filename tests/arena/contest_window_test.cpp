@@ -17,6 +17,7 @@
 #include <QTest>
 #include <QUrlQuery>
 
+#include <csignal>
 #include <cstdio>
 #include <filesystem>
 #include <memory>
@@ -88,6 +89,8 @@ private slots:
     void user_names_arrive_as_sent();
     void debugging_goal_changes_nothing();
     void missing_curl_is_reported();
+    void contestant_end_is_said_data();
+    void contestant_end_is_said();
     void screenshot();
 };
 
@@ -613,6 +616,105 @@ void ContestWindowTest::missing_curl_is_reported() {
     QCOMPARE(w.score_queue.size(), std::size_t(1));  // kept for the next record
     QCOMPARE(s.f.notices.size(), std::size_t(1));
     QVERIFY2(s.f.notices[0].text.contains("cannot start curl"), qPrintable(s.f.notices[0].text));
+}
+
+enum class Ending { by_itself, killed_from_outside, stopped_by_the_station, not_started };
+
+void ContestWindowTest::contestant_end_is_said_data() {
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<QByteArray>("program");
+    QTest::addColumn<int>("ending");
+    QTest::addColumn<QStringList>("notice");  // parts of the notice; empty: none
+    const QByteArray missing_robot =
+        "import sys\nsys.stderr.write('contest.py: the robot program contestant_mouse is not "
+        "built\\n')\nsys.exit(127)\n";
+    // Ends well, and says where the station's programs are.
+    const QByteArray ends_well =
+        "import os\nopen('program_dir', 'w').write(os.environ.get('ARENA_PROGRAM_DIR', ''))\n";
+    const QByteArray waits =
+        "import os, sys, time\n"
+        "open(sys.argv[0] + '.args', 'w').write('x\\n' + str(os.getpid()))\n"
+        "time.sleep(120)\n";
+    QTest::newRow("contest program fails at once")
+        << "contest.py" << missing_robot << int(Ending::by_itself)
+        << QStringList{
+               "contest.py ended with status 127:\ncontest.py: the robot program "
+               "contestant_mouse is not built",
+               "press 重置, then 启动 again"};
+    QTest::newRow("debugging program fails at once")
+        << "debug.py" << QByteArray("import sys\nsys.exit(2)\n") << int(Ending::by_itself)
+        << QStringList{"debug.py ended with status 2", "choose 竞速模式, then 调试模式 again"};
+    QTest::newRow("contest program ends well")
+        << "contest.py" << ends_well << int(Ending::by_itself) << QStringList{};
+    QTest::newRow("contest program killed from outside")
+        << "contest.py" << waits << int(Ending::killed_from_outside)
+        << QStringList{"contest.py crashed or was killed"};
+    QTest::newRow("debugging program killed from outside")
+        << "debug.py" << waits << int(Ending::killed_from_outside)
+        << QStringList{"debug.py crashed or was killed"};
+    QTest::newRow("touch, reset and mode switch stop it")
+        << "contest.py" << waits << int(Ending::stopped_by_the_station) << QStringList{};
+    QTest::newRow("no python3") << "contest.py" << waits << int(Ending::not_started)
+                                << QStringList{"python3 contest.py cannot be started"};
+}
+
+// The contestant's program through the real buttons: an end that the station did not ask for
+// is said in the window with what to do; the station's own stops are not.
+void ContestWindowTest::contestant_end_is_said() {
+    QFETCH(QString, file);
+    QFETCH(QByteArray, program);
+    QFETCH(int, ending);
+    QFETCH(QStringList, notice);
+    ContestStation s;
+    Mydemo& w = *s.w;
+    s.f.write(file, program);
+    const bool debug = file == "debug.py";
+    QProcess& process = debug ? *w.process_debug : *w.process_script;
+    auto run = [&] {
+        if (debug) {
+            w.set_action_model_debug->trigger();
+        } else {
+            QTest::mouseClick(w.timer_btn_start, Qt::LeftButton);
+        }
+    };
+    const QByteArray path = qgetenv("PATH");
+    if (Ending(ending) == Ending::not_started)
+        qputenv("PATH", s.f.path("no programs here").toLocal8Bit());
+    run();
+    qputenv("PATH", path);
+    if (Ending(ending) == Ending::killed_from_outside) {
+        auto pid = [&] {
+            return QString(s.f.read(file + ".args")).section('\n', 1, 1).toLongLong();
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(pid() > 0, 30000);
+        QCOMPARE(::kill(pid_t(pid()), SIGKILL), 0);
+    } else if (Ending(ending) == Ending::stopped_by_the_station) {
+        QVERIFY(s.f.wait_started(file));
+        QTest::mouseClick(w.timer_btn_touch, Qt::LeftButton);
+        QCOMPARE(process.state(), QProcess::NotRunning);
+        run();
+        QVERIFY(s.f.wait_started(file));
+        QTest::mouseClick(w.timer_btn_reset, Qt::LeftButton);
+        run();
+        QVERIFY(s.f.wait_started(file));
+        w.set_action_model_debug->trigger();  // into debugging mode: contest.py is stopped
+        QCOMPARE(process.state(), QProcess::NotRunning);
+        QVERIFY(s.f.wait_started("debug.py"));
+        w.set_action_model_contest->trigger();  // and back: debug.py is stopped
+        QCOMPARE(w.process_debug->state(), QProcess::NotRunning);
+    }
+    QTRY_COMPARE_WITH_TIMEOUT(process.state(), QProcess::NotRunning, 30000);
+    if (notice.isEmpty()) {
+        QTest::qWait(300);
+        if (!s.f.notices.empty()) QFAIL(qPrintable(s.f.notices.front().text));
+        if (program.contains("program_dir"))
+            QCOMPARE(QString(s.f.read("program_dir")), QCoreApplication::applicationDirPath());
+        return;
+    }
+    QTRY_COMPARE_WITH_TIMEOUT(s.f.notices.size(), std::size_t(1), 10000);
+    QCOMPARE(s.f.notices[0].title, QString("选手程序已结束"));
+    for (const QString& part : notice)
+        QVERIFY2(s.f.notices[0].text.contains(part), qPrintable(s.f.notices[0].text));
 }
 
 void ContestWindowTest::screenshot() {

@@ -16,6 +16,7 @@
 #include <mutex>
 
 #include "mydemo.h"
+#include "process_watch.h"
 #include "station_fixture.h"
 
 using contest::ControlKey;
@@ -101,7 +102,10 @@ void ControlPanelWindowTest::startup_shows_saved_values() {
     QCOMPARE(w.control_senior_sbox_speed_z->text(), QString("0.20"));
     QCOMPARE(w.control_senior_cbbox_dir->currentIndex(), 2);
     QCOMPARE(w.control_senior_dial->value(), 0);
-    QCOMPARE(w.process_debug->processChannelMode(), QProcess::ForwardedChannels);
+    // Its output goes to the station's own; its errors too, through the watch that keeps
+    // their last lines for a notice.
+    QCOMPARE(w.process_debug->processChannelMode(), QProcess::ForwardedOutputChannel);
+    QVERIFY(station::watch_of(*w.process_debug));
     QCOMPARE(w.process_debug->state(), QProcess::NotRunning);
 
     // Save with nothing sent writes the texts back as they were read, byte for byte.

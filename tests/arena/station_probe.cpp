@@ -5,7 +5,9 @@
 // starts the simulator and prints "SIMULATING" once the robot's sensors and the overhead
 // viewer run, or "NOTICE title|text" and "IDLE" when a program cannot be started and the
 // window is idle again (with PROBE_SHOT=FILE the notice is shown and a picture of the screen
-// saved there); with PROBE_SCRIPT=ready it prints "READY" once the window is up. For the
+// saved there); PROBE_SCRIPT=contest does the same and then presses 启动, printing
+// "CONTESTANT FILE" once the contest program runs the robot program FILE, or "CONTEST ENDED";
+// with PROBE_SCRIPT=ready it prints "READY" once the window is up. For the
 // benchmark of a followed run, PROBE_SCRIPT=follow starts the robot's link and plots as the
 // simulator's start does (the robot's topics come from elsewhere), prints "PLOTTING", presses
 // Start and prints "TIMING" once the clock runs; PROBE_SCRIPT=plots does the same without
@@ -13,6 +15,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QFile>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QScreen>
 #include <QTimer>
@@ -71,14 +74,35 @@ void shutdown_script(Mydemo* w) {
     poll->start(50);
 }
 
-void simulate_script(Mydemo* w) {
-    w->arena_btn->click();
+// Presses 启动 and says "CONTESTANT FILE" once the contest program runs the robot program
+// FILE, or "CONTEST ENDED" when it has ended before.
+void contest_start(Mydemo* w) {
+    w->timer_btn_start->click();
     auto* poll = new QTimer(w);
     QObject::connect(poll, &QTimer::timeout, w, [w, poll] {
+        QProcess& p = *w->process_script;
+        const QString exe =
+            QFileInfo(QStringLiteral("/proc/%1/exe").arg(p.processId())).symLinkTarget();
+        if (p.state() == QProcess::Running && exe.endsWith(QLatin1String("/contestant_mouse"))) {
+            poll->stop();
+            say(("CONTESTANT " + exe).toUtf8().constData());
+        } else if (p.state() == QProcess::NotRunning) {
+            poll->stop();
+            say("CONTEST ENDED");
+        }
+    });
+    poll->start(20);
+}
+
+void simulate_then(Mydemo* w, bool contest) {
+    w->arena_btn->click();
+    auto* poll = new QTimer(w);
+    QObject::connect(poll, &QTimer::timeout, w, [w, poll, contest] {
         if (w->thread_ros->isRunning() && w->plot_current_f.load() > 0.0 &&
             w->process_gazebo_camera_world->state() == QProcess::Running) {
             poll->stop();
             say("SIMULATING");
+            if (contest) contest_start(w);
         } else if (w->arena_btn->isEnabled()) {
             poll->stop();
             say("IDLE");
@@ -94,6 +118,9 @@ void simulate_script(Mydemo* w) {
     });
     poll->start(50);
 }
+
+void simulate_script(Mydemo* w) { simulate_then(w, false); }
+void contest_script(Mydemo* w) { simulate_then(w, true); }
 
 void ready_script(Mydemo*) { say("READY"); }
 
@@ -133,11 +160,9 @@ void follow_script(Mydemo* w) {
 
 void schedule_script() {
     const QString name = qEnvironmentVariable("PROBE_SCRIPT");
-    const std::pair<const char*, void (*)(Mydemo*)> scripts[] = {{"shutdown", shutdown_script},
-                                                                 {"simulate", simulate_script},
-                                                                 {"ready", ready_script},
-                                                                 {"plots", plots_script},
-                                                                 {"follow", follow_script}};
+    const std::pair<const char*, void (*)(Mydemo*)> scripts[] = {
+        {"shutdown", shutdown_script}, {"simulate", simulate_script}, {"contest", contest_script},
+        {"ready", ready_script},       {"plots", plots_script},       {"follow", follow_script}};
     for (const auto& [script_name, script] : scripts) {
         if (name == QLatin1String(script_name))
             QTimer::singleShot(0, [run = script] { with_station(run); });

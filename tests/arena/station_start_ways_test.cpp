@@ -86,8 +86,9 @@ struct Row {
     const char* name;
     Way way;
     Tree tree;
-    const char* missing;  // program left out of the installed tree ("" none, "simulator")
-    const char* expect;   // a program named in the notice, or "" for a run
+    const char* missing;   // program left out of the installed tree ("" none, "simulator")
+    const char* expect;    // a program named in the notice, or "" for a run
+    bool contest = false;  // then presses 启动: the contest program runs the robot program
 };
 
 const Row rows[] = {
@@ -99,6 +100,10 @@ const Row rows[] = {
     {"by_hand_without_the_overhead_viewer", Way::by_hand, Tree::installed, "overheadcam_node",
      "overheadcam_node"},
     {"launcher_without_a_simulator", Way::launcher, Tree::installed, "simulator", "gzserver"},
+    {"installed_tree_runs_the_contest", Way::by_hand, Tree::installed, "", "", true},
+    {"start_script_build_tree_runs_the_contest", Way::start_script, Tree::build, "", "", true},
+    {"installed_tree_without_the_robot_program", Way::launcher, Tree::installed, "contestant_mouse",
+     "contestant_mouse", true},
 };
 
 // Rows are named in the test names; their fields say nothing printed.
@@ -128,6 +133,8 @@ protected:
             QFile::copy(source("statics/" + name), folder + "/statics/" + name);
         write_file(folder + "/platform/cyclonedds-loopback.xml",
                    read_file(source("platform/cyclonedds-loopback.xml")).toUtf8());
+        for (const char* script : {"contest.py", "debug.py"})
+            write_file(folder + "/" + script, read_file(source(script)).toUtf8());
         generate::Generate world;
         world.generate_all(
             display::Display((qEnvironmentVariable("ARENA_MAZES_DIR") + "/88.ZLN").toStdString())
@@ -141,8 +148,8 @@ protected:
     void make_installed(const QString& p, const QString& missing) {
         make_project(p);
         copy_program(bin("station_probe"), p + "/bin/arena");
-        for (const char* viewer : {"robotcam_node", "overheadcam_node"}) {
-            if (missing != viewer) copy_program(bin(viewer), p + "/bin/" + viewer);
+        for (const char* program : {"robotcam_node", "overheadcam_node", "contestant_mouse"}) {
+            if (missing != program) copy_program(bin(program), p + "/bin/" + program);
         }
         if (missing != "simulator") {
             for (const char* sim : {"gzserver", "gz", "gazebo", "gzclient"})
@@ -178,7 +185,8 @@ TEST_P(StartWays, ViewersAndSimulatorOrTheNotice) {
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert("PATH", source("platform/testbin") + ":/usr/local/bin:/usr/bin:/bin");
     env.remove("CYCLONEDDS_URI");
-    env.insert("PROBE_SCRIPT", "simulate");
+    env.insert("PROBE_SCRIPT", row.contest ? "contest" : "simulate");
+    env.remove("ARENA_PROGRAM_DIR");
     env.insert("PROBE_LOG", log);
     env.insert("TESTBIN_ROOT", QString::number(qint64(getpid())));
     env.insert("TESTBIN_LOG", dir.filePath("testbin.log"));
@@ -205,9 +213,13 @@ TEST_P(StartWays, ViewersAndSimulatorOrTheNotice) {
     QElapsedTimer clock;
     clock.start();
     QString said;
-    while (clock.elapsed() < 90000 && !(said = read_file(log)).contains("SIMULATING") &&
-           !said.contains("IDLE"))
-        QThread::msleep(50);
+    auto verdict = [&row](const QString& text) {
+        if (text.contains("IDLE")) return true;
+        if (!row.contest) return text.contains("SIMULATING");
+        return text.contains("CONTESTANT ") ||
+               (text.contains("CONTEST ENDED") && text.contains("NOTICE "));
+    };
+    while (clock.elapsed() < 90000 && !verdict(said = read_file(log))) QThread::msleep(50);
     const qint64 pid = said.section('\n', 0, 0).section(' ', 1).toLongLong();
     ASSERT_GT(pid, 0) << said.toStdString();
     const QList<qint64> started = children_of(pid);
@@ -216,7 +228,23 @@ TEST_P(StartWays, ViewersAndSimulatorOrTheNotice) {
         row.tree == Tree::build ? bin("gzserver") : project + "/libexec/gzserver";
     const QString viewer = QFileInfo(station).canonicalPath() + "/overheadcam_node";
 
-    if (QString(row.expect).isEmpty()) {
+    if (row.contest) {
+        EXPECT_TRUE(said.contains("SIMULATING")) << said.toStdString();
+        if (QString(row.expect).isEmpty()) {
+            // The robot program beside the station's own, however the station was started.
+            const QString robot =
+                QFileInfo(row.tree == Tree::build ? bin("contestant_mouse")
+                                                  : project + "/bin/contestant_mouse")
+                    .canonicalFilePath();
+            EXPECT_TRUE(said.contains("CONTESTANT " + robot + "\n")) << said.toStdString();
+            EXPECT_FALSE(said.contains("NOTICE")) << said.toStdString();
+        } else {
+            EXPECT_TRUE(said.contains("NOTICE 选手程序已结束|")) << said.toStdString();
+            EXPECT_TRUE(said.contains("the robot program contestant_mouse is not built"))
+                << said.toStdString();
+            EXPECT_TRUE(said.contains("press 重置, then 启动 again")) << said.toStdString();
+        }
+    } else if (QString(row.expect).isEmpty()) {
         EXPECT_TRUE(said.contains("SIMULATING")) << said.toStdString();
         EXPECT_TRUE(files.contains(QFileInfo(stand_in).canonicalFilePath()))
             << files.join(' ').toStdString();

@@ -46,15 +46,48 @@ TEST(Scripts, ProgramOnPathRunsUnderTheScriptsCommandLine) {
     }
 }
 
-TEST(Scripts, ProgramBesideTheScriptsIsTakenFirst) {
-    const std::string folder = project_copy("beside");
-    fs::create_directories(folder + "/build/bin");
-    fs::create_symlink(test_support::arena_env("ARENA_BIN_DIR") + "/contestant_mouse",
-                       folder + "/build/bin/contestant_mouse");
-    testsupport::DomainClaim domain;
-    auto p = start_script(folder, "contest.py", {}, script_env(domain.id(), false));
-    ASSERT_TRUE(becomes_program(*p)) << p->err();
-    EXPECT_EQ(command_line(p->pid()), "python3 contest.py");
+// The robot program in each layout: the station's own folder (ARENA_PROGRAM_DIR), the build
+// tree and an installed project folder beside the script; the first one that holds it wins.
+TEST(Scripts, ProgramIsFoundInEveryLayout) {
+    struct Layout {
+        const char* name;
+        std::vector<std::string> places;  // folders below the project holding the program
+        bool station_folder;              // ARENA_PROGRAM_DIR names "station/bin"
+        const char* taken;
+    };
+    const Layout layouts[] = {
+        {"build tree", {"build"}, false, "build"},
+        {"installed", {""}, false, ""},
+        {"station's own folder first", {"station", "build", ""}, true, "station"},
+        {"build tree before an install", {"build", ""}, false, "build"},
+        {"station's folder without it", {""}, true, ""},
+    };
+    const std::string built = test_support::arena_env("ARENA_BIN_DIR") + "/contestant_mouse";
+    for (std::size_t i = 0; i < std::size(layouts); ++i) {
+        const Layout& l = layouts[i];
+        const std::string folder = project_copy("layout-" + std::to_string(i));
+        // Each place a copy with its libraries beside, as a build or an install has them.
+        for (const std::string& place : l.places) {
+            const std::string root = place.empty() ? folder : folder + "/" + place;
+            fs::create_directories(root + "/bin");
+            fs::copy_file(built, root + "/bin/contestant_mouse");
+            fs::create_symlink(test_support::arena_env("ARENA_BINARY_DIR") + "/lib", root + "/lib");
+        }
+        fs::create_directories(folder + "/station/bin");
+        testsupport::DomainClaim domain;
+        auto env = script_env(domain.id(), false);
+        if (l.station_folder) env["ARENA_PROGRAM_DIR"] = folder + "/station/bin";
+        for (const char* script : {"contest.py", "debug.py"}) {
+            auto p = start_script(folder, script, {}, env);
+            ASSERT_TRUE(becomes_program(*p)) << l.name << " " << script << ": " << p->err();
+            EXPECT_EQ(command_line(p->pid()), std::string("python3 ") + script);
+            const std::string taken =
+                std::string(l.taken).empty() ? folder : folder + "/" + l.taken;
+            EXPECT_EQ(fs::read_symlink("/proc/" + std::to_string(p->pid()) + "/exe").string(),
+                      taken + "/bin/contestant_mouse")
+                << l.name;
+        }
+    }
 }
 
 TEST(Scripts, ArgumentsReachTheProgramAndTheScriptGivesTheMode) {
@@ -86,10 +119,13 @@ TEST(Scripts, MissingProgramIsReported) {
         auto p = start_script(folder, script, {}, script_env(testsupport::test_domain(), false));
         EXPECT_EQ(p->wait(30), 127) << script;
         const std::string err = p->err();
-        EXPECT_NE(err.find(std::string(script) + ": the program contestant_mouse is neither in "),
+        EXPECT_NE(err.find(std::string(script) +
+                           ": the robot program contestant_mouse is not "
+                           "built: not found in " +
+                           folder + "/build/bin, " + folder + "/bin nor on PATH"),
                   std::string::npos)
             << err;
-        EXPECT_NE(err.find("build the project first"), std::string::npos) << err;
+        EXPECT_NE(err.find("bash tools/build.sh station_programs"), std::string::npos) << err;
     }
     // Present but not runnable beside the script, and not on PATH: the failure is named.
     fs::create_directories(folder + "/build/bin");
