@@ -79,7 +79,8 @@ TEST(StationCommands, HeadingTextsReadAsTheStationReadsThem) {
         ASSERT_NE(command.find(",6.28," + std::string(text) + ",0.0628,"), std::string::npos)
             << command;
         try {
-            const auto& r = std::get<Rotation>(parse_control_command(command));
+            const ControlCommand parsed = parse_control_command(command);
+            const auto& r = std::get<Rotation>(parsed);
             EXPECT_TRUE(station_reads) << "the program read \"" << text << "\": " << command;
             EXPECT_EQ(r.byaw, station_value) << command;
         } catch (const CommandError& e) {
