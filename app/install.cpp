@@ -177,8 +177,7 @@ QString Install::step_time_out_text(double step) const {
     return QStringLiteral(
                "步骤“%1”在%2秒内没有结束, 已终止, 操作中止。请查看上面的输出, "
                "解决问题后重新开始。")
-        .arg(step_title(step))
-        .arg(launcher_settings.step_timeout_s);
+        .arg(step_title(step), QString::number(launcher_settings.step_timeout_s));
 }
 
 void Install::note_step_result(bool succeeded) {

@@ -19,9 +19,11 @@ void MazeMake::show_in_label(const QString& text, const QString& tool_tip) {
         label_path->setFont(font);
         if (label_path->sizeHint().width() <= label_path->width()) break;
     }
-    if (label_path->sizeHint().width() > label_path->width())
+    const bool cut = label_path->sizeHint().width() > label_path->width();
+    if (cut)
         label_path->setText(QFontMetrics(font).elidedText(
             text, Qt::ElideMiddle, label_path->contentsRect().width() - 2 * label_path->margin()));
-    label_path->setToolTip(tool_tip);
+    // A text cut short is kept whole in the tool tip, unless the caller gives one.
+    label_path->setToolTip(tool_tip.isEmpty() && cut ? text : tool_tip);
 }
 Upload::Upload() : QWidget(nullptr) { setupUi(this); }

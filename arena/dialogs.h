@@ -37,7 +37,7 @@ public:
     MazeMake();
     // Shows `text` whole on the one line of `label_path`: in the form's font where it fits,
     // else in a smaller one (down to 8 points), else with its middle left out; `tool_tip`
-    // goes beside it.
+    // goes beside it, or, when it is empty and the middle was left out, the whole text.
     void show_in_label(const QString& text, const QString& tool_tip = QString());
 
 private:

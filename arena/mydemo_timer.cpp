@@ -9,11 +9,11 @@
 #include "sim_commands_qt.h"
 #include "telemetry/cell_events.h"
 #include "telemetry/command.h"
+#include "timer_texts.h"
 #include "user_dialogs.h"
 
 namespace {
 QString text_of(const std::string& s) { return QString::fromStdString(s); }
-QString timer_text(double seconds) { return text_of(contest::timer_text(seconds)); }
 }  // namespace
 
 void Mydemo::timer_init() {
@@ -91,7 +91,8 @@ void Mydemo::timer_startsignal_handle(int flag) {
         const auto result =
             timer_clock.start_event(flag, set_action_model_contest->isChecked(), cell_event_at);
         if (result.clock_started) timer_timer->start();
-        if (result.maze_stamped) timer_label_mazetime->setText(timer_text(timer_clock.maze_time()));
+        if (result.maze_stamped)
+            timer_label_mazetime->setText(station::timer_text(timer_clock.maze_time()));
     });
 }
 
@@ -100,7 +101,7 @@ void Mydemo::timer_update() {
         plot_show_waiting_step();
         if (timer_clock.state() != contest::ContestClock::State::timing) return;
         const auto result = timer_clock.tick(timer_totaltime_limit);
-        timer_label_totaltime->setText(timer_text(timer_clock.total_time()));
+        timer_label_totaltime->setText(station::timer_text(timer_clock.total_time()));
         if (result.limit_exceeded) {
             timer_stop();
             station::show_information(this, QString::fromUtf8(station::time_limit_title),
@@ -108,7 +109,7 @@ void Mydemo::timer_update() {
             return;
         }
         if (result.run_time_updated) {
-            timer_label_runtime->setText(timer_text(timer_clock.run_time()));
+            timer_label_runtime->setText(station::timer_text(timer_clock.run_time()));
         }
     });
 }

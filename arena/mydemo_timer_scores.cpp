@@ -13,10 +13,10 @@
 #include "evalclient/score_file.h"
 #include "evalclient/score_upload.h"
 #include "form_texts.h"
+#include "timer_texts.h"
 #include "user_dialogs.h"
 
 namespace {
-QString timer_text(double seconds) { return QString::fromStdString(contest::timer_text(seconds)); }
 const char* const score_file = "score.txt";
 }  // namespace
 
@@ -40,9 +40,9 @@ void Mydemo::timer_endsignal_handle() {
         // A goal in debugging mode ends no timed run: no score, no record, no upload.
         if (!set_action_model_contest->isChecked()) return;
         timer_clock.goal(timer_reward, cell_event_at);
-        timer_label_runtime->setText(timer_text(timer_clock.run_time()));
-        timer_label_currentscore->setText(timer_text(timer_clock.current_score()));
-        timer_label_bestscore->setText(timer_text(timer_clock.best_score()));
+        timer_label_runtime->setText(station::timer_text(timer_clock.run_time()));
+        timer_label_currentscore->setText(station::timer_text(timer_clock.current_score()));
+        timer_label_bestscore->setText(station::timer_text(timer_clock.best_score()));
         timer_save();
     });
 }

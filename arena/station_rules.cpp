@@ -59,7 +59,8 @@ QString world_target_path(const QString& name, double clock_seconds,
     if (!taken(first)) return first;
     const QString stem = QStringLiteral("./world/%1_%2").arg(name, clock_suffix(clock_seconds));
     QString path = stem + QStringLiteral(".world");
-    for (int n = 2; taken(path); ++n) path = QStringLiteral("%1_%2.world").arg(stem).arg(n);
+    for (int n = 2; taken(path); ++n)
+        path = QStringLiteral("%1_%2.world").arg(stem, QString::number(n));
     return path;
 }
 

@@ -10,12 +10,14 @@ namespace {
 constexpr int kServeMs = 100;
 
 // The frame's rows as they are, read by Qt; a fourth channel is ignored, as in a BGR copy.
+// Invalid for an encoding that must be converted first.
 QImage::Format format_of(const std::string& encoding) {
     if (encoding == "rgb8") return QImage::Format_RGB888;
     if (encoding == "bgr8") return QImage::Format_BGR888;
     if (encoding == "rgba8") return QImage::Format_RGBX8888;
     if (encoding == "bgra8") return QImage::Format_RGB32;  // B, G, R, x on a little-endian machine
-    return QImage::Format_Grayscale8;                      // mono8
+    if (encoding == "mono8") return QImage::Format_Grayscale8;
+    return QImage::Format_Invalid;
 }
 }  // namespace
 
@@ -24,6 +26,10 @@ void show_frame(const std::string& window, const rosdds::ImageFrame& frame) {
     const int width = static_cast<int>(frame.width), height = static_cast<int>(frame.height);
     const auto step = static_cast<qsizetype>(frame.step);
     const QImage::Format format = format_of(frame.encoding);
+    if (format == QImage::Format_Invalid) {  // 16 bits, Bayer, YUV: a BGR copy
+        picture::imshow(window, rosdds::frame_to_bgr8(frame));
+        return;
+    }
     if (!frame.pixels) {  // a message's pixels, which live only as long as the message
         picture::imshow(window, QImage(frame.data, width, height, step, format).copy());
         return;

@@ -5,6 +5,8 @@
 #   tools/build.sh [--no-tests] [TARGET ...]
 # --no-tests: a build/ configured here leaves the tests out (tools/start.sh builds only the
 # station); without it, a build/ configured without the tests is configured again with them.
+# The build runs on every core, or as many jobs as CMAKE_BUILD_PARALLEL_LEVEL says when it
+# is set (CMake reads it then, as for any build it runs without a job count).
 set -euo pipefail
 cd "$(dirname "${BASH_SOURCE[0]}")/.."
 tests=ON
@@ -18,8 +20,10 @@ if [ ! -f build/CMakeCache.txt ] || { [ ! -f build/build.ninja ] && [ ! -f build
 elif [ "$tests" = ON ] && grep -qx 'BUILD_TESTING:BOOL=OFF' build/CMakeCache.txt; then
   cmake -S . -B build -DBUILD_TESTING=ON
 fi
+jobs=()
+[ -n "${CMAKE_BUILD_PARALLEL_LEVEL+set}" ] || jobs=(--parallel "$(nproc)")
 if [ $# -gt 0 ]; then
-  cmake --build --preset default --parallel "$(nproc)" --target "$@"
+  cmake --build --preset default "${jobs[@]}" --target "$@"
 else
-  cmake --build --preset default --parallel "$(nproc)"
+  cmake --build --preset default "${jobs[@]}"
 fi

@@ -128,4 +128,10 @@ std::string first_chars(std::string_view text, std::size_t n) {
     return std::string(text.substr(0, at));
 }
 
+std::string first_bytes(std::string_view text, std::size_t n) {
+    std::size_t at = 0;
+    for (std::size_t next; at < text.size() && (next = next_char(text, at)) <= n;) at = next;
+    return std::string(text.substr(0, at));
+}
+
 }  // namespace common::utf8

@@ -1,5 +1,7 @@
 #include "evalclient/archive_texts.h"
 
+#include <common/utf8.h>
+
 namespace evalclient {
 
 std::string status_reply_text(const std::string& body) {
@@ -34,7 +36,8 @@ std::string call_problem_text(const Reply& reply) {
     constexpr std::size_t longest_reason = 200;
     std::string reason = reply.body.substr(0, reply.body.find('\n'));
     if (!reason.empty() && reason.back() == '\r') reason.pop_back();
-    if (reason.size() > longest_reason) reason = reason.substr(0, longest_reason) + "...";
+    if (reason.size() > longest_reason)
+        reason = common::utf8::first_bytes(reason, longest_reason) + "...";
     return "the evaluation server refused the request: HTTP " + std::to_string(reply.status) +
            (reason.empty() ? std::string() : " (" + reason + ")") +
            ". Try again; if it keeps refusing, tell the server's operator.";

@@ -1,5 +1,7 @@
 #include "evalclient/score_upload.h"
 
+#include <common/utf8.h>
+
 #include <cctype>
 #include <stdexcept>
 
@@ -61,7 +63,7 @@ std::string score_upload_failure(bool crashed, int exit_code, const std::string&
                           ? "curl ended with exit code " + std::to_string(exit_code)
                           : stderr_text;
     const std::string body = trimmed(reply);
-    const std::string reason = body.substr(0, body.find('\n')).substr(0, 200);
+    const std::string reason = common::utf8::first_bytes(body.substr(0, body.find('\n')), 200);
     if (!reason.empty()) why += "; the server said: " + reason;
     return why;
 }

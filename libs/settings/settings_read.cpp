@@ -45,7 +45,7 @@ QString right_trimmed(QString s) {
 }
 
 QString at_line(const QString& source, int lineno) {
-    return QStringLiteral("%1, line %2").arg(source).arg(lineno);
+    return QStringLiteral("%1, line %2").arg(source, QString::number(lineno));
 }
 
 }  // namespace

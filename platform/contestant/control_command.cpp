@@ -1,7 +1,8 @@
 #include "control_command.h"
 
-#include <charconv>
-#include <cmath>
+#include <common/number_parse.h>
+
+#include <optional>
 #include <sstream>
 #include <vector>
 
@@ -29,25 +30,18 @@ std::vector<std::string> split_fields(const std::string& text) {
 double number_field(const std::vector<std::string>& fields, std::size_t index,
                     const std::string& what, bool non_negative) {
     const std::string& field = fields.at(index);
-    double value = 0;
-    const char* end = field.data() + field.size();
-    const auto [ptr, ec] = std::from_chars(field.data(), end, value);
-    if (field.empty() || ec != std::errc() || ptr != end || !std::isfinite(value)) {
-        fail_field(index, what, field, "is not a decimal number");
-    }
-    if (non_negative && value < 0) fail_field(index, what, field, "is negative");
-    return value;
+    const std::optional<double> value = common::parse_real(field);
+    if (!value) fail_field(index, what, field, "is not a decimal number");
+    if (non_negative && *value < 0) fail_field(index, what, field, "is negative");
+    return *value;
 }
 
 int whole_field(const std::vector<std::string>& fields, std::size_t index, const std::string& what,
                 int lowest, int highest) {
     const std::string& field = fields.at(index);
-    int value = 0;
-    const char* end = field.data() + field.size();
-    const auto [ptr, ec] = std::from_chars(field.data(), end, value);
-    if (field.empty() || ec != std::errc() || ptr != end) {
-        fail_field(index, what, field, "is not a whole number");
-    }
+    const std::optional<int> whole = common::parse_whole(field);
+    if (!whole) fail_field(index, what, field, "is not a whole number");
+    const int value = *whole;
     if (value < lowest || value > highest) {
         fail_field(index, what, field,
                    "is out of range " + std::to_string(lowest) + " to " + std::to_string(highest));

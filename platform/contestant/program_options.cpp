@@ -1,7 +1,8 @@
 #include "program_options.h"
 
-#include <charconv>
-#include <cmath>
+#include <common/number_parse.h>
+
+#include <optional>
 
 namespace contestant {
 
@@ -13,23 +14,19 @@ std::string file_name(const std::string& path) {
 }
 
 double positive_number(const std::string& option, const std::string& text) {
-    double value = 0;
-    const char* end = text.data() + text.size();
-    const auto [ptr, ec] = std::from_chars(text.data(), end, value);
-    if (text.empty() || ec != std::errc() || ptr != end || !std::isfinite(value) || value <= 0) {
+    const std::optional<double> value = common::parse_real(text);
+    if (!value || *value <= 0) {
         throw UsageError(option + " needs a positive number, got \"" + text + "\"");
     }
-    return value;
+    return *value;
 }
 
 int positive_whole(const std::string& option, const std::string& text) {
-    int value = 0;
-    const char* end = text.data() + text.size();
-    const auto [ptr, ec] = std::from_chars(text.data(), end, value);
-    if (text.empty() || ec != std::errc() || ptr != end || value <= 0) {
+    const std::optional<int> value = common::parse_whole(text);
+    if (!value || *value <= 0) {
         throw UsageError(option + " needs a positive whole number, got \"" + text + "\"");
     }
-    return value;
+    return *value;
 }
 
 }  // namespace

@@ -2,6 +2,8 @@
 
 #include <sys/socket.h>
 
+#include <cstdio>
+
 namespace evalserver {
 
 WorkerPool::WorkerPool(const ConnectionLimits& limits) : limits_(limits) {
@@ -88,8 +90,17 @@ void WorkerPool::watch() {
         }
         const bool waiting = !jobs_.empty() && idle_ == 0;
         if (waiting && oldest != connections_.end() &&
-            now - oldest->second.opened >= limits_.evict_after)
+            now - oldest->second.opened >= limits_.evict_after) {
+            std::fprintf(
+                stderr,
+                "evalserver: every worker is busy and %zu connection(s) wait: the one "
+                "open longest (%lld ms) is cut\n",
+                jobs_.size(),
+                static_cast<long long>(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                           now - oldest->second.opened)
+                                           .count()));
             cut(oldest->first, oldest->second);
+        }
     }
 }
 

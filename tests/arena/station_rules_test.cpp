@@ -91,15 +91,20 @@ TEST(MazeFiles, ClockSuffix) {
     EXPECT_EQ(clock_suffix(1734330000.0), "00.0");
 }
 
+// Names holding "%1" or "%2" stay as they are in every path.
 TEST(MazeFiles, WorldTargetNeverTaken) {
-    std::set<QString> taken;
-    const auto is_taken = [&](const QString& p) { return taken.count(p) > 0; };
-    EXPECT_EQ(world_target_path("maze5", 1734330000.25, is_taken), "./world/maze5.world");
-    taken.insert("./world/maze5.world");
-    EXPECT_EQ(world_target_path("maze5", 1734330000.25, is_taken), "./world/maze5_0.25.world");
-    taken.insert("./world/maze5_0.25.world");
-    taken.insert("./world/maze5_0.25_2.world");
-    EXPECT_EQ(world_target_path("maze5", 1734330000.25, is_taken), "./world/maze5_0.25_3.world");
+    for (const QString name : {"maze5", "a%1", "%2%1b", "%%1"}) {
+        std::set<QString> taken;
+        const auto is_taken = [&](const QString& p) { return taken.count(p) > 0; };
+        EXPECT_EQ(world_target_path(name, 1734330000.25, is_taken), "./world/" + name + ".world");
+        taken.insert("./world/" + name + ".world");
+        EXPECT_EQ(world_target_path(name, 1734330000.25, is_taken),
+                  "./world/" + name + "_0.25.world");
+        taken.insert("./world/" + name + "_0.25.world");
+        taken.insert("./world/" + name + "_0.25_2.world");
+        EXPECT_EQ(world_target_path(name, 1734330000.25, is_taken),
+                  "./world/" + name + "_0.25_3.world");
+    }
 }
 
 }  // namespace

@@ -38,6 +38,7 @@ private slots:
     void maze_model_dialog();
     void maze_model_generations_data();
     void maze_model_generations();
+    void maze_model_name_too_long();
     void maze_model_reopening_and_failures();
     void scoring_points_dialog();
     void general_text_dialog();
@@ -418,6 +419,7 @@ void StationWindowTest::maze_model_generations_data() {
     QTest::addColumn<QString>("name");
     QTest::newRow("short name") << "maze5";
     QTest::newRow("long name") << "br2024-robochallenge-day2";
+    QTest::newRow("percent name") << "a%1%2";
 }
 
 // First and second generation: the success text whole on the label's one line, the file
@@ -461,6 +463,26 @@ void StationWindowTest::maze_model_generations() {
     QVERIFY2(label_fit(*d.label_path).isEmpty(), qPrintable(label_fit(*d.label_path)));
     QCOMPARE(QFileInfo(d.label_path->toolTip()).canonicalFilePath(),
              QFileInfo(f.path("world/" + second)).canonicalFilePath());
+}
+
+// A name too long for the label even in the smallest font: cut in the middle, whole in the
+// tool tip; after the generation the tool tip names the world file, which holds it whole.
+void StationWindowTest::maze_model_name_too_long() {
+    StationFixture f;
+    Mydemo& w = f.start();
+    MazeMake& d = *w.widget_mazemake;
+    const QString name = "robochallenge-2026-national-final-round-three-maze-of-the-day";
+    QFile::copy(f.path("mazes/maze5.ZLN"), f.path("mazes/" + name + ".ZLN"));
+    w.model_action_mazemake->trigger();
+    f.chosen_files.enqueue(f.path("mazes/" + name + ".ZLN"));
+    d.btn_open->click();
+    QVERIFY2(d.label_path->text() != name + ".ZLN", qPrintable(d.label_path->text()));
+    QVERIFY2(label_fit(*d.label_path).isEmpty(), qPrintable(label_fit(*d.label_path)));
+    QCOMPARE(d.label_path->toolTip(), name + ".ZLN");
+    d.btn_generate->click();
+    QVERIFY2(QFileInfo(d.label_path->toolTip()).fileName() == name + ".world",
+             qPrintable(d.label_path->toolTip()));
+    QVERIFY(QFile::exists(f.path("world/" + name + ".world")));
 }
 
 void StationWindowTest::maze_model_reopening_and_failures() {

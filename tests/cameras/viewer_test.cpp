@@ -142,6 +142,58 @@ TEST(RobotCameraViewer, ShowsFramesAndStopsForGoodWhenClosed) {
     EXPECT_TRUE(ok);
 }
 
+// Frames of 64x48 in encodings that the viewer converts before it shows them.
+Image frame_of(const char* encoding, std::uint8_t big, std::uint32_t bytes_per_pixel,
+               const std::function<std::uint16_t(int r, int c)>& sample) {
+    Image m;
+    m.encoding = encoding;
+    m.width = 64;
+    m.height = 48;
+    m.is_bigendian = big;
+    m.step = m.width * bytes_per_pixel;
+    for (int r = 0; r < int(m.height); ++r) {
+        for (int c = 0; c < int(m.width); ++c) {
+            const std::uint16_t v = sample(r, c);
+            if (bytes_per_pixel == 1) {
+                m.data.push_back(std::uint8_t(v));
+            } else {
+                m.data.push_back(std::uint8_t(big ? v >> 8 : v));
+                m.data.push_back(std::uint8_t(big ? v : v >> 8));
+            }
+        }
+    }
+    return m;
+}
+
+TEST(RobotCameraViewer, ShowsSixteenBitBayerAndYuvFrames) {
+    bool ok =
+        run_viewer<cameras::Camera_urdf>(testsupport::test_domain(), [](const std::atomic<bool>&) {
+            Camera cam("/camera_urdf/image_raw");
+            ASSERT_TRUE(cam.pub->wait_for_subscriptions(1, 20s));
+            const Image frames[] = {
+                frame_of("mono16", 1, 2, [](int r, int) { return std::uint16_t(r * 1000); }),
+                frame_of(
+                    "bayer_grbg16", 0, 2,
+                    [](int r, int c) {
+                        const char colour = "grbg"[(r % 2) * 2 + c % 2];
+                        return std::uint16_t(colour == 'r' ? 60000 : colour == 'g' ? 30000 : 9000);
+                    }),
+                // U Y V Y: a pair of pixels in 4 bytes, 2 bytes a pixel.
+                frame_of(
+                    "yuv422", 0, 2,
+                    [](int, int c) { return std::uint16_t(c % 2 ? 76 << 8 | 255 : 76 << 8 | 85); }),
+            };
+            for (const Image& frame : frames) {
+                const cv::Mat expected = rosdds::image_to_bgr8(frame);
+                cam.pub->publish(frame);
+                EXPECT_TRUE(wait_for([&] { return shows("camera_urdf", expected); }))
+                    << frame.encoding;
+            }
+            EXPECT_EQ(cam.pub->get_subscription_count(), 1u);
+        });
+    EXPECT_TRUE(ok) << "the viewer ended on a frame it should show";
+}
+
 TEST(OverheadCameraViewer, ShowsFramesAndReopensWhenClosed) {
     bool ok =
         run_viewer<cameras::Camera_world>(testsupport::test_domain(), [](const std::atomic<bool>&) {
@@ -174,7 +226,7 @@ TEST(OverheadCameraViewer, FrameItCannotConvertEndsTheViewer) {
             Camera cam("/camera_world/image_raw");
             ASSERT_TRUE(cam.pub->wait_for_subscriptions(1, 20s));
             Image bad = rosdds::bgr8_to_image(solid(4, 4, {1, 2, 3}));
-            bad.encoding = "yuv422";
+            bad.encoding = "nv21";
             cam.pub->publish(bad);
             // The viewer leaves its spin by itself; this thread's shutdown is only a safety net.
             EXPECT_TRUE(wait_for([&] { return ended.load(); }));

@@ -45,6 +45,10 @@ TEST(Utf8, CharacterAccessCountsABadByteAsOneCharacter) {
     EXPECT_EQ(utf8::char_at(text, 2), "\xFF");
     EXPECT_EQ(utf8::char_at(text, 4), "");
     EXPECT_EQ(utf8::first_chars(text, 2), "0\xC3\xA9");
+    const char* const by_bytes[] = {"",           "0",         "0", "0\xC3\xA9", "0\xC3\xA9\xFF",
+                                    text.c_str(), text.c_str()};
+    for (std::size_t n = 0; n < 7; ++n) EXPECT_EQ(utf8::first_bytes(text, n), by_bytes[n]) << n;
+    EXPECT_EQ(utf8::first_bytes("\xE4\xB8\xAD\xE6\x96\x87", 5), "\xE4\xB8\xAD");
     EXPECT_EQ(utf8::split_chars(text).size(), 4u);
     EXPECT_EQ(utf8::decode_lenient(text), (std::u32string{U'0', U'\u00E9', 0xFF, U'1'}));
 }

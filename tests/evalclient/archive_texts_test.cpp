@@ -64,6 +64,8 @@ TEST(ArchiveTexts, CallProblemsSayWhatHappened) {
         {reply(Failure::none, 302, ""), "the evaluation server refused the request: HTTP 302. "},
         {reply(Failure::none, 500, std::string(300, 'x')),
          "the evaluation server refused the request: HTTP 500 (" + std::string(200, 'x') + "...)"},
+        {reply(Failure::none, 500, std::string(198, 'x') + "\xE4\xB8\xAD" + std::string(9, 'x')),
+         "the evaluation server refused the request: HTTP 500 (" + std::string(198, 'x') + "...)"},
     };
     for (const auto& c : cases) {
         const std::string text = call_problem_text(c.reply);

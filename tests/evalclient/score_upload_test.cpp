@@ -48,6 +48,11 @@ TEST(ScoreUpload, FailureSaysWhatCurlAndTheServerSaid) {
         {false, 22, "e", "\n  no such user\nsecond line\n", "e; the server said: no such user"},
         {false, 22, "e", "bad\r\nnext", "e; the server said: bad\r"},
         {false, 22, "e", long_line + "\n", "e; the server said: " + long_line.substr(0, 200)},
+        // Cut before a character that byte 200 would split, never inside it.
+        {false, 22, "e", long_line.substr(0, 199) + "\xE4\xB8\xAD.",
+         "e; the server said: " + long_line.substr(0, 199)},
+        {false, 22, "e", long_line.substr(0, 198) + "\xC3\xA9\xC3\xA9",
+         "e; the server said: " + long_line.substr(0, 198) + "\xC3\xA9"},
         {true, 0, "", "refused", "curl ended abnormally; the server said: refused"},
     };
     for (const auto& c : cases)

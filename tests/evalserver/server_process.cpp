@@ -32,11 +32,10 @@ std::vector<char*> pointers(std::vector<std::string>& texts) {
     return out;
 }
 
-// Standard output goes to out_fd; standard error too, unless `keep_stderr`. The child gets
-// the parent-death signal: a test that dies (an abort, a timeout's kill) leaves no server
-// behind holding ctest's output open.
-pid_t spawn(std::vector<std::string> args, std::vector<std::string> env, int out_fd,
-            bool keep_stderr = false) {
+// Standard output goes to out_fd, standard error to err_fd (-1: the test's own). The child
+// gets the parent-death signal: a test that dies (an abort, a timeout's kill) leaves no
+// server behind holding ctest's output open.
+pid_t spawn(std::vector<std::string> args, std::vector<std::string> env, int out_fd, int err_fd) {
     for (char** e = environ; *e; ++e) env.emplace_back(*e);  // later entries lose to ours
     auto argv = pointers(args);
     auto envp = pointers(env);
@@ -53,7 +52,7 @@ pid_t spawn(std::vector<std::string> args, std::vector<std::string> env, int out
         prctl(PR_SET_PDEATHSIG, SIGKILL);
         if (getppid() != parent) _exit(127);  // the test ended already
         dup2(out_fd, STDOUT_FILENO);
-        if (!keep_stderr) dup2(out_fd, STDERR_FILENO);
+        if (err_fd >= 0) dup2(err_fd, STDERR_FILENO);
         execvpe(argv[0], argv.data(), envp.data());
         const int error = errno;
         [[maybe_unused]] const ssize_t written = write(report[1], &error, sizeof error);
@@ -119,7 +118,7 @@ RunResult run_program(const std::vector<std::string>& args, const std::vector<st
     RunResult result;
     pid_t pid = -1;
     try {
-        pid = spawn(args, env, fds[1]);
+        pid = spawn(args, env, fds[1], fds[1]);
     } catch (...) {
         close(fds[0]);
         close(fds[1]);
@@ -158,23 +157,35 @@ std::string evalserver_program() {
     return (fs::path(bin) / "evalserver").string();
 }
 
-ServerProcess::ServerProcess(const fs::path& data_dir, const std::vector<std::string>& extra_args) {
+ServerProcess::ServerProcess(const fs::path& data_dir, const std::vector<std::string>& extra_args,
+                             const fs::path& log_file) {
     std::vector<std::string> args{evalserver_program(), "--port", "0"};
     args.insert(args.end(), extra_args.begin(), extra_args.end());
     args.push_back(data_dir.string());
 
+    const int log_fd =
+        log_file.empty() ? -1
+                         : open(log_file.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
+    if (!log_file.empty() && log_fd < 0)
+        throw std::runtime_error("cannot open " + log_file.string() + ": " + std::strerror(errno));
     int fds[2];
-    if (pipe2(fds, O_CLOEXEC) != 0) throw std::runtime_error("pipe failed");
+    if (pipe2(fds, O_CLOEXEC) != 0) {
+        if (log_fd >= 0) close(log_fd);
+        throw std::runtime_error("pipe failed");
+    }
     try {
-        pid_ = spawn(args, {}, fds[1], true);
+        pid_ = spawn(args, {}, fds[1], log_fd);
     } catch (...) {
         close(fds[0]);
         close(fds[1]);
+        if (log_fd >= 0) close(log_fd);
         throw;
     }
     close(fds[1]);
+    if (log_fd >= 0) close(log_fd);
 
-    // The first line says where it listens; its log goes to the test's standard error.
+    // The first line says where it listens; its log goes to `log_file` or the test's
+    // standard error.
     std::string seen;
     const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
     while (seen.find('\n') == std::string::npos && std::chrono::steady_clock::now() < end) {

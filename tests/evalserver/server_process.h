@@ -33,11 +33,13 @@ RunResult run_program(const std::vector<std::string>& args,
                       const std::vector<std::string>& env = {});
 
 // The evalserver program of this build, on 127.0.0.1 with a free port, until destroyed;
-// it is then ended by its process id (SIGTERM, and SIGKILL if it does not end).
+// it is then ended by its process id (SIGTERM, and SIGKILL if it does not end). Its log
+// (standard error) is appended to `log_file`, or goes to the test's standard error.
 class ServerProcess {
 public:
     ServerProcess(const std::filesystem::path& data_dir,
-                  const std::vector<std::string>& extra_args = {});
+                  const std::vector<std::string>& extra_args = {},
+                  const std::filesystem::path& log_file = {});
     ~ServerProcess();
     ServerProcess(const ServerProcess&) = delete;
     ServerProcess& operator=(const ServerProcess&) = delete;

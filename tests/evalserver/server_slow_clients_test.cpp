@@ -142,10 +142,18 @@ TEST_P(SlowClientsTest, ANormalRequestIsAnsweredAndSlowConnectionsAreCut) {
         extra = {"--cert", tls_pair().cert, "--key", tls_pair().key};
         options.ca_file = tls_pair().cert;
     }
-    evaltest::ServerProcess server(tmp.path() / "data", extra);
+    const std::filesystem::path log = tmp.path() / "server.log";
+    evaltest::ServerProcess server(tmp.path() / "data", extra, log);
     {
+        // Twice as many as the server has workers: once it cuts one to serve the waiting,
+        // every worker is held by a slow client.
         SlowClients clients(server.port(), GetParam().kind, 16);
-        std::this_thread::sleep_for(1500ms);  // every worker is taken by a slow client by now
+        const auto busy = Clock::now() + 30s;
+        while (evaltest::read_file(log).find("every worker is busy") == std::string::npos &&
+               Clock::now() < busy)
+            std::this_thread::sleep_for(50ms);
+        ASSERT_NE(evaltest::read_file(log).find("every worker is busy"), std::string::npos)
+            << "the slow clients never took every worker: " << evaltest::read_file(log);
 
         const evalclient::Reply reply = evalclient::archive_status(server.base(), "alice", options);
         EXPECT_TRUE(reply.transferred) << reply.error;

@@ -176,8 +176,49 @@ INSTANTIATE_TEST_SUITE_P(
                     GetCase{"percent_before_letter", "k = %d\n", "k", nullptr},
                     GetCase{"unclosed_reference", "k = %(a\n", "k", nullptr},
                     GetCase{"missing_reference", "k = %(nope)s\n", "k", nullptr},
-                    GetCase{"reference_loop", "a = %(b)s\nb = %(a)s\n", "a", nullptr}),
+                    GetCase{"reference_loop", "a = %(b)s\nb = %(a)s\n", "a", nullptr},
+                    GetCase{"repeated_references", "a = %(b)s%(b)s.%(c)s\nb = %(c)s-%(c)s\nc = x\n",
+                            "a", "x-xx-x.x"},
+                    // Ten levels, as deep as references go; reached again at level 11 via x.
+                    GetCase{"deepest_reference_reused",
+                            "a = %(l2)s\nl2 = %(l3)s\nl3 = %(l4)s\nl4 = %(l5)s\n"
+                            "l5 = %(l6)s\nl6 = %(l7)s\nl7 = %(l8)s\nl8 = %(l9)s\n"
+                            "l9 = %(l10)s\nl10 = %%\n",
+                            "a", "%"},
+                    GetCase{"reused_reference_too_deep",
+                            "a = %(l9)s%(x)s\nx = %(l2)s\nl2 = %(l3)s\nl3 = %(l4)s\n"
+                            "l4 = %(l5)s\nl5 = %(l6)s\nl6 = %(l7)s\nl7 = %(l8)s\n"
+                            "l8 = %(l9)s\nl9 = %(l10)s\nl10 = %%\n",
+                            "a", nullptr}),
     [](const testing::TestParamInfo<GetCase>& info) { return std::string(info.param.name); });
+
+// Keys that name the next one ten times over, ten levels deep: 500 bytes that would expand
+// past a gigabyte, or, where the last one is empty, to nothing after ten billion references.
+TEST(Get, ReferencesThatMultiplyAreBounded) {
+    for (const char* last : {"xxxxxxxxxx", ""}) {
+        QString text = "[s]\n";
+        for (int level = 0; level < 9; ++level)
+            text += QString("k%1 = %2\n")
+                        .arg(level)
+                        .arg(QString("%(k%1)s").arg(level + 1).repeated(10));
+        text += QString("k9 = %1\n").arg(last);
+        Settings s;
+        s.read_text(text);
+        if (*last == 0) {
+            EXPECT_EQ(s.get("s", "k0"), "");
+            continue;
+        }
+        try {
+            s.get("s", "k0");
+            ADD_FAILURE() << "expanded a value of 10^10 characters";
+        } catch (const Error& e) {
+            EXPECT_NE(std::string(e.what()).find("key 'k0' in section 's'"), std::string::npos)
+                << e.what();
+            EXPECT_NE(std::string(e.what()).find("longer than"), std::string::npos) << e.what();
+        }
+        EXPECT_EQ(s.get("s", "k5").size(), 10000 * 10);  // within the bound: expanded whole
+    }
+}
 
 TEST(Get, MissingSectionOrKey) {
     Settings s;

@@ -77,6 +77,26 @@ TEST(BuildScript, ConfiguresOnlyWhenNotConfigured) {
     }
 }
 
+// CMAKE_BUILD_PARALLEL_LEVEL, when set, gives the job count as it does to CMake: the build
+// gets no count of its own and cmake reads the variable (empty: the build tool's default).
+TEST(BuildScript, JobsAsCMakeBuildParallelLevelSays) {
+    for (const char* level : {"2", ""}) {
+        SCOPED_TRACE(level);
+        ScriptSandbox box;
+        box.stand_in("cmake",
+                     "echo \"level=${CMAKE_BUILD_PARALLEL_LEVEL-unset}\" >>\"$TESTBIN_LOG\"\n");
+        box.stand_in("nproc", "echo 3\n");
+        box.write("project/build/CMakeCache.txt", configured);
+        box.write("project/build/build.ninja", "");
+        box.set_env("CMAKE_BUILD_PARALLEL_LEVEL", level);
+        const ScriptRun r = box.run("build.sh", {"--no-tests", "station_programs"});
+        ASSERT_EQ(r.exit_code, 0) << r.err.toStdString();
+        EXPECT_EQ(box.calls(),
+                  (QStringList{"cmake\t--build\t--preset\tdefault\t--target\tstation_programs",
+                               QString("level=") + level}));
+    }
+}
+
 // A configure that fails ends the script with its status, before any build.
 TEST(BuildScript, FailedConfigureStops) {
     ScriptSandbox box;

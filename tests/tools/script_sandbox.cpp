@@ -49,6 +49,9 @@ void ScriptSandbox::start(QProcess& p, const QString& script, const QStringList&
     env.insert("HOME", path("home"));
     env.remove("XDG_CONFIG_HOME");
     env.insert("TESTBIN_LOG", path("calls.log"));
+    env.remove("CMAKE_BUILD_PARALLEL_LEVEL");
+    env.remove("CTEST_PARALLEL_LEVEL");
+    for (const QString& name : env_.keys()) env.insert(name, env_.value(name));
     p.setProcessEnvironment(env);
     p.setWorkingDirectory(path(""));
     p.start("bash", QStringList{path("project/tools/" + script)} + args);

@@ -25,6 +25,9 @@ public:
     void write(const QString& name, const QByteArray& text) const;
     // Adds a stand-in program NAME to the folder ahead on PATH.
     void stand_in(const QString& name, const QByteArray& script) const;
+    // An environment variable for the scripts; the build's and ctest's job counts are unset
+    // unless a test sets them.
+    void set_env(const QString& name, const QString& value) { env_.insert(name, value); }
 
     // Runs "bash project/tools/SCRIPT ARGS" with HOME in the sandbox.
     ScriptRun run(const QString& script, const QStringList& args) const;
@@ -35,6 +38,7 @@ public:
 
 private:
     QTemporaryDir dir_;
+    QProcessEnvironment env_;
 };
 
 // The package names of tools/packages-LIST.txt of the source folder, in order.

@@ -2,7 +2,7 @@
 
 #include <stdexcept>
 
-#include "number_parse.h"
+#include "common/number_parse.h"
 #include "settings/settings.h"
 
 namespace contest {
@@ -65,13 +65,13 @@ void ControlValues::set_working(ControlKey key, const std::string& text) {
 
 double ControlValues::saved_real(ControlKey key) const {
     const std::string& text = saved(key);
-    if (const auto value = parse_real(text)) return *value;
+    if (const auto value = common::parse_real(text)) return *value;
     throw not_a_number(key, text, "a real number");
 }
 
 int ControlValues::saved_whole(ControlKey key) const {
     const std::string& text = saved(key);
-    if (const auto value = parse_whole(text)) return *value;
+    if (const auto value = common::parse_whole(text)) return *value;
     throw not_a_number(key, text, "a whole number");
 }
 

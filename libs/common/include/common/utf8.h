@@ -37,5 +37,7 @@ std::size_t char_count(std::string_view text);
 std::string_view char_at(std::string_view text, std::size_t i);
 // The first n characters (all of them when fewer).
 std::string first_chars(std::string_view text, std::size_t n);
+// The most whole characters that fit in n bytes.
+std::string first_bytes(std::string_view text, std::size_t n);
 
 }  // namespace common::utf8

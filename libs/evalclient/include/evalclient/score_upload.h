@@ -30,8 +30,9 @@ std::string score_record_name(const std::string& record);
 
 // Why an upload by the curl program failed: "curl ended abnormally" for a crash, else curl's
 // standard error, or "curl ended with exit code N" when that is empty; then
-// "; the server said: " and the first line of the server's reply, at most 200 bytes, when
-// there is one. Standard error and the reply count without the blanks around them.
+// "; the server said: " and the first line of the server's reply, at most 200 bytes and
+// never a part of a character, when there is one. Standard error and the reply count without the
+// blanks around them.
 std::string score_upload_failure(bool crashed, int exit_code, const std::string& error,
                                  const std::string& reply);
 

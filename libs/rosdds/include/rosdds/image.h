@@ -29,7 +29,7 @@ struct ImageFrame {
 // The frame view of a message, borrowing its data for as long as the message lives.
 ImageFrame frame_of(const sensor_msgs::msg::Image& msg);
 
-// The channels of the frame's encoding ("rgb8", "bgr8", "rgba8", "bgra8" or "mono8").
+// The channels of the frame's encoding, one that image_to_bgr8 converts (2 for yuv422).
 // Throws rosdds::Error for any other encoding, an empty image, or rows and data whose sizes
 // do not match width, height and step.
 int checked_channels(const ImageFrame& frame);
@@ -45,10 +45,14 @@ const TypeSupport& type_support<ImageFrame>();
 bool image_frame_from_cdr(const std::uint8_t* bytes, std::size_t size, ImageFrame& frame);
 }  // namespace detail
 
-// A BGR copy (CV_8UC3) of an image of encoding "rgb8", "bgr8", "rgba8", "bgra8" or "mono8".
-// Throws rosdds::Error for any other encoding, an empty image, or rows and data whose sizes do
-// not match width, height and step.
+// A BGR copy (CV_8UC3) of an image, as the ROS image bridge converts it to bgr8: rgb8, bgr8,
+// rgba8, bgra8, mono8; their 16-bit forms (rgb16, ..., mono16, in the byte order that
+// is_bigendian gives) scaled so that 65535 is 255; the Bayer patterns rggb, bggr, gbrg and grbg
+// in 8 and 16 bits (bayer_rggb8, ...); yuv422 (UYVY) and yuv422_yuy2. Rows are `step` bytes
+// apart. Throws rosdds::Error for any other encoding, an empty image, rows and data whose sizes
+// do not match width, height and step, or a yuv422 image of odd width.
 cv::Mat image_to_bgr8(const sensor_msgs::msg::Image& msg);
+cv::Mat frame_to_bgr8(const ImageFrame& frame);
 
 // An Image message of encoding "bgr8" holding a copy of `bgr` (CV_8UC3).
 // Throws rosdds::Error for a picture of another type.
