@@ -45,6 +45,11 @@ void Mydemo::ros_node_init() {
         "/scan", 10, [this](const sensor_msgs::msg::LaserScan& msg) { ros_get_laser(msg); });
     ros_subscription_odom = ros_node->create_subscription<nav_msgs::msg::Odometry>(
         "/odom", 10, [this](const nav_msgs::msg::Odometry& msg) { ros_get_odom(msg); });
+    // Samples that do not hold a whole message count with the readings dropped.
+    ros_subscription_laser->set_on_dropped_callback(
+        [this](const std::string& reason) { ros_drop_reading("/scan", reason); });
+    ros_subscription_odom->set_on_dropped_callback(
+        [this](const std::string& reason) { ros_drop_reading("/odom", reason); });
     publisher = ros_node->create_publisher<std_msgs::msg::String>("/mycontrol", 10);
 }
 

@@ -11,11 +11,14 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <limits>
 #include <thread>
+#include <vector>
 
 #include "contest/contest_rules.h"
 #include "mydemo.h"
+#include "raw_sertype.h"
 #include "sim_link_setup.h"
 #include "station_fixture.h"
 
@@ -527,11 +530,34 @@ void SimLinkWindowTest::spin_thread_over_dds() {
     for (const double bad : {nan_value, inf, 1e300}) odom->publish(odometry(bad, -0.99));
     QTRY_COMPARE_WITH_TIMEOUT(w.ros_drops.total(), 4u, 20000);
     QVERIFY(w.thread_ros->isRunning());
+    // A sample cut short (XCDR2, 100 bytes of an odometry message) from a raw writer counts
+    // with them.
+    dds_entity_t raw = dds_create_participant(rosdds::domain_id(), nullptr, nullptr);
+    const ddsi_sertype* raw_type = nullptr;
+    dds_entity_t raw_topic = rosdds::detail::create_raw_topic(
+        raw, "rt/odom", "nav_msgs::msg::dds_::Odometry_", &raw_type);
+    QVERIFY(raw > 0 && raw_topic > 0);
+    dds_qos_t* raw_qos = dds_create_qos();
+    dds_qset_reliability(raw_qos, DDS_RELIABILITY_RELIABLE, DDS_SECS(10));
+    dds_entity_t raw_writer = dds_create_writer(raw, raw_topic, raw_qos, nullptr);
+    dds_delete_qos(raw_qos);
+    QTRY_VERIFY_WITH_TIMEOUT(([&] {
+                                 dds_publication_matched_status_t st{};
+                                 dds_get_publication_matched_status(raw_writer, &st);
+                                 return st.current_count >= 1;
+                             }()),
+                             20000);
+    std::vector<std::uint8_t> cut(4 + 100, 0);
+    cut[1] = 0x07;
+    QCOMPARE(dds_writecdr(raw_writer, rosdds::detail::raw_sample(raw_type, cut.data(), cut.size())),
+             DDS_RETCODE_OK);
+    QTRY_COMPARE_WITH_TIMEOUT(w.ros_drops.total(), 5u, 20000);
+    dds_delete(raw);
     odom->publish(odometry(-1.35, -0.99));
     QTRY_COMPARE_WITH_TIMEOUT(log_of(w).size(), 3, 20000);
     QVERIFY(log_of(w).last().startsWith("( 0, 2), "));
     QTRY_VERIFY_WITH_TIMEOUT(w.ros_label_drops->isVisible(), 5000);
-    QVERIFY(w.ros_label_drops->text().contains("4"));
+    QTRY_VERIFY_WITH_TIMEOUT(w.ros_label_drops->text().contains("5"), 5000);
     save_screenshot("sim_link_readings_dropped", &w);
     laser->publish(scan(360));
     QTRY_COMPARE_WITH_TIMEOUT(w.plot_current_f.load(), double(0.180f), 20000);

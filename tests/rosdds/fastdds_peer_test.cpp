@@ -1,6 +1,7 @@
 // Every topic of the station against a peer on Fast DDS as a ROS 2 Humble node, in one table:
-// into our layer and out of it, on the default and on the loopback-only configuration; every
-// message checked field by field, the first one included.
+// into our layer and out of it, with the loopback file, the loopback-only configuration, a
+// user's URI without an answer delay, and both sides' defaults on the machine's own network
+// interface; every message checked field by field, the first one included.
 
 #include <rosdds/image.h>
 #include <rosdds/rosdds.h>
@@ -26,22 +27,41 @@ namespace pc = peer_content;
 const int kDomain = testsupport::test_domain();
 constexpr int kMessages = 4;
 
-enum class Config { Default, LocalhostOnly };
+enum class Config { Default, LocalhostOnly, UserUri, OwnInterface };
 
-// The environment of both sides for a configuration. Fast DDS is given 127.0.0.1 locators and
-// initial peers, as loopback here has no multicast; ours is the loopback file of the tests, or
-// the configuration that ROS_LOCALHOST_ONLY=1 gives.
+// The loopback file's settings but its answer delay to new participants, as a user's own URI.
+const char kUserUri[] =
+    "<CycloneDDS><Domain Id=\"any\"><General><Interfaces>"
+    "<NetworkInterface address=\"127.0.0.1\" multicast=\"true\"/></Interfaces>"
+    "<AllowMulticast>spdp</AllowMulticast></General>"
+    "<Discovery><ParticipantIndex>auto</ParticipantIndex>"
+    "<MaxAutoParticipantIndex>119</MaxAutoParticipantIndex>"
+    "<Peers><Peer address=\"127.0.0.1\"/></Peers></Discovery></Domain></CycloneDDS>";
+
+// The environment of both sides for a configuration. On loopback, Fast DDS is given 127.0.0.1
+// locators and initial peers, as loopback here has no multicast; ours is the loopback file of
+// the tests, the configuration that ROS_LOCALHOST_ONLY=1 gives, or a URI of the user's. On the
+// machine's own network interface both keep their defaults.
 void use(Config config) {
     const std::string source = test_support::arena_env("ARENA_SOURCE_DIR");
     ::setenv("FASTRTPS_DEFAULT_PROFILES_FILE",
              (source + "/tests/rosdds/fastdds_peer/fastdds-loopback-peers.xml").c_str(), 1);
-    if (config == Config::Default) {
-        ::unsetenv("ROS_LOCALHOST_ONLY");
-        ::setenv("CYCLONEDDS_URI",
-                 ("file://" + source + "/platform/cyclonedds-loopback.xml").c_str(), 1);
-    } else {
-        ::setenv("ROS_LOCALHOST_ONLY", "1", 1);
-        ::unsetenv("CYCLONEDDS_URI");
+    ::unsetenv("ROS_LOCALHOST_ONLY");
+    ::unsetenv("CYCLONEDDS_URI");
+    switch (config) {
+        case Config::Default:
+            ::setenv("CYCLONEDDS_URI",
+                     ("file://" + source + "/platform/cyclonedds-loopback.xml").c_str(), 1);
+            break;
+        case Config::LocalhostOnly:
+            ::setenv("ROS_LOCALHOST_ONLY", "1", 1);
+            break;
+        case Config::UserUri:
+            ::setenv("CYCLONEDDS_URI", kUserUri, 1);
+            break;
+        case Config::OwnInterface:
+            ::unsetenv("FASTRTPS_DEFAULT_PROFILES_FILE");
+            break;
     }
 }
 
@@ -247,10 +267,14 @@ TEST_P(FastddsPeer, EveryTopicOfTheStationArrivesWholeFirstMessageIncluded) {
     }
 }
 
+std::string config_name(const ::testing::TestParamInfo<Config>& info) {
+    const char* const names[] = {"Default", "LocalhostOnly", "UserUri", "OwnInterface"};
+    return names[static_cast<int>(info.param)];
+}
+
 INSTANTIATE_TEST_SUITE_P(Configurations, FastddsPeer,
-                         ::testing::Values(Config::Default, Config::LocalhostOnly),
-                         [](const ::testing::TestParamInfo<Config>& info) {
-                             return info.param == Config::Default ? "Default" : "LocalhostOnly";
-                         });
+                         ::testing::Values(Config::Default, Config::LocalhostOnly, Config::UserUri,
+                                           Config::OwnInterface),
+                         config_name);
 
 }  // namespace

@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 #include "test_support.h"
 
+#include "raw_sertype.h"
+
 #include <dds/dds.h>
 #include <unistd.h>
 
@@ -157,6 +159,49 @@ TEST_F(TopicTool, EchoOfTheGraphShowsTheNodeWithItsEndpoints) {
         << echo.out();
     echo.interrupt();
     ASSERT_TRUE(echo.finish());
+}
+
+// A Twist in XCDR2 (doubles aligned to 4) cut short by four bytes, from a raw writer, then the
+// whole one: the tool says the drop on standard error and prints the whole one.
+TEST_F(TopicTool, EchoDropsACutSampleAndPrintsTheNextWholeOne) {
+    Tool echo({"echo", "--once", "/cut_twist", "geometry_msgs/msg/Twist"});
+    ASSERT_TRUE(echo.started());
+    dds_entity_t raw = dds_create_participant(kDomain, nullptr, nullptr);
+    ASSERT_GT(raw, 0);
+    const ddsi_sertype* type = nullptr;
+    dds_entity_t topic = rosdds::detail::create_raw_topic(
+        raw, "rt/cut_twist", "geometry_msgs::msg::dds_::Twist_", &type);
+    ASSERT_GT(topic, 0);
+    dds_qos_t* qos = dds_create_qos();
+    dds_qset_reliability(qos, DDS_RELIABILITY_RELIABLE, DDS_SECS(10));
+    dds_qset_history(qos, DDS_HISTORY_KEEP_ALL, DDS_LENGTH_UNLIMITED);
+    dds_entity_t writer = dds_create_writer(raw, topic, qos, nullptr);
+    dds_delete_qos(qos);
+    ASSERT_TRUE(test_support::wait_for([&] {
+        dds_publication_matched_status_t st{};
+        dds_get_publication_matched_status(writer, &st);
+        return st.current_count >= 1;
+    }));
+    std::vector<std::uint8_t> twist = {0x00, 0x07, 0x00, 0x00};
+    for (double v : {0.25, 0.0, 0.0, 0.0, 0.0, -0.5}) {
+        std::uint8_t b[8];
+        std::memcpy(b, &v, 8);
+        twist.insert(twist.end(), b, b + 8);
+    }
+    for (std::size_t size : {twist.size() - 4, twist.size()})
+        EXPECT_EQ(dds_writecdr(writer, rosdds::detail::raw_sample(type, twist.data(), size)),
+                  DDS_RETCODE_OK);
+    ASSERT_TRUE(echo.finish()) << echo.err();
+    dds_delete(raw);
+    EXPECT_EQ(echo.exit_code(), 0) << echo.err();
+    EXPECT_EQ(echo.out(),
+              "linear:\n  x: 0.25\n  y: 0.0\n  z: 0.0\n"
+              "angular:\n  x: 0.0\n  y: 0.0\n  z: -0.5\n---\n");
+    EXPECT_NE(echo.err().find("rosdds_topic: dropped 1 message on /cut_twist (the last: not a "
+                              "whole geometry_msgs/msg/Twist: the sample ends inside field "
+                              "angular.z"),
+              std::string::npos)
+        << echo.err();
 }
 
 TEST_F(TopicTool, MistakesEndWithAMessageAndStatusTwo) {

@@ -1,7 +1,9 @@
-// Copies between the C++ messages and the C samples that idlc generates for them, field by field
-// from the lists that both are made from (rosdds/msg/*_fields.h). Writing points the C sample
-// into the C++ message (no copy); reading copies out of a loan.
+// Writing copies the C++ messages into the C samples that idlc generates for them, field by
+// field from the lists that both are made from (rosdds/msg/*_fields.h), pointing the C sample
+// into the C++ message (no copy). Reading takes the serialized sample and decodes it with the
+// bounded readers of cdr_reader.h.
 
+#include "cdr_reader.h"
 #include "type_support.h"
 
 #include <rosdds/image.h>
@@ -44,8 +46,7 @@ using Kept = std::vector<std::shared_ptr<void>>;
 
 #define ROSDDS_DECLARE_CODEC(PKG, NAME)                                           \
     void to_c(const PKG::msg::NAME& m, ROSDDS_C_TYPE(PKG, NAME) & c, Kept & kept, \
-              const FieldName* outer);                                            \
-    void from_c(const ROSDDS_C_TYPE(PKG, NAME) & c, PKG::msg::NAME & m);
+              const FieldName* outer);
 ROSDDS_MESSAGES(ROSDDS_DECLARE_CODEC)
 
 // C++ -> C
@@ -105,44 +106,13 @@ void field_to_c(const T& m, C& c, const FieldName& field, Kept& kept) {
     }
 }
 
-// C -> C++
-
-std::string cpp_string(const char* s) { return s ? std::string(s) : std::string(); }
-
-template <class C, class T>
-void field_from_c(const C& c, T& m) {
-    if constexpr (std::is_arithmetic_v<T>) {
-        static_assert(std::is_same_v<T, C>, "a field of another type on the wire");
-        m = c;
-    } else if constexpr (std::is_same_v<T, std::string>) {
-        m = cpp_string(c);
-    } else if constexpr (is_array_field<T>::value) {
-        for (std::size_t i = 0; i < m.size(); ++i) field_from_c(c[i], m[i]);
-    } else if constexpr (is_sequence_field<T>::value) {
-        using E = typename T::value_type;
-        const std::size_t n = c._buffer == nullptr ? 0 : c._length;
-        if constexpr (std::is_arithmetic_v<E>) {
-            m.assign(c._buffer, c._buffer + n);
-        } else {
-            m.assign(n, E{});
-            for (std::size_t i = 0; i < n; ++i) from_c(c._buffer[i], m[i]);
-        }
-    } else {
-        from_c(c, m);
-    }
-}
-
 #define ROSDDS_FIELD_TO_C(name, type, init) \
     field_to_c(m.name, c.name, FieldName{outer, #name}, kept);
-#define ROSDDS_FIELD_FROM_C(name, type, init) field_from_c(c.name, m.name);
 
 #define ROSDDS_DEFINE_CODEC(PKG, NAME)                                            \
     void to_c(const PKG::msg::NAME& m, ROSDDS_C_TYPE(PKG, NAME) & c, Kept & kept, \
               const FieldName* outer) {                                           \
         ROSDDS_FIELDS_##PKG##_##NAME(ROSDDS_FIELD_TO_C)                           \
-    }                                                                             \
-    void from_c(const ROSDDS_C_TYPE(PKG, NAME) & c, PKG::msg::NAME & m) {         \
-        ROSDDS_FIELDS_##PKG##_##NAME(ROSDDS_FIELD_FROM_C)                         \
     }
 ROSDDS_MESSAGES(ROSDDS_DEFINE_CODEC)
 
@@ -154,11 +124,6 @@ void to_c_image_layout(const M& m, sensor_msgs_msg_dds__Image_& c) {
     ROSDDS_FIELDS_sensor_msgs_ImageLayout(ROSDDS_FIELD_TO_C)
 }
 
-template <class M>
-void from_c_image_layout(const sensor_msgs_msg_dds__Image_& c, M& m) {
-    ROSDDS_FIELDS_sensor_msgs_ImageLayout(ROSDDS_FIELD_FROM_C)
-}
-
 template <class M, class C>
 dds_return_t write_message(dds_entity_t writer, const void* msg) {
     C sample{};
@@ -167,75 +132,73 @@ dds_return_t write_message(dds_entity_t writer, const void* msg) {
     return dds_write(writer, &sample);
 }
 
-template <class M, class C>
-dds_return_t take_message(dds_entity_t reader, std::shared_ptr<void>* msg) {
-    void* samples[1] = {nullptr};
-    dds_sample_info_t info;
-    dds_return_t n = dds_take(reader, samples, &info, 1, 1);
-    if (n <= 0) return n;
-    struct Loan {
-        dds_entity_t reader;
-        void** samples;
-        ~Loan() { dds_return_loan(reader, samples, 1); }
-    } loan{reader, samples};
-    msg->reset();
-    if (info.valid_data) {
-        auto m = std::make_shared<M>();
-        from_c(*static_cast<const C*>(samples[0]), *m);
-        *msg = std::move(m);
+// A sample taken serialized, with a reference to its bytes where DDS keeps them.
+class SerializedSample {
+public:
+    explicit SerializedSample(ddsi_serdata* d) : data_(d) {
+        const std::uint32_t size = ddsi_serdata_size(d);
+        ddsi_serdata_to_ser_ref(d, 0, size, &ref_);
+        in_one_piece_ = size == 0 || (ref_.iov_base && ref_.iov_len == size);
+        if (in_one_piece_) size_ = size;
     }
-    return n;
-}
+    ~SerializedSample() {
+        if (ref_.iov_base) ddsi_serdata_to_ser_unref(data_, &ref_);
+        ddsi_serdata_unref(data_);
+    }
+    SerializedSample(const SerializedSample&) = delete;
+    SerializedSample& operator=(const SerializedSample&) = delete;
 
-// Image frames: taken serialized, their pixels read where DDS keeps them, the frame holding a
-// reference to that data. What does not read as plain CDR is decoded into a sample instead.
-struct SerializedImage {
-    ddsi_serdata* data;
-    ddsrt_iovec_t ref{};
-    explicit SerializedImage(ddsi_serdata* d) : data(d) {}
-    ~SerializedImage() {
-        if (ref.iov_base) ddsi_serdata_to_ser_unref(data, &ref);
-        ddsi_serdata_unref(data);
-    }
-    SerializedImage(const SerializedImage&) = delete;
-    SerializedImage& operator=(const SerializedImage&) = delete;
+    // False when DDS does not hold the bytes in one piece.
+    bool in_one_piece() const { return in_one_piece_; }
+    const std::uint8_t* bytes() const { return static_cast<const std::uint8_t*>(ref_.iov_base); }
+    std::size_t size() const { return size_; }
+
+private:
+    ddsi_serdata* data_;
+    ddsrt_iovec_t ref_{};
+    std::size_t size_ = 0;
+    bool in_one_piece_ = false;
 };
 
-struct DecodedImage {
-    sensor_msgs_msg_dds__Image_ c{};
-    ~DecodedImage() { dds_sample_free(&c, &sensor_msgs_msg_dds__Image__desc, DDS_FREE_CONTENTS); }
-};
-
-std::shared_ptr<ImageFrame> decoded_frame(const ddsi_serdata* data) {
-    auto decoded = std::make_shared<DecodedImage>();
-    if (!ddsi_serdata_to_sample(data, &decoded->c, nullptr, nullptr)) return nullptr;
-    auto f = std::make_shared<ImageFrame>();
-    from_c_image_layout(decoded->c, *f);
-    f->data = decoded->c.data._buffer;
-    f->size = decoded->c.data._buffer ? decoded->c.data._length : 0;
-    f->pixels = std::move(decoded);
-    return f;
-}
-
-dds_return_t take_image_frame(dds_entity_t reader, std::shared_ptr<void>* msg) {
+// Takes one sample serialized: null when none was taken or it has no data.
+dds_return_t take_serialized(dds_entity_t reader, std::shared_ptr<SerializedSample>& sample) {
     ddsi_serdata* taken[1] = {nullptr};
     dds_sample_info_t info;
     const dds_return_t n = dds_takecdr(reader, taken, 1, &info, DDS_ANY_STATE);
     if (n <= 0) return n;
-    auto held = std::make_shared<SerializedImage>(taken[0]);
-    msg->reset();
-    if (!info.valid_data) return n;
-    const std::uint32_t size = ddsi_serdata_size(held->data);
-    ddsi_serdata_to_ser_ref(held->data, 0, size, &held->ref);
+    auto held = std::make_shared<SerializedSample>(taken[0]);
+    if (info.valid_data) sample = std::move(held);
+    return n;
+}
+
+const char kNotInOnePiece[] = "its bytes are not held in one piece";
+
+// Messages are decoded from the sample's bytes by readers of our own, which check every read
+// against its size: Cyclone's own decoding trusts a sample's lengths.
+template <class M>
+dds_return_t take_message(dds_entity_t reader, Taken& taken) {
+    std::shared_ptr<SerializedSample> sample;
+    const dds_return_t n = take_serialized(reader, sample);
+    if (!sample) return n;
+    auto m = std::make_shared<M>();
+    if (!sample->in_one_piece())
+        taken.dropped = kNotInOnePiece;
+    else if (message_from_cdr(sample->bytes(), sample->size(), *m, taken.dropped))
+        taken.msg = std::move(m);
+    return n;
+}
+
+// Image frames: their pixels read where DDS keeps them, the frame holding a reference to them.
+dds_return_t take_image_frame(dds_entity_t reader, Taken& taken) {
+    std::shared_ptr<SerializedSample> sample;
+    const dds_return_t n = take_serialized(reader, sample);
+    if (!sample) return n;
     auto f = std::make_shared<ImageFrame>();
-    if (held->ref.iov_base && held->ref.iov_len == size &&
-        image_frame_from_cdr(static_cast<const std::uint8_t*>(held->ref.iov_base), size, *f)) {
-        f->pixels = std::move(held);
-        *msg = std::move(f);
-    } else if (auto decoded = decoded_frame(held->data)) {
-        *msg = std::move(decoded);
-    } else {
-        throw Error("cannot read an image that arrived: its data do not decode");
+    if (!sample->in_one_piece()) {
+        taken.dropped = kNotInOnePiece;
+    } else if (image_frame_from_cdr(sample->bytes(), sample->size(), *f, &taken.dropped)) {
+        f->pixels = std::move(sample);
+        taken.msg = std::move(f);
     }
     return n;
 }
@@ -255,7 +218,7 @@ dds_return_t write_image_frame(dds_entity_t writer, const void* msg) {
 
 template <class M, class C>
 TypeSupport make_type_support(const char* ros_name, const dds_topic_descriptor_t& desc) {
-    return TypeSupport{ros_name, &desc, &write_message<M, C>, &take_message<M, C>};
+    return TypeSupport{ros_name, &desc, &write_message<M, C>, &take_message<M>};
 }
 
 }  // namespace

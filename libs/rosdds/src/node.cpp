@@ -1,12 +1,16 @@
 // Nodes, publishers and subscriptions: each owns its DDS entities.
 
 #include "context.h"
+#include "drop_report.h"
 #include "names.h"
 #include "node_core.h"
 #include "qos.h"
+#include "raw_sertype.h"
 #include "type_support.h"
 
+#include <cerrno>
 #include <chrono>
+#include <iostream>
 #include <string>
 #include <thread>
 
@@ -16,7 +20,11 @@ namespace {
 
 std::string dds_error(dds_return_t rc) { return dds_strretcode(rc); }
 
-dds_entity_t make_topic(NodeCore& node, const TypeSupport& type, const std::string& topic) {
+// Readers take the topic's raw type: their samples are decoded here (see TypeSupport::take).
+enum class Side { Writer, Reader };
+
+dds_entity_t make_topic(NodeCore& node, const TypeSupport& type, const std::string& topic,
+                        Side side) {
     std::string name = is_graph_topic(type, topic) ? kGraphTopic : dds_topic_name(topic);
     {
         std::lock_guard<std::mutex> lock(node.mutex);
@@ -26,7 +34,9 @@ dds_entity_t make_topic(NodeCore& node, const TypeSupport& type, const std::stri
                         node.name + "; it cannot also carry " + type.ros_name);
     }
     dds_entity_t t =
-        dds_create_topic(node.participant, type.descriptor, name.c_str(), nullptr, nullptr);
+        side == Side::Reader
+            ? create_raw_topic(node.participant, name.c_str(), type.descriptor->m_typename)
+            : dds_create_topic(node.participant, type.descriptor, name.c_str(), nullptr, nullptr);
     if (t < 0)
         throw Error("cannot make topic " + topic + " of type " + type.ros_name + " (" +
                     dds_error(t) + "): is the topic already used with another type?");
@@ -72,11 +82,6 @@ std::shared_ptr<NodeCore> make_node_core(const std::string& name) {
     dds_qos_t* qos = dds_create_qos();
     dds_qset_userdata(qos, kUserData, sizeof kUserData - 1);
     node->participant = dds_create_participant(domain_id(), qos, nullptr);
-    if (node->participant < 0 && !node->domain) {
-        // Cyclone's own domain from CYCLONEDDS_URI, with every participant index port taken.
-        node->domain = acquire_domain(domain_id(), true);
-        if (node->domain) node->participant = dds_create_participant(domain_id(), qos, nullptr);
-    }
     dds_delete_qos(qos);
     if (node->participant < 0)
         throw Error("cannot start DDS for node " + name + " on domain " +
@@ -110,7 +115,7 @@ WriterCore::WriterCore(std::shared_ptr<NodeCore> node, const TypeSupport& type,
                        const std::string& topic, std::size_t depth)
     : node_(std::move(node)), type_(type), topic_(topic) {
     check_depth(topic, depth);
-    topic_entity_ = make_topic(*node_, type_, topic_);
+    topic_entity_ = make_topic(*node_, type_, topic_, Side::Writer);
     Qos qos(depth, qos_kind(type_, topic_, Qos::Kind::GraphWriter));
     writer_ = dds_create_writer(node_->participant, topic_entity_, qos.get(), nullptr);
     if (writer_ < 0) {
@@ -155,7 +160,7 @@ ReaderCore::ReaderCore(std::shared_ptr<NodeCore> node, const TypeSupport& type,
                        const std::string& topic, std::size_t depth, Deliver deliver)
     : node_(std::move(node)), type_(type), topic_(topic), deliver_(std::move(deliver)) {
     check_depth(topic, depth);
-    topic_entity_ = make_topic(*node_, type_, topic_);
+    topic_entity_ = make_topic(*node_, type_, topic_, Side::Reader);
     Qos qos(depth, qos_kind(type_, topic_, Qos::Kind::GraphReader));
     reader_ = dds_create_reader(node_->participant, topic_entity_, qos.get(), nullptr);
     if (reader_ < 0) {
@@ -186,15 +191,39 @@ void ReaderCore::close() {
 bool ReaderCore::deliver_waiting(const std::function<bool()>& keep_going) {
     bool any = false;
     while (!closed_ && keep_going()) {
-        std::shared_ptr<void> msg;
-        dds_return_t n = type_.take(reader_, &msg);
+        Taken taken;
+        dds_return_t n = type_.take(reader_, taken);
         if (n < 0 && closed_) break;
         if (n < 0) throw Error("cannot take a message from " + topic_ + ": " + dds_error(n));
         if (n == 0) break;
         any = true;
-        if (msg) deliver_(std::move(msg));
+        if (taken.msg)
+            deliver_(std::move(taken.msg));
+        else if (!taken.dropped.empty())
+            dropped("not a whole " + std::string(type_.ros_name) + ": " + taken.dropped);
     }
     return any;
+}
+
+void ReaderCore::dropped(const std::string& reason) {
+    ++dropped_;
+    std::function<void(const std::string&)> callback;
+    {
+        std::lock_guard<std::mutex> lock(on_dropped_mutex_);
+        callback = on_dropped_;
+        if (!callback) {
+            if (!drop_report_) drop_report_ = std::make_unique<DropReport>();
+            if (auto line = drop_report_->drop(topic_, reason))
+                std::cerr << program_invocation_short_name << ": " << *line << std::endl;
+            return;
+        }
+    }
+    callback(reason);
+}
+
+void ReaderCore::set_on_dropped(std::function<void(const std::string&)> callback) {
+    std::lock_guard<std::mutex> lock(on_dropped_mutex_);
+    on_dropped_ = std::move(callback);
 }
 
 void ReaderCore::set_on_new_message(std::function<void(std::size_t)> callback) {

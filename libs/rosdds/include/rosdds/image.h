@@ -41,8 +41,10 @@ template <>
 const TypeSupport& type_support<ImageFrame>();
 
 // The fields of a serialized Image (its 4-byte encapsulation header first), `data` pointing
-// into `bytes`; `pixels` is left alone. False when the bytes are not a plain CDR Image.
-bool image_frame_from_cdr(const std::uint8_t* bytes, std::size_t size, ImageFrame& frame);
+// into `bytes`; `pixels` is left alone. False when the bytes do not hold a whole plain CDR
+// Image (XCDR1 or XCDR2), with the reason in `problem`; nothing past `size` is read.
+bool image_frame_from_cdr(const std::uint8_t* bytes, std::size_t size, ImageFrame& frame,
+                          std::string* problem = nullptr);
 }  // namespace detail
 
 // A BGR copy (CV_8UC3) of an image, as the ROS image bridge converts it to bgr8: rgb8, bgr8,

@@ -21,6 +21,8 @@
 // rmw_dds_common::msg::ParticipantEntitiesInfo on "ros_discovery_info" reads it back.
 // With ROS_LOCALHOST_ONLY=1, discovery and traffic stay on the loopback interface, and settings
 // in CYCLONEDDS_URI apply on top; a CYCLONEDDS_URI that selects interfaces alone decides them.
+// In every setup a new participant is answered up to 250 ms later, unless CYCLONEDDS_URI sets
+// that itself (platform/cyclonedds-loopback.xml says why).
 
 #include <rosdds/messages.h>
 
@@ -72,6 +74,7 @@ ROSDDS_MESSAGES(ROSDDS_DECLARE_TYPE_SUPPORT)
 #undef ROSDDS_DECLARE_TYPE_SUPPORT
 
 class NodeCore;
+class DropReport;
 
 class WriterCore {
 public:
@@ -113,9 +116,12 @@ public:
     const std::string& topic() const { return topic_; }
     std::int32_t condition() const { return condition_; }
     void set_on_new_message(std::function<void(std::size_t)> callback);
+    std::uint64_t dropped_count() const { return dropped_.load(); }
+    void set_on_dropped(std::function<void(const std::string&)> callback);
 
 private:
     static void on_data_available(std::int32_t reader, void* self);
+    void dropped(const std::string& reason);
 
     std::shared_ptr<NodeCore> node_;
     const TypeSupport& type_;
@@ -127,6 +133,10 @@ private:
     std::int32_t reader_ = 0;
     std::int32_t condition_ = 0;
     std::atomic<bool> closed_{false};
+    std::atomic<std::uint64_t> dropped_{0};
+    std::mutex on_dropped_mutex_;
+    std::function<void(const std::string&)> on_dropped_;
+    std::unique_ptr<DropReport> drop_report_;  // on standard error, without on_dropped_
 };
 
 std::shared_ptr<NodeCore> make_node_core(const std::string& name);
@@ -184,6 +194,16 @@ public:
         core_->set_on_new_message(std::move(callback));
     }
     void clear_on_new_message_callback() { core_->set_on_new_message(nullptr); }
+
+    // Samples that arrived but whose bytes do not hold a whole message (cut short, or not plain
+    // CDR) are dropped: the callback never sees them, and the next whole message still comes.
+    std::uint64_t get_dropped_count() const { return core_->dropped_count(); }
+    // Called on the spinning thread with the reason of each drop; without one, drops go to
+    // standard error with the program's name (the first at once, then at most one line a
+    // second with their count).
+    void set_on_dropped_callback(std::function<void(const std::string& reason)> callback) {
+        core_->set_on_dropped(std::move(callback));
+    }
 
 private:
     std::shared_ptr<detail::ReaderCore> core_;
