@@ -289,6 +289,7 @@ public:
     evalclient::ScoreQueue score_queue;             // records still to send, oldest first
     bool score_upload_failure_shown = false;        // until a record gets through again
     int score_close_wait_ms = 5000;                 // how long the close waits for the queue
+    bool score_upload_closing = false;              // the window goes: no more boxes
     // Time limit of each call to the evaluation server (archive calls, score uploads).
     int server_time_limit_seconds = evalclient::score_upload_total_seconds;
     // The three archive calls, each refused while it runs.
