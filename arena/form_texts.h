@@ -24,6 +24,8 @@ inline constexpr const char* touch_limit_title = "达到碰触上限";
 
 // Title of the notice of a failed score upload.
 inline constexpr const char* score_upload_failed_title = "成绩上传失败";
+// Title of the notice of score records that the server refused for good.
+inline constexpr const char* score_refused_title = "成绩被服务器拒收";
 
 // The plot label's text until the first read-out.
 inline constexpr const char* plot_label_start_text =

@@ -126,8 +126,9 @@ public:
     void gazebo_world_reset();        // world reset button: "gz world -r", waited for
     void gazebo_camera_urdf_start();  // first-person view action: the robot camera viewer
     // Robot respawn, clean-up, idle (1) and running (0) states.
-    void gazebo_position_reset_1();
-    void gazebo_position_reset_2();
+    void gazebo_position_reset_1();  // looks the robot model up first: a respawn that
+    void gazebo_position_reset_2();  // cannot happen deletes nothing
+    QString respawn_model;           // the model that step one found
     void gazebo_clear();
     // Programs that cannot be started and robot commands that fail (mydemo_gazebo_notice.cpp):
     // said in the window, which goes back to a state from which the user can go on.
@@ -298,6 +299,7 @@ public:
     evalclient::ScoreQueue score_queue;             // records still to send, oldest first
     bool score_upload_failure_shown = false;        // until a record gets through again
     int score_close_wait_ms = 5000;                 // how long the close waits for the queue
+    bool score_upload_closing = false;              // the window goes: no more boxes
     // Time limit of each call to the evaluation server (archive calls, score uploads).
     int server_time_limit_seconds = evalclient::score_upload_total_seconds;
     // The three archive calls, each refused while it runs.
@@ -313,10 +315,7 @@ public:
 
     // Members shared by the features.
     QString username;
-    std::unique_ptr<settings::Settings> config;
-    // False from the start of a load until it has succeeded: the settings in memory may
-    // then lack entries of the file, and saveconfig refuses to write them.
-    bool config_complete = false;
+    std::unique_ptr<settings::Settings> config;  // replaced only by a load that succeeds
 
     std::unique_ptr<Modelpath> widget_modelpath;
     std::unique_ptr<Rules> widget_timer_rules;

@@ -8,25 +8,18 @@ namespace {
 const QString config_path = QStringLiteral("./config.ini");
 }
 
+// The file is read into a settings object of its own: only a read that succeeds, with a
+// section [maze], replaces the settings and the levels in use.
 void Mydemo::loadconfig() {
-    config = std::make_unique<settings::Settings>();
-    config_complete = false;
-    config->read_file(config_path);
-    const QStringList levels = config->keys(QStringLiteral("maze"));
+    auto read = std::make_unique<settings::Settings>();
+    read->read_file(config_path);
+    const QStringList levels = read->keys(QStringLiteral("maze"));
+    config = std::move(read);
     arena_cbbox->clear();
     arena_cbbox->addItems(levels);
-    config_complete = true;
 }
 
-void Mydemo::write_config() {
-    if (!config_complete) {
-        throw settings::Error(QStringLiteral(
-            "the settings were not saved: the last reload of config.ini failed, so the "
-            "settings in memory may lack entries of the file. Mend config.ini, reload it "
-            "(文件 > 重载配置) and save again."));
-    }
-    config->write_file(config_path);
-}
+void Mydemo::write_config() { config->write_file(config_path); }
 
 void Mydemo::saveconfig() {
     try {
@@ -46,8 +39,10 @@ void Mydemo::menubar_file_reload() {
             station::show_information(
                 this, QStringLiteral("重载配置失败"),
                 QString::fromUtf8(e.what()) +
-                    QStringLiteral("\n\nThe settings are not saved until a reload succeeds: "
-                                   "mend config.ini and reload again."));
+                    QStringLiteral("\n\nThe station goes on with the settings and levels it had "
+                                   "before; config.ini was left as it is. Mend config.ini (or put "
+                                   "it back) and reload again. Until then a save (model paths, "
+                                   "保存数据) writes the settings in use to config.ini whole."));
             throw;
         }
     });

@@ -8,6 +8,7 @@
 #include "run_command.h"
 #include "sim_commands_qt.h"
 #include "telemetry/sim_commands.h"
+#include "user_dialogs.h"
 
 namespace {
 // The simulator and the viewers: their chatter is dropped, their errors reach the station's
@@ -74,11 +75,22 @@ void Mydemo::gazebo_signal_init() {
 void Mydemo::gazebo_start() {
     common::guard("gazebo_start", [&] {
         ui_enable_init(0);
+        // A level without its model files: said, and the window is idle again.
+        auto idle_again = common::ScopeExit([this] { ui_enable_init(1); });
         const QString level = arena_cbbox->currentText();
-        const QString world = level_entry(*config, QStringLiteral("maze"), level);
-        // Read only as a check (the result is dropped): a level without a robot model
-        // fails here, before the simulator starts. The spawn reads it again.
-        level_entry(*config, QStringLiteral("robot"), level);
+        QString world;
+        try {
+            world = level_entry(*config, QStringLiteral("maze"), level);
+            // Read only as a check (the result is dropped): a level without a robot model
+            // fails here, before the simulator starts. The spawn reads it again.
+            level_entry(*config, QStringLiteral("robot"), level);
+        } catch (const std::exception& e) {
+            station::show_notice(this, QStringLiteral("仿真启动失败"),
+                                 QStringLiteral("The simulator was not started: %1.")
+                                     .arg(QString::fromUtf8(e.what())));
+            throw;
+        }
+        idle_again.dismiss();
         const bool headless = arena_rbtn->isChecked();
         // The delayed steps of a start whose simulator cannot be started do not run.
         const int start = ++gazebo_start_count;

@@ -6,46 +6,73 @@
 #include "mydemo.h"
 #include "sim_commands_qt.h"
 #include "telemetry/sim_commands.h"
+#include "user_dialogs.h"
 
 namespace {
+const QString respawn_title = QStringLiteral("重设机器人失败");
+
+// The respawn button is enabled again when a respawn step fails.
+auto enable_again(Mydemo* w) {
+    return common::ScopeExit([w] { w->arena_btn_reset_position->setEnabled(true); });
+}
+
 // Respawn step two's command: once the running delete has ended, or has been ended when it
 // runs past its time.
 void respawn_when_deleted(Mydemo* w, const QStringList& respawn, QDeadlineTimer deadline) {
+    auto failed = enable_again(w);
     common::guard("gazebo_position_reset_2", [&] {
         if (w->thread_gazebo_temp->isRunning() && !deadline.hasExpired()) {
             QTimer::singleShot(
                 50, w, [w, respawn, deadline] { respawn_when_deleted(w, respawn, deadline); });
+            failed.dismiss();
             return;
         }
         w->thread_gazebo_temp->end_command();
         w->thread_gazebo_temp->setcmd(respawn, spawn_retry_ms);
         w->thread_gazebo_temp->start();
         QTimer::singleShot(1000, w, [w] { w->arena_btn_reset_position->setEnabled(true); });
+        failed.dismiss();
     });
 }
 }  // namespace
 
+// The robot model is looked up before the robot is deleted: a respawn that cannot happen
+// leaves the robot where it is and says why.
 void Mydemo::gazebo_position_reset_1() {
+    arena_btn_reset_position->setEnabled(false);
+    auto failed = enable_again(this);
     common::guard("gazebo_position_reset_1", [&] {
+        try {
+            respawn_model =
+                level_entry(*config, QStringLiteral("robot"), arena_cbbox->currentText());
+        } catch (const std::exception& e) {
+            station::show_notice(
+                this, respawn_title,
+                QStringLiteral("The robot was not respawned and stays where it is: %1.\n\nThen "
+                               "press 重设机器人 again.")
+                    .arg(QString::fromUtf8(e.what())));
+            throw;
+        }
         thread_gazebo_temp->end_command();
         thread_gazebo_temp->setcmd(command_list(sim_programs.resolve(telemetry::delete_command())));
         thread_gazebo_temp->start();
         QTimer::singleShot(1000, this, &Mydemo::gazebo_position_reset_2);
-        arena_btn_reset_position->setEnabled(false);
+        failed.dismiss();
     });
 }
 
+// Puts back the robot model that step one found.
 void Mydemo::gazebo_position_reset_2() {
+    auto failed = enable_again(this);
     common::guard("gazebo_position_reset_2", [&] {
-        const QString model =
-            level_entry(*config, QStringLiteral("robot"), arena_cbbox->currentText());
         const double x = arena_sbox_x->value();
         const double y = arena_sbox_y->value();
         const double yaw = arena_sbox_Y->value();
         respawn_when_deleted(this,
-                             command_list(sim_programs.resolve(
-                                 telemetry::respawn_command(model.toStdString(), x, y, yaw))),
+                             command_list(sim_programs.resolve(telemetry::respawn_command(
+                                 respawn_model.toStdString(), x, y, yaw))),
                              QDeadlineTimer(delete_wait_ms));
+        failed.dismiss();
     });
 }
 

@@ -13,6 +13,24 @@
 #include "station_rules.h"
 #include "user_dialogs.h"
 
+namespace {
+// The label shows the stored path of the level that the level box shows, or what is missing.
+void show_stored_path(Modelpath& dialog, const settings::Settings& config, const QString& section) {
+    const QString level = dialog.cbbox_kind->currentText();
+    QString text;
+    if (!config.has_key(section, level)) {
+        text = station::model_entry_missing_text(section, level, !config.has_section(section));
+    } else {
+        try {
+            text = config.get(section, level);
+        } catch (const std::exception& e) {  // a bad "%" reference
+            text = QString::fromUtf8(e.what());
+        }
+    }
+    dialog.label_path->setText(text);
+}
+}  // namespace
+
 void Mydemo::menubar_model_path() {
     common::guard("menubar_model_path", [&] {
         const QObject* entry = sender();
@@ -20,9 +38,7 @@ void Mydemo::menubar_model_path() {
             station::model_section_for(entry ? entry->objectName() : QString(), model_section);
         if (model_section.isEmpty()) return;
         widget_modelpath->setWindowTitle(station::model_dialog_title(model_section));
-        // The path of the level that the level box shows.
-        widget_modelpath->label_path->setText(
-            config->get(model_section, widget_modelpath->cbbox_kind->currentText()));
+        show_stored_path(*widget_modelpath, *config, model_section);
         widget_modelpath->btn_ok->setEnabled(false);
         widget_modelpath->show();
     });
@@ -30,8 +46,7 @@ void Mydemo::menubar_model_path() {
 
 void Mydemo::menubar_model_path_switch(int) {
     common::guard("menubar_model_path_switch", [&] {
-        widget_modelpath->label_path->setText(
-            config->get(model_section, widget_modelpath->cbbox_kind->currentText()));
+        if (!model_section.isEmpty()) show_stored_path(*widget_modelpath, *config, model_section);
     });
 }
 

@@ -1,6 +1,8 @@
 // The score upload queue: the records go to the evaluation server one at a time and in order,
-// each within its time limit; a record that failed stays at the head and is tried again with
-// the next one. Failures go to standard error, and once into the window without a modal box.
+// each within its time limit. A record that failed for a reason that may pass stays at the
+// head and is tried again with the next one; such failures go to standard error, and once
+// into the window. A record that the server refused for good is set aside and said in the
+// window with its run; the next one goes at once. The window's boxes are not modal.
 #include "mydemo.h"
 
 #include <QDeadlineTimer>
@@ -32,17 +34,33 @@ void Mydemo::score_upload_next() {
 }
 
 void Mydemo::score_upload_finished(int exit_code, QProcess::ExitStatus status) {
-    const QByteArray reply = process_score->readAllStandardOutput();
+    const QByteArray output = process_score->readAllStandardOutput();
     const QByteArray error = process_score->readAllStandardError();
     if (!score_queue.in_flight()) return;
-    if (status == QProcess::NormalExit && exit_code == 0) {
-        score_queue.sent();
-        score_upload_failure_shown = false;
-        score_upload_next();
-        return;
+    const evalclient::UploadOutcome outcome = evalclient::score_upload_outcome(
+        status == QProcess::CrashExit, exit_code, output.toStdString(), error.toStdString());
+    switch (outcome.end) {
+        case evalclient::UploadEnd::sent:
+            score_queue.sent();
+            score_upload_failure_shown = false;
+            break;
+        case evalclient::UploadEnd::refused: {
+            const std::string record = score_queue.records().front();
+            score_queue.refused(outcome.why);
+            common::report_error("score upload",
+                                 evalclient::score_upload_refusal_text(record, outcome.why));
+            if (!score_upload_closing) {
+                station::show_notice(this, QString::fromUtf8(station::score_refused_title),
+                                     QString::fromStdString(evalclient::score_refusal_notice_text(
+                                         score_queue.set_aside())));
+            }
+            break;
+        }
+        case evalclient::UploadEnd::failed:
+            score_upload_failed(outcome.why);
+            return;
     }
-    score_upload_failed(evalclient::score_upload_failure(status == QProcess::CrashExit, exit_code,
-                                                         error.toStdString(), reply.toStdString()));
+    score_upload_next();
 }
 
 void Mydemo::score_upload_start_failed(QProcess::ProcessError error) {
@@ -65,7 +83,8 @@ void Mydemo::score_upload_failed(const std::string& why) {
 }
 
 void Mydemo::score_upload_close() {
-    score_upload_failure_shown = true;  // the window goes: standard error only
+    score_upload_closing = true;  // the window goes: standard error only
+    score_upload_failure_shown = true;
     score_queue.release();
     score_upload_next();
     const QDeadlineTimer deadline(score_close_wait_ms);

@@ -37,6 +37,13 @@ QString model_file_hint(const QString& section) {
                                              : QStringLiteral("请选择一个world文件");
 }
 
+QString model_entry_missing_text(const QString& section, const QString& level,
+                                 bool section_missing) {
+    if (section_missing)
+        return QStringLiteral("config.ini has no section [%1]: add it, reload").arg(section);
+    return QStringLiteral("[%1] has no entry for %2: choose one (更改)").arg(section, level);
+}
+
 bool is_maze_file(const QString& path) { return path.endsWith(QLatin1String("ZLN")); }
 
 QString maze_file_base_name(const QString& path) {

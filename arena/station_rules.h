@@ -22,6 +22,10 @@ QString model_dialog_title(const QString& section);  // "robot model", "maze mod
 // A chosen file is accepted when it ends in "urdf" (robot) or "world" (maze), case counting.
 bool model_file_accepted(const QString& section, const QString& path);
 QString model_file_hint(const QString& section);  // what the label asks for instead
+// What the label says when the settings hold no entry of `level` in `section`, or no such
+// section at all.
+QString model_entry_missing_text(const QString& section, const QString& level,
+                                 bool section_missing);
 
 // Maze-model and scoring-points dialogs. A maze file's path ends in "ZLN", case counting.
 bool is_maze_file(const QString& path);

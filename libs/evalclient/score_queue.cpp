@@ -4,6 +4,12 @@
 
 namespace evalclient {
 
+namespace {
+void check_in_flight(bool in_flight) {
+    if (!in_flight) throw std::logic_error("no score record is in flight");
+}
+}  // namespace
+
 void ScoreQueue::push(std::string record) {
     records_.push_back(std::move(record));
     held_ = false;
@@ -18,15 +24,23 @@ const std::string* ScoreQueue::next() {
 }
 
 void ScoreQueue::sent() {
-    if (!in_flight_) throw std::logic_error("no score record is in flight");
+    check_in_flight(in_flight_);
     records_.pop_front();
     in_flight_ = false;
 }
 
 void ScoreQueue::failed() {
-    if (!in_flight_) throw std::logic_error("no score record is in flight");
+    check_in_flight(in_flight_);
     in_flight_ = false;
     held_ = !pushed_in_flight_;
+}
+
+void ScoreQueue::refused(std::string why) {
+    check_in_flight(in_flight_);
+    set_aside_.push_back({std::move(records_.front()), std::move(why)});
+    records_.pop_front();
+    in_flight_ = false;
+    held_ = false;
 }
 
 }  // namespace evalclient

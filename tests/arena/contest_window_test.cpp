@@ -65,6 +65,24 @@ QStringList record_lines(const QByteArray& file) {
     return lines;
 }
 
+// The score records that the server took, in the order it took them, without their end lines.
+QStringList arrived_records(const evaltest::ScriptedServer& server) {
+    QStringList arrived;
+    for (const std::string& body : server.accepted_bodies()) {
+        // A form text: "+" stands for a blank.
+        const QUrlQuery form(
+            QString::fromUtf8(QByteArray::fromStdString(body)).replace('+', "%20"));
+        if (form.queryItemValue("username", QUrl::FullyDecoded) != "alice") return {"not alice"};
+        arrived << form.queryItemValue("score", QUrl::FullyDecoded)
+                       .remove("~~~~~~~~~~~end~~~~~~~~~~~\n");
+    }
+    return arrived;
+}
+
+QStringList file_records(const QByteArray& file) {
+    return QString::fromUtf8(file).split("~~~~~~~~~~~end~~~~~~~~~~~\n", Qt::SkipEmptyParts);
+}
+
 const QRegularExpression date_line(
     "^(Mon|Tue|Wed|Thu|Fri|Sat|Sun) (Jan|Feb|Mar|Apr|May|Jun|Jul|Aug|Sep|Oct|Nov|Dec) "
     "[ 123][0-9] [0-2][0-9]:[0-5][0-9]:[0-6][0-9] [0-9]{4}  Id:(.*)$");
@@ -85,6 +103,7 @@ private slots:
     void score_record_in_file_and_on_server();
     void score_file_unwritable();
     void score_uploads_in_order_through_slow_silent_refusing_servers();
+    void score_refused_for_good_is_set_aside();
     void close_waits_only_the_bound();
     void user_names_arrive_as_sent();
     void debugging_goal_changes_nothing();
@@ -505,33 +524,91 @@ void ContestWindowTest::score_uploads_in_order_through_slow_silent_refusing_serv
     QCOMPARE(s.f.notices.size(), std::size_t(1));
     QCOMPARE(s.f.notices[0].title, QString("成绩上传失败"));
 
-    server.set_answer({Kind::reply, 400, "refused for the test\n"});
+    server.set_answer({Kind::reply, 503, "busy for the test\n"});  // may pass: kept
     goal();
     QVERIFY2(waiting(), qPrintable(queue_seen()));
     QCOMPARE(w.score_queue.size(), std::size_t(3));
     QCOMPARE(s.f.notices.size(), std::size_t(1));  // once in the window
-    QVERIFY2(err.text().contains("refused for the test"), qPrintable(err.text()));
-    QVERIFY(err.text().contains("400"));
+    QVERIFY2(err.text().contains("busy for the test"), qPrintable(err.text()));
+    QVERIFY(err.text().contains("503"));
 
     server.set_answer({});
     goal();
     QVERIFY2(all_sent(), qPrintable(queue_seen()));
     QCOMPARE(err.text().count("was not sent"), 3);
+    QVERIFY(w.score_queue.set_aside().empty());
 
     // Every record arrived once, in the order of score.txt, under the user's name.
-    QStringList records = QString::fromUtf8(s.f.read("score.txt"))
-                              .split("~~~~~~~~~~~end~~~~~~~~~~~\n", Qt::SkipEmptyParts);
+    const QStringList records = file_records(s.f.read("score.txt"));
     QCOMPARE(records.size(), 6);
-    QStringList arrived;
-    for (const std::string& body : server.accepted_bodies()) {
-        // A form text: "+" stands for a blank.
-        const QUrlQuery form(
-            QString::fromUtf8(QByteArray::fromStdString(body)).replace('+', "%20"));
-        QCOMPARE(form.queryItemValue("username", QUrl::FullyDecoded), QString("alice"));
-        arrived << form.queryItemValue("score", QUrl::FullyDecoded)
-                       .remove("~~~~~~~~~~~end~~~~~~~~~~~\n");
-    }
-    QCOMPARE(arrived, records);
+    QCOMPARE(arrived_records(server), records);
+    QVERIFY(s.f.info_boxes.empty());
+}
+
+void ContestWindowTest::score_refused_for_good_is_set_aside() {
+    using Kind = evaltest::ScriptedServer::Kind;
+    evaltest::ScriptedServer server;
+    // The first record is refused, slowly, so that the two after it wait behind it.
+    server.queue_answers({{Kind::reply, 400, "run 125 is not registered\n", 500}});
+    ContestStation s(QByteArray::fromStdString(server.base()));
+    Mydemo& w = *s.w;
+    StderrCapture err;
+    const auto run = [&](double now) {  // a run identifier from the clock, then a goal
+        s.now = now;
+        w.timer_clock.start_run();
+        emit w.endsignal();
+    };
+    const auto settled = [&] {
+        return QTest::qWaitFor(
+            [&] {
+                return !w.score_queue.in_flight() &&
+                       w.process_score->state() == QProcess::NotRunning;
+            },
+            30000);
+    };
+    run(1700000000.125);
+    run(1700000000.25);
+    run(1700000000.5);
+    QCOMPARE(w.score_queue.size(), std::size_t(3));
+    QVERIFY(settled());
+    QVERIFY(w.score_queue.empty());
+    QStringList records = file_records(s.f.read("score.txt"));
+    QCOMPARE(records.size(), 3);  // the refused one too
+    QCOMPARE(arrived_records(server), records.mid(1));
+    QCOMPARE(server.requests().size(), std::size_t(3));  // the refused one once
+    QCOMPARE(w.score_queue.set_aside().size(), std::size_t(1));
+    QVERIFY(QString::fromStdString(w.score_queue.set_aside()[0].record).startsWith(records[0]));
+    // Said in the window with its run and the server's reason; nothing else was shown.
+    QCOMPARE(s.f.notices.size(), std::size_t(1));
+    QCOMPARE(s.f.notices[0].title, QString("成绩被服务器拒收"));
+    for (const char* part :
+         {"run 125 (", "HTTP status 400", "run 125 is not registered", "score.txt"})
+        QVERIFY2(s.f.notices[0].text.contains(part), qPrintable(s.f.notices[0].text));
+    QVERIFY2(err.text().contains("refused the score record of run 125"), qPrintable(err.text()));
+
+    // A 5xx and no answer may pass: the record waits at the head and goes with the next.
+    w.server_time_limit_seconds = 2;
+    server.queue_answers({{Kind::reply, 502, "gateway down\n"}, {Kind::silent}});
+    run(1700000001.75);
+    QVERIFY(settled());
+    QCOMPARE(w.score_queue.size(), std::size_t(1));
+    QCOMPARE(s.f.notices.back().title, QString("成绩上传失败"));
+    run(1700000002.0);  // the 5xx one goes first, gets no answer and waits again
+    QVERIFY(settled());
+    QCOMPARE(w.score_queue.size(), std::size_t(2));
+    // A later refusal: the window names both runs.
+    server.queue_answers({{Kind::reply, 404, "no such endpoint\n"}});
+    run(1700000003.375);
+    QVERIFY(settled());
+    QVERIFY(w.score_queue.empty());
+    QCOMPARE(s.f.notices.back().title, QString("成绩被服务器拒收"));
+    for (const char* part : {"refused 2 score record(s)", "run 125 (", "run 75 (",
+                             "HTTP status 404; the server said: no such endpoint"})
+        QVERIFY2(s.f.notices.back().text.contains(part), qPrintable(s.f.notices.back().text));
+    records = file_records(s.f.read("score.txt"));
+    QCOMPARE(records.size(), 6);
+    QCOMPARE(arrived_records(server),
+             QStringList({records[1], records[2], records[4], records[5]}));
     QVERIFY(s.f.info_boxes.empty());
 }
 

@@ -884,46 +884,70 @@ void SimLinkWindowTest::start_without_models() {
     SimLinkSetup sim(f, 81);
     install_fake_gz(f);
     Mydemo& w = f.start();
-    // An empty level selector: the running state, and nothing starts.
+    const auto idle = [&] {
+        return w.arena_btn->isEnabled() && w.arena_cbbox->isEnabled() && !w.groupBox->isEnabled();
+    };
+    // An empty level selector: nothing starts, it is said, and the window is idle again.
     w.arena_cbbox->clear();
     w.arena_btn->click();
-    QVERIFY(!w.arena_btn->isEnabled() && w.groupBox->isEnabled());
+    QVERIFY(idle());
     QVERIFY(w.process_gazebo_world->program().isEmpty());
-    w.arena_btn_reset_bg->click();
-    QTRY_VERIFY_WITH_TIMEOUT(!w.thread_clear->isRunning(), 30000);
+    QCOMPARE(f.notices.size(), std::size_t(1));
+    QCOMPARE(f.notices[0].title, QString("仿真启动失败"));
 
-    // A level without a robot model: the same.
+    // A level without a robot model: the same, naming the level.
     QByteArray config = f.original_config;
     f.write("config.ini", config.replace("junior = models/micromouse.urdf\n", ""));
     w.file_action_reloadconfig->trigger();
     w.arena_cbbox->setCurrentText("junior");
     w.arena_btn->click();
-    QVERIFY(!w.arena_btn->isEnabled());
+    QVERIFY(idle());
     QVERIFY(w.process_gazebo_world->program().isEmpty());
-    w.arena_btn_reset_bg->click();
-    QTRY_VERIFY_WITH_TIMEOUT(!w.thread_clear->isRunning(), 30000);
+    QCOMPARE(f.notices.size(), std::size_t(2));
+    QVERIFY2(f.notices[1].text.contains("\"junior\"") && f.notices[1].text.contains("[robot]"),
+             qPrintable(f.notices[1].text));
+    QCOMPARE(f.log_lines().size(), 0);  // no clean-up was needed
 
     // The robot model gone between the start and the spawn step: no spawn, no ROS start.
     StderrCapture errors;
     w.arena_cbbox->setCurrentText("primary");
     w.arena_btn->click();
     QCOMPARE(w.process_gazebo_world->program(), stand_in("gzserver"));
-    f.write("config.ini", f.original_config.replace("primary = models/micromouse.urdf\n", ""));
+    config = f.original_config;
+    f.write("config.ini", config.replace("primary = models/micromouse.urdf\n", ""));
     w.file_action_reloadconfig->trigger();
     QTRY_VERIFY_WITH_TIMEOUT(errors.text().contains("gazebo_urdf_start: "), 30000);
     QVERIFY(lines_of(f, "gz.log").isEmpty());
     QVERIFY(!w.thread_gazebo_temp->isRunning());
     QVERIFY(!w.thread_ros->isRunning());
-    // Respawn step two cannot find the model either: the button stays disabled.
+    QVERIFY(!idle());
+    // A respawn for a level that [robot] lacks deletes nothing, says why, and can be pressed
+    // again at once.
     w.arena_btn_reset_position->click();
-    QTRY_VERIFY_WITH_TIMEOUT(errors.text().contains("gazebo_position_reset_2: "), 30000);
-    QTRY_COMPARE_WITH_TIMEOUT(lines_of(f, "gz.log"), QStringList{"model -m ZLN_Robot -d"}, 30000);
+    QVERIFY(w.arena_btn_reset_position->isEnabled());
+    QCOMPARE(f.notices.size(), std::size_t(3));
+    QCOMPARE(f.notices[2].title, QString("重设机器人失败"));
+    QVERIFY2(f.notices[2].text.contains("stays where it is") &&
+                 f.notices[2].text.contains("\"primary\""),
+             qPrintable(f.notices[2].text));
+    QTest::qWait(1500);  // past the time of step two
+    QVERIFY(lines_of(f, "gz.log").isEmpty());
+    QVERIFY(w.arena_btn_reset_position->isEnabled());
+    // With the model back the same button respawns the robot.
+    f.write("config.ini", f.original_config);
+    w.file_action_reloadconfig->trigger();
+    w.arena_btn_reset_position->click();
     QVERIFY(!w.arena_btn_reset_position->isEnabled());
+    QTRY_COMPARE_WITH_TIMEOUT(lines_of(f, "gz.log").size(), 2, 30000);
+    QCOMPARE(lines_of(f, "gz.log"),
+             QStringList({"model -m ZLN_Robot -d",
+                          "model -m ZLN_Robot -f models/micromouse.urdf -x -1.35 -y -1.35 -Y "
+                          "1.5708"}));
+    QTRY_VERIFY_WITH_TIMEOUT(w.arena_btn_reset_position->isEnabled(), 30000);
     // Closing the window in the running state presses the clean-up button.
-    QVERIFY(f.log_lines().size() == 12);
     w.close();
     QVERIFY(w.arena_btn->isEnabled());
-    QTRY_COMPARE_WITH_TIMEOUT(f.log_lines().size(), 18, 30000);
+    QTRY_COMPARE_WITH_TIMEOUT(f.log_lines().size(), 6, 30000);
     QTRY_COMPARE_WITH_TIMEOUT(w.process_gazebo_world->state(), QProcess::NotRunning, 30000);
 }
 

@@ -17,6 +17,7 @@
 #include "mydemo.h"
 #include "myverifier.h"
 #include "picture/picture.h"
+#include "sim_link_setup.h"
 #include "station_fixture.h"
 
 class StationWindowTest : public QObject {
@@ -28,11 +29,14 @@ private slots:
     void startup_fails_without_settings();
     void pictures_fill_labels();
     void reload_refills_levels();
-    void failed_reload_keeps_file_safe();
+    void failed_reload_keeps_settings_data();
+    void failed_reload_keeps_settings();
     void base_server_read_afresh();
     void model_paths_dialog_data();
     void model_paths_dialog();
     void model_paths_dialog_shows_selected_level();
+    void model_paths_dialog_without_entry_data();
+    void model_paths_dialog_without_entry();
     void contest_limits_dialog();
     void maze_model_dialog_data();
     void maze_model_dialog();
@@ -176,40 +180,81 @@ void StationWindowTest::reload_refills_levels() {
     QVERIFY(f.info_boxes.empty());
 }
 
-void StationWindowTest::failed_reload_keeps_file_safe() {
+void StationWindowTest::failed_reload_keeps_settings_data() {
+    QTest::addColumn<QString>("fault");
+    QTest::addColumn<QString>("says");  // a part of the box's text
+    QTest::newRow("removed") << "removed"
+                             << "config.ini";
+    QTest::newRow("a folder in its place") << "folder"
+                                           << "config.ini";
+    QTest::newRow("not UTF-8") << "bytes"
+                               << "UTF-8";
+    QTest::newRow("read error late in the file")
+        << "repeated"
+        << "line 31: section [robot] appears a second time";
+    QTest::newRow("no section maze") << "no maze"
+                                     << "[maze]";
+}
+
+// A reload that fails changes nothing: the settings, the levels and config.ini stay, and the
+// menus, the control panel's save and the respawn go on working with the settings in use.
+void StationWindowTest::failed_reload_keeps_settings() {
+    QFETCH(QString, fault);
+    QFETCH(QString, says);
     StationFixture f;
+    install_fake_gz(f);
     Mydemo& w = f.start();
-    // A read error late in the file: the settings in memory lack the entries after it.
+    w.arena_cbbox->setCurrentText("senior");
     QByteArray broken = f.original_config;
-    broken.replace("[system]", "[robot]\n[system]");
-    f.write("config.ini", broken);
+    if (fault == "removed") {
+        QFile::remove(f.path("config.ini"));
+    } else if (fault == "folder") {
+        QFile::remove(f.path("config.ini"));
+        QVERIFY(QDir(f.path("")).mkdir("config.ini"));
+    } else {
+        if (fault == "bytes") broken.replace("senior.world", "senior\xff.world");
+        if (fault == "repeated") broken.replace("[system]", "[robot]\n[system]");
+        if (fault == "no maze") broken.replace("[maze]", "[mazes]");
+        f.write("config.ini", broken);
+    }
+    const QByteArray file_before = f.read("config.ini");
     w.file_action_reloadconfig->trigger();
     QCOMPARE(f.info_boxes.size(), size_t(1));
     QCOMPARE(f.info_boxes[0].title, QString("重载配置失败"));
-    QVERIFY2(f.info_boxes[0].text.contains("line 31: section [robot] appears a second time"),
+    QVERIFY2(f.info_boxes[0].text.contains(says) &&
+                 f.info_boxes[0].text.contains("settings and levels it had"),
              qPrintable(f.info_boxes[0].text));
-    QCOMPARE(w.arena_cbbox->count(), 5);  // the last good load's levels stay
-
-    // No save writes the incomplete settings.
-    f.chosen_files.enqueue(f.path("models/new.urdf"));
-    w.model_action_robotchange->trigger();
-    w.widget_modelpath->btn_change->click();
-    QVERIFY(w.widget_modelpath->btn_ok->isEnabled());
-    w.widget_modelpath->btn_ok->click();
-    QCOMPARE(f.read("config.ini"), broken);
-    QCOMPARE(f.info_boxes.back().title, QString("保存配置失败"));
-
-    // A missing file: the same; then the file back, a reload, and the save works.
-    QFile::remove(f.path("config.ini"));
-    w.file_action_reloadconfig->trigger();
+    QCOMPARE(f.read("config.ini"), file_before);  // left alone
     QCOMPARE(w.arena_cbbox->count(), 5);
-    f.write("config.ini", f.original_config);
-    w.file_action_reloadconfig->trigger();
-    w.widget_modelpath->btn_ok->click();
-    QByteArray expected = f.original_config;
-    expected.replace("[robot]\nprimary = models/micromouse.urdf",
-                     "[robot]\nprimary = " + f.path("models/new.urdf").toUtf8());
-    QCOMPARE(f.read("config.ini"), expected);
+    QCOMPARE(w.arena_cbbox->currentText(), QString("senior"));
+    QCOMPARE(w.base_server(), QString("http://127.0.0.1:8000"));
+
+    // 迷宫模型更改 opens with the entries in use.
+    w.model_action_mazechange->trigger();
+    QVERIFY(w.widget_modelpath->isVisible());
+    QCOMPARE(w.widget_modelpath->label_path->text(), QString("world/primary.world"));
+    // 重设机器人 deletes the robot and puts it back.
+    w.ui_enable_init(0);
+    w.arena_btn_reset_position->click();
+    QTRY_COMPARE_WITH_TIMEOUT(
+        QString::fromUtf8(f.read("gz.log")),
+        QString("model -m ZLN_Robot -d\n"
+                "model -m ZLN_Robot -f models/micromouse.urdf -x -1.35 -y -1.35 -Y 1.5708\n"),
+        30000);
+    QTRY_VERIFY_WITH_TIMEOUT(w.arena_btn_reset_position->isEnabled(), 30000);
+    QVERIFY(f.notices.empty());
+    // 保存数据 writes the settings in use back whole, where the file can be replaced.
+    w.debug_tab_1->setEnabled(true);
+    w.debug_tab_2->setEnabled(true);
+    QTest::mouseClick(w.control_btn_save, Qt::LeftButton);
+    if (fault == "folder") {
+        QCOMPARE(f.notices.size(), std::size_t(1));
+        QCOMPARE(f.notices[0].title, QString("参数保存失败"));
+    } else {
+        QVERIFY2(f.notices.empty(), qPrintable(f.notices.empty() ? "" : f.notices[0].text));
+        QCOMPARE(f.read("config.ini"), f.original_config);
+    }
+    QCOMPARE(f.info_boxes.size(), size_t(1));
 }
 
 void StationWindowTest::base_server_read_afresh() {
@@ -325,6 +370,66 @@ void StationWindowTest::model_paths_dialog_shows_selected_level() {
                 .contains("senior = " + f.path("u.world").toUtf8() +
                           "\ncollege = world/college.world\n"
                           "university = world/university.world\nextra = x\n\n[robot]"));
+}
+
+void StationWindowTest::model_paths_dialog_without_entry_data() {
+    QTest::addColumn<bool>("robot");
+    QTest::addColumn<QByteArray>("cut");  // taken out of config.ini
+    QTest::addColumn<QString>("label");   // for the level "junior"
+    QTest::addColumn<bool>("stores");     // a chosen file is stored under "junior"
+    QTest::newRow("robot entry") << true << QByteArray("junior = models/micromouse.urdf\n")
+                                 << "[robot] has no entry for junior: choose one (更改)" << true;
+    QTest::newRow("maze entry") << false << QByteArray("junior = world/junior.world\n")
+                                << "[maze] has no entry for junior: choose one (更改)" << true;
+    QTest::newRow("robot section")
+        << true
+        << QByteArray(
+               "[robot]\nprimary = models/micromouse.urdf\njunior = models/micromouse.urdf\n"
+               "senior = models/micromouse.urdf\ncollege = models/micromouse.urdf\n"
+               "university = models/micromouse.urdf\n\n")
+        << "config.ini has no section [robot]: add it, reload" << false;
+}
+
+// The dialog opens for a level that its section lacks and says so on its label.
+void StationWindowTest::model_paths_dialog_without_entry() {
+    QFETCH(bool, robot);
+    QFETCH(QByteArray, cut);
+    QFETCH(QString, label);
+    QFETCH(bool, stores);
+    StationFixture f;
+    QByteArray config = f.original_config;
+    QVERIFY(config.contains(cut));
+    f.write("config.ini", config.replace(cut, ""));
+    Mydemo& w = f.start();
+    Modelpath& d = *w.widget_modelpath;
+    QAction* entry = robot ? w.model_action_robotchange : w.model_action_mazechange;
+    d.cbbox_kind->setCurrentText("junior");
+    entry->trigger();
+    QVERIFY(d.isVisible());
+    QCOMPARE(d.label_path->text(), label);
+    QVERIFY(!d.btn_ok->isEnabled());
+    QVERIFY2(d.label_path->sizeHint().width() <= d.label_path->width(),
+             qPrintable(QString::number(d.label_path->width())));
+    QVERIFY(QTest::qWaitForWindowExposed(&d));
+    save_screenshot(QString("model_paths_") + QTest::currentDataTag(), &d);
+    // Switching to a level that has an entry shows it; back again says so again.
+    d.cbbox_kind->setCurrentText("senior");
+    QCOMPARE(d.label_path->text(),
+             stores ? (robot ? QString("models/micromouse.urdf") : QString("world/senior.world"))
+                    : QString("config.ini has no section [robot]: add it, "
+                              "reload"));
+    d.cbbox_kind->setCurrentText("junior");
+    QCOMPARE(d.label_path->text(), label);
+    // A file chosen for it is stored under that level.
+    const QString chosen = f.path(robot ? "m/r.urdf" : "w/j.world");
+    f.chosen_files.enqueue(chosen);
+    d.btn_change->click();
+    d.btn_ok->click();
+    settings::Settings back;
+    back.read_file(f.path("config.ini"));
+    QCOMPARE(back.has_key(robot ? "robot" : "maze", "junior"), stores);
+    if (stores) QCOMPARE(back.get(robot ? "robot" : "maze", "junior"), chosen);
+    QCOMPARE(f.info_boxes.size(), std::size_t(stores ? 0 : 1));  // the store into no section
 }
 
 void StationWindowTest::contest_limits_dialog() {

@@ -19,6 +19,26 @@ TEST(Guard, RunsAHandlerThatSucceeds) {
     EXPECT_EQ(calls, 1);
 }
 
+TEST(ScopeExit, UndoesOnEveryWayOutButTheDismissedOne) {
+    int undone = 0;
+    const auto handler = [&](bool fail, bool dismiss) {
+        common::ScopeExit undo([&] { ++undone; });
+        if (fail) throw std::runtime_error("step failed");
+        if (dismiss) undo.dismiss();
+    };
+    EXPECT_FALSE(common::guard("h", [&] { handler(true, true); }));
+    EXPECT_EQ(undone, 1);
+    handler(false, false);  // an early return undoes too
+    EXPECT_EQ(undone, 2);
+    handler(false, true);
+    EXPECT_EQ(undone, 2);
+    testing::internal::CaptureStderr();
+    {
+        common::ScopeExit failing_undo([] { throw std::runtime_error("no widget"); });
+    }
+    EXPECT_NE(testing::internal::GetCapturedStderr().find("undo: no widget"), std::string::npos);
+}
+
 TEST(RunMain, EscapedExceptionIsOneLineAndExitStatusOne) {
     testing::internal::CaptureStderr();
     const int code = common::run_main(

@@ -73,6 +73,11 @@ void ScriptedServer::set_answer(Answer answer) {
     answer_ = std::move(answer);
 }
 
+void ScriptedServer::queue_answers(std::vector<Answer> answers) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    queued_.insert(queued_.end(), answers.begin(), answers.end());
+}
+
 std::vector<ScriptedServer::Request> ScriptedServer::requests() const {
     std::lock_guard<std::mutex> lock(mutex_);
     return requests_;
@@ -106,7 +111,12 @@ void ScriptedServer::serve(int connection) {
         std::size_t index = 0;
         {
             std::lock_guard<std::mutex> lock(mutex_);
-            answer = answer_;
+            if (queued_.empty()) {
+                answer = answer_;
+            } else {
+                answer = queued_.front();
+                queued_.erase(queued_.begin());
+            }
             index = requests_.size();
             requests_.push_back(request);
         }

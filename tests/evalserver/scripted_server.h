@@ -39,6 +39,8 @@ public:
     std::string base() const { return "http://127.0.0.1:" + std::to_string(port_); }
     int port() const { return port_; }
     void set_answer(Answer answer);  // for the requests from now on
+    // The next requests get these, one each in order; then the answer set before.
+    void queue_answers(std::vector<Answer> answers);
     std::vector<Request> requests() const;
     // The bodies of the requests that got a reply in 200 to 299, in the order answered.
     std::vector<std::string> accepted_bodies() const;
@@ -52,6 +54,7 @@ private:
     std::atomic<bool> stopping_{false};
     mutable std::mutex mutex_;
     Answer answer_;
+    std::vector<Answer> queued_;  // the next ones, first at the front
     std::vector<Request> requests_;
     std::vector<int> connections_;
     std::vector<std::thread> threads_;

@@ -205,9 +205,43 @@ TEST_P(EvalServer, ScoreRecordsArriveByteForByte) {
             args, https() ? std::vector<std::string>{"CURL_CA_BUNDLE=" + tls_pair().cert}
                           : std::vector<std::string>{});
         EXPECT_EQ(r.exit_code, 0) << r.output;
-        EXPECT_EQ(r.output, "1");  // the reply, and nothing else (--silent)
+        EXPECT_EQ(r.output, "1\n200");  // the reply and its status, nothing else (--silent)
     }
     EXPECT_EQ(evaltest::read_file(data / "scores" / (user + ".txt")), first + second);
+}
+
+// The station's upload as curl ends it: taken, refused for good, or worth another try.
+TEST_P(EvalServer, ScoreUploadEndsAreToldApart) {
+    const std::string record = "Thu Dec 17 05:15:30 2026  Id:375\nrecord\n";
+    fs::create_directories(data / "scores" / "bob.txt");  // cannot be appended to: 500
+    using End = evalclient::UploadEnd;
+    const struct {
+        std::string base, user;
+        End end;
+        std::string why;  // a part of it
+    } cases[] = {
+        {server->base(), "alice", End::sent, ""},
+        {server->base(), "a/b", End::refused,
+         "HTTP status 400; the server said: invalid user name"},
+        {server->base() + "/wrong", "alice", End::refused, "HTTP status 404"},
+        {server->base(), "bob", End::failed, "500"},
+        {"http://127.0.0.1:9", "alice", End::failed, "curl: (7)"},
+    };
+    for (const auto& c : cases) {
+        const fs::path error = tmp.path() / "curl.err";
+        evaltest::write_file(error, "");
+        std::vector<std::string> args{"curl", "--stderr", error.string()};
+        for (auto& a : evalclient::score_upload_arguments(c.base, c.user, record))
+            args.push_back(a);
+        const RunResult r = evaltest::run_program(
+            args, https() ? std::vector<std::string>{"CURL_CA_BUNDLE=" + tls_pair().cert}
+                          : std::vector<std::string>{});
+        const auto outcome = evalclient::score_upload_outcome(r.exit_code < 0, r.exit_code,
+                                                              r.output, evaltest::read_file(error));
+        EXPECT_EQ(outcome.end, c.end) << c.user << ": " << outcome.why;
+        EXPECT_NE(outcome.why.find(c.why), std::string::npos) << outcome.why;
+    }
+    EXPECT_EQ(evaltest::read_file(data / "scores" / "alice.txt"), record);
 }
 
 TEST_P(EvalServer, ScoreBodiesOfAnotherFormAreRefused) {

@@ -31,6 +31,31 @@ bool guard(const char* where, F&& handler) {
     return false;
 }
 
+// Runs `undo` when it goes out of scope, unless dismissed: so what a handler did before it
+// failed (a button that it disabled) is undone on every way out of it.
+template <typename F>
+class ScopeExit {
+public:
+    explicit ScopeExit(F undo) : undo_(std::move(undo)) {}
+    ~ScopeExit() {
+        if (!armed_) return;
+        try {
+            undo_();
+        } catch (const std::exception& e) {
+            report_error("undo", e.what());
+        } catch (...) {
+            report_error("undo", "unknown error");
+        }
+    }
+    ScopeExit(const ScopeExit&) = delete;
+    ScopeExit& operator=(const ScopeExit&) = delete;
+    void dismiss() { armed_ = false; }  // the handler went through: nothing to undo
+
+private:
+    F undo_;
+    bool armed_ = true;
+};
+
 // Runs a program's main body. An exception that escapes it ends the program with one line on
 // standard error, "<program>: <what>", and exit status 1, never with an abort.
 template <typename F>
