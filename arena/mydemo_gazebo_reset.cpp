@@ -1,6 +1,8 @@
 // Simulation link: the robot respawn, the clean-up and the idle and running states.
 #include <QDeadlineTimer>
+#include <QFileInfo>
 #include <QTimer>
+#include <stdexcept>
 
 #include "common/guard.h"
 #include "mydemo.h"
@@ -43,8 +45,14 @@ void Mydemo::gazebo_position_reset_1() {
     auto failed = enable_again(this);
     common::guard("gazebo_position_reset_1", [&] {
         try {
-            respawn_model =
-                level_entry(*config, QStringLiteral("robot"), arena_cbbox->currentText());
+            const QString level = arena_cbbox->currentText();
+            respawn_model = level_entry(*config, QStringLiteral("robot"), level);
+            if (!QFileInfo(respawn_model).isFile())
+                throw std::runtime_error(
+                    QStringLiteral("the robot model file \"%1\" of level \"%2\" is not there: "
+                                   "put it back, or name another one (model menu)")
+                        .arg(respawn_model, level)
+                        .toStdString());
         } catch (const std::exception& e) {
             station::show_notice(
                 this, respawn_title,

@@ -53,6 +53,10 @@ void install_fake_gz(StationFixture& f) {
             "echo \"$@\" >> \"$(dirname \"$0\")/gz.log\"\n"
             "exec sleep \"${FAKE_GZ_SECONDS:-0}\"\n");
     QFile::setPermissions(f.path("gz"), QFile::permissions(f.path("gz")) | QFile::ExeOwner);
+    // A respawn first looks for the robot model file on disk.
+    QDir(f.path("")).mkpath("models");
+    if (!QFile::exists(f.path("models/micromouse.urdf")))
+        f.write("models/micromouse.urdf", "<robot name=\"stand-in\"/>\n");
     qputenv("PATH", (f.path("") + ":" + qEnvironmentVariable("PATH")).toLocal8Bit());
 }
 

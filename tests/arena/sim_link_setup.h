@@ -28,7 +28,8 @@ private:
 };
 
 // Writes an executable `gz` into the project folder and puts the folder first on PATH: it
-// appends its arguments to gz.log and then sleeps for FAKE_GZ_SECONDS (default 0).
+// appends its arguments to gz.log and then sleeps for FAKE_GZ_SECONDS (default 0). Also
+// writes the robot model file that config.ini names, where it is missing.
 void install_fake_gz(StationFixture& fixture);
 
 // The stand-in simulator's program NAME of this build, as the station starts it.

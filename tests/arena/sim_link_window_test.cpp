@@ -933,9 +933,20 @@ void SimLinkWindowTest::start_without_models() {
     QTest::qWait(1500);  // past the time of step two
     QVERIFY(lines_of(f, "gz.log").isEmpty());
     QVERIFY(w.arena_btn_reset_position->isEnabled());
-    // With the model back the same button respawns the robot.
+    // Its entry back but the file gone from disk: the same, and nothing is deleted.
     f.write("config.ini", f.original_config);
     w.file_action_reloadconfig->trigger();
+    QVERIFY(QFile::rename(f.path("models/micromouse.urdf"), f.path("models/moved.urdf")));
+    w.arena_btn_reset_position->click();
+    QVERIFY(w.arena_btn_reset_position->isEnabled());
+    QCOMPARE(f.notices.size(), std::size_t(4));
+    QVERIFY2(f.notices[3].text.contains("stays where it is") &&
+                 f.notices[3].text.contains("\"models/micromouse.urdf\" of level \"primary\""),
+             qPrintable(f.notices[3].text));
+    QTest::qWait(1500);
+    QVERIFY(lines_of(f, "gz.log").isEmpty());
+    QVERIFY(QFile::rename(f.path("models/moved.urdf"), f.path("models/micromouse.urdf")));
+    // With the model back the same button respawns the robot.
     w.arena_btn_reset_position->click();
     QVERIFY(!w.arena_btn_reset_position->isEnabled());
     QTRY_COMPARE_WITH_TIMEOUT(lines_of(f, "gz.log").size(), 2, 30000);
