@@ -157,7 +157,6 @@ public:
     void ros_get_image(const sensor_msgs::msg::Image& msg);
     void ros_get_image2(const sensor_msgs::msg::Image& msg);
     void ros_mouse_calculate();
-    void ros_mouse_dir();
     void ros_mouse_walls();
     void ros_mouse_walls_of(const telemetry::BeamRanges& beams);
     void ros_mouse_custom_analysis(const QString& data);

@@ -18,7 +18,6 @@ void Mydemo::control_value_init() { control_values = contest::ControlValues::rea
 
 void Mydemo::control_concurrent_init() {
     process_debug = std::make_unique<QProcess>();
-    process_debug->setProcessChannelMode(QProcess::ForwardedChannels);
     archive_status_call = std::make_unique<station::ServerCall>();
     archive_upload_call = std::make_unique<station::ServerCall>();
     archive_download_call = std::make_unique<station::ServerCall>();

@@ -46,8 +46,6 @@ void Mydemo::ros_mouse_calculate() {
     });
 }
 
-void Mydemo::ros_mouse_dir() { dir = telemetry::heading_code(plot_current_yaw, dir); }
-
 void Mydemo::ros_mouse_walls() {
     telemetry::BeamRanges beams;
     beams.f = plot_current_f;
@@ -72,11 +70,7 @@ void Mydemo::ros_mouse_custom_analysis(const QString& data) {
 
 void Mydemo::ros_mouse_cell_events(const telemetry::CellReport& report, std::optional<double> at) {
     // The handlers of both events read the entry's time while they run.
-    struct Restore {
-        std::optional<double>& at;
-        std::optional<double> before;
-        ~Restore() { at = before; }
-    } restore{cell_event_at, cell_event_at};
+    auto restore = common::ScopeExit([this, before = cell_event_at] { cell_event_at = before; });
     cell_event_at = at;
     if (telemetry::is_start_line(report)) {
         const int next = telemetry::next_start_flag(timer_startsignal_flag);

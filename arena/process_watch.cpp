@@ -31,12 +31,16 @@ ProcessWatch::ProcessWatch(QProcess& p) : QObject(&p), process(p) {
 }
 
 void ProcessWatch::read_errors() {
+    tail += pass_on_errors(process);
+    if (tail.size() > kept_bytes) tail = tail.right(kept_bytes);
+}
+
+QByteArray pass_on_errors(QProcess& process) {
     const QByteArray more = process.readAllStandardError();
-    if (more.isEmpty()) return;
+    if (more.isEmpty()) return more;
     std::fwrite(more.constData(), 1, std::size_t(more.size()), stderr);
     std::fflush(stderr);
-    tail += more;
-    if (tail.size() > kept_bytes) tail = tail.right(kept_bytes);
+    return more;
 }
 
 ProcessWatch* watch_of(QProcess& process) {

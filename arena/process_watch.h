@@ -36,6 +36,10 @@ private:
 
 // The watch of `process`, or nullptr when it has none.
 ProcessWatch* watch_of(QProcess& process);
+// Reads what `process` has written to its error output so far, passes it on to the station's
+// own and returns it.
+QByteArray pass_on_errors(QProcess& process);
+
 // Marks the next end of `process` as the station's own (see ProcessWatch::expect_end).
 void expect_end(QProcess& process);
 

@@ -12,8 +12,6 @@
 #include "sim_commands_qt.h"
 #include "telemetry/sim_commands.h"
 
-#include <cstdio>
-
 namespace {
 
 struct RunOutcome {
@@ -37,13 +35,7 @@ RunOutcome run_once(const QStringList& command, const std::atomic<bool>& stop) {
         return outcome;
     }
     QByteArray errors;
-    auto pass_on = [&] {
-        const QByteArray more = process.readAllStandardError();
-        if (more.isEmpty()) return;
-        std::fwrite(more.constData(), 1, std::size_t(more.size()), stderr);
-        std::fflush(stderr);
-        errors += more;
-    };
+    auto pass_on = [&] { errors += station::pass_on_errors(process); };
     while (!process.waitForFinished(50)) {
         pass_on();
         if (process.state() == QProcess::NotRunning) break;

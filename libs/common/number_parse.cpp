@@ -1,13 +1,12 @@
 #include "common/number_parse.h"
 
 #include <charconv>
+#include <cmath>
 #include <system_error>
 
 namespace common {
 
 namespace {
-
-bool digit(char c) { return c >= '0' && c <= '9'; }
 
 // The text with a leading "+" dropped (from_chars takes only "-"); empty when nothing is
 // left or a sign stands alone or doubled.
@@ -20,35 +19,16 @@ std::string number_core(const std::string& text) {
     return core;
 }
 
-// Digits with an optional point (at least one digit), then an optional exponent.
-bool decimal_form(const std::string& core) {
-    std::size_t i = core[0] == '-' ? 1 : 0;
-    std::size_t digits = 0;
-    while (i < core.size() && digit(core[i])) ++i, ++digits;
-    if (i < core.size() && core[i] == '.') {
-        ++i;
-        while (i < core.size() && digit(core[i])) ++i, ++digits;
-    }
-    if (digits == 0) return false;
-    if (i < core.size() && (core[i] == 'e' || core[i] == 'E')) {
-        ++i;
-        if (i < core.size() && (core[i] == '+' || core[i] == '-')) ++i;
-        std::size_t exponent_digits = 0;
-        while (i < core.size() && digit(core[i])) ++i, ++exponent_digits;
-        if (exponent_digits == 0) return false;
-    }
-    return i == core.size();
-}
-
 }  // namespace
 
 std::optional<double> parse_real(const std::string& text) {
     const std::string core = number_core(text);
-    if (core.empty() || !decimal_form(core)) return std::nullopt;
+    if (core.empty()) return std::nullopt;
     double value = 0;
     const char* end = core.data() + core.size();
+    // Decimal digits with an optional point and exponent; "inf" and "nan" are no numbers.
     const auto res = std::from_chars(core.data(), end, value, std::chars_format::general);
-    if (res.ec != std::errc() || res.ptr != end) return std::nullopt;
+    if (res.ec != std::errc() || res.ptr != end || !std::isfinite(value)) return std::nullopt;
     return value;
 }
 

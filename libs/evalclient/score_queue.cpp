@@ -40,7 +40,6 @@ void ScoreQueue::refused(std::string why) {
     set_aside_.push_back({std::move(records_.front()), std::move(why)});
     records_.pop_front();
     in_flight_ = false;
-    held_ = false;
 }
 
 }  // namespace evalclient

@@ -87,9 +87,9 @@ bool may_pass(int status) {
 // "run ID (DATE)" for a record with a run identifier, else its first line in quotes.
 std::string run_of(const std::string& record) {
     const std::string name = score_record_name(record);
-    const std::string id = score_record_run_id(record);
-    if (id.empty()) return "\"" + name + "\"";
-    return "run " + id + " (" + trimmed(name.substr(0, name.rfind("Id:"))) + ")";
+    const std::size_t at = name.rfind("Id:");
+    if (at == std::string::npos || at + 3 == name.size()) return "\"" + name + "\"";
+    return "run " + name.substr(at + 3) + " (" + trimmed(name.substr(0, at)) + ")";
 }
 }  // namespace
 

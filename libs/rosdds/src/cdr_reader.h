@@ -6,6 +6,7 @@
 
 #include <rosdds/messages.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <cstring>
@@ -53,18 +54,20 @@ public:
 
     template <class T>
     bool number(T& v) {
-        static_assert(std::is_arithmetic_v<T>, "a number");
-        if (!take(sizeof(T), sizeof(T))) return false;
-        if (sizeof(T) == 1) {
-            std::memcpy(&v, body_ + pos_ - 1, 1);
-            return true;
-        }
-        unsigned char raw[sizeof(T)];
-        std::memcpy(raw, body_ + pos_ - sizeof(T), sizeof(T));
-        if (swap_)
-            for (std::size_t i = 0; i < sizeof(T) / 2; ++i)
-                std::swap(raw[i], raw[sizeof(T) - 1 - i]);
-        std::memcpy(&v, raw, sizeof(T));
+        return numbers(&v, 1);
+    }
+
+    // `n` numbers in a row, as a sequence of them holds its elements: aligned as the first.
+    template <class T>
+    bool numbers(T* v, std::size_t n) {
+        static_assert(std::is_arithmetic_v<T>, "numbers");
+        if (n == 0) return true;
+        if (!take(n * sizeof(T), sizeof(T))) return false;
+        auto* raw = reinterpret_cast<unsigned char*>(v);
+        std::memcpy(raw, body_ + pos_ - n * sizeof(T), n * sizeof(T));
+        if (swap_ && sizeof(T) > 1)
+            for (unsigned char* e = raw; e != raw + n * sizeof(T); e += sizeof(T))
+                std::reverse(e, e + sizeof(T));
         return true;
     }
 
@@ -205,9 +208,13 @@ bool read_field(CdrReader& in, T& v, std::size_t bound = 0) {
         if (!primitive && !in.begin_delimited(outer_end)) return false;
         if (!in.count(n, primitive ? sizeof(E) : 1)) return false;
         v.assign(n, E{});
-        for (auto& e : v)
-            if (!read_field(in, e)) return false;
-        return primitive || in.end_delimited(outer_end);
+        if constexpr (primitive) {
+            return in.numbers(v.data(), n);
+        } else {
+            for (auto& e : v)
+                if (!read_field(in, e)) return false;
+            return in.end_delimited(outer_end);
+        }
     } else {
         return read_field(in, v);
     }

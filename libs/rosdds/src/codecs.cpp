@@ -160,30 +160,34 @@ private:
     bool in_one_piece_ = false;
 };
 
-// Takes one sample serialized: null when none was taken or it has no data.
-dds_return_t take_serialized(dds_entity_t reader, std::shared_ptr<SerializedSample>& sample) {
-    ddsi_serdata* taken[1] = {nullptr};
+const char kNotInOnePiece[] = "its bytes are not held in one piece";
+
+// Takes one sample serialized: null when none was taken, it has no data, or its bytes are not
+// in one piece (then said in `taken`).
+dds_return_t take_serialized(dds_entity_t reader, std::shared_ptr<SerializedSample>& sample,
+                             Taken& taken) {
+    ddsi_serdata* got[1] = {nullptr};
     dds_sample_info_t info;
-    const dds_return_t n = dds_takecdr(reader, taken, 1, &info, DDS_ANY_STATE);
+    const dds_return_t n = dds_takecdr(reader, got, 1, &info, DDS_ANY_STATE);
     if (n <= 0) return n;
-    auto held = std::make_shared<SerializedSample>(taken[0]);
-    if (info.valid_data) sample = std::move(held);
+    auto held = std::make_shared<SerializedSample>(got[0]);
+    if (!info.valid_data) return n;
+    if (held->in_one_piece())
+        sample = std::move(held);
+    else
+        taken.dropped = kNotInOnePiece;
     return n;
 }
-
-const char kNotInOnePiece[] = "its bytes are not held in one piece";
 
 // Messages are decoded from the sample's bytes by readers of our own, which check every read
 // against its size: Cyclone's own decoding trusts a sample's lengths.
 template <class M>
 dds_return_t take_message(dds_entity_t reader, Taken& taken) {
     std::shared_ptr<SerializedSample> sample;
-    const dds_return_t n = take_serialized(reader, sample);
+    const dds_return_t n = take_serialized(reader, sample, taken);
     if (!sample) return n;
     auto m = std::make_shared<M>();
-    if (!sample->in_one_piece())
-        taken.dropped = kNotInOnePiece;
-    else if (message_from_cdr(sample->bytes(), sample->size(), *m, taken.dropped))
+    if (message_from_cdr(sample->bytes(), sample->size(), *m, taken.dropped))
         taken.msg = std::move(m);
     return n;
 }
@@ -191,12 +195,10 @@ dds_return_t take_message(dds_entity_t reader, Taken& taken) {
 // Image frames: their pixels read where DDS keeps them, the frame holding a reference to them.
 dds_return_t take_image_frame(dds_entity_t reader, Taken& taken) {
     std::shared_ptr<SerializedSample> sample;
-    const dds_return_t n = take_serialized(reader, sample);
+    const dds_return_t n = take_serialized(reader, sample, taken);
     if (!sample) return n;
     auto f = std::make_shared<ImageFrame>();
-    if (!sample->in_one_piece()) {
-        taken.dropped = kNotInOnePiece;
-    } else if (image_frame_from_cdr(sample->bytes(), sample->size(), *f, &taken.dropped)) {
+    if (image_frame_from_cdr(sample->bytes(), sample->size(), *f, &taken.dropped)) {
         f->pixels = std::move(sample);
         taken.msg = std::move(f);
     }

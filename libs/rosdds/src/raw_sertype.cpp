@@ -59,6 +59,10 @@ ddsi_serdata* from_ser_iov(const ddsi_sertype* type, ddsi_serdata_kind kind,
         std::memcpy(d->bytes.data() + at, iov[i].iov_base, n);
         at += n;
     }
+    if (at != size) {  // fewer bytes than the sample's size: not a sample
+        delete d;
+        return nullptr;
+    }
     return d;
 }
 
