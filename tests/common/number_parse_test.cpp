@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <limits>
 #include <optional>
+#include <string>
 
 #include "common/number_parse.h"
 
@@ -50,6 +53,43 @@ TEST(NumberParse, RealsAndWholeNumbers) {
     for (const auto& c : cases) {
         EXPECT_EQ(common::parse_real(c.text), c.real) << '"' << c.text << '"';
         EXPECT_EQ(common::parse_whole(c.text), c.whole) << '"' << c.text << '"';
+    }
+}
+
+// Too small for a double: the nearest one, a subnormal or a zero of the text's sign, as
+// Python reads it; too large: no number.
+TEST(NumberParse, UnderflowReadsAsTheNearestDoubleOverflowIsNoNumber) {
+    constexpr double tiny = std::numeric_limits<double>::denorm_min();
+    const std::string many_zeros = "0." + std::string(400, '0') + "1";
+    const struct {
+        std::string text;
+        std::optional<double> real;
+    } cases[] = {
+        {"1e-400", 0.0},
+        {"-1e-400", -0.0},
+        {"2.4e-324", 0.0},
+        {"-2.4e-324", -0.0},
+        {"2.5e-324", tiny},
+        {"2.4703282292062328e-324", tiny},
+        {"2.4703282292062327e-324", 0.0},
+        {"-4.9406564584124654e-324", -tiny},
+        {"1e-310", 1e-310},
+        {"+.15e-3150", 0.0},
+        {"-.15e-3150", -0.0},
+        {"1e-99999999999999999999", 0.0},
+        {many_zeros, 0.0},
+        {"1.7976931348623158e308", std::numeric_limits<double>::max()},
+        {"1.7976931348623159e308", std::nullopt},
+        {"-1e400", std::nullopt},
+        {"1e99999999999999999999", std::nullopt},
+        {"1e-400x", std::nullopt},
+    };
+    for (const auto& c : cases) {
+        const std::optional<double> got = common::parse_real(c.text);
+        ASSERT_EQ(got.has_value(), c.real.has_value()) << '"' << c.text << '"';
+        if (!got) continue;
+        EXPECT_EQ(std::memcmp(&*got, &*c.real, sizeof(double)), 0)  // -0.0 is not 0.0 here
+            << '"' << c.text << "\" read as " << *got << ", not " << *c.real;
     }
 }
 
