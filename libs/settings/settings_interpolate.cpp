@@ -3,7 +3,6 @@
 #include "settings/settings.h"
 
 #include <QHash>
-#include <QRegularExpression>
 
 #include <algorithm>
 
@@ -13,9 +12,14 @@ namespace {
 
 constexpr int max_depth = 10;
 
-const QRegularExpression& reference_pattern() {
-    static const QRegularExpression re(QStringLiteral("%\\(([^)]+)\\)s"));
-    return re;
+// Where the reference "%(name)s" that starts at `p` (a "%") ends, or -1 when none starts
+// there. A name is one character or more, none of them ")".
+qsizetype reference_end(const QString& text, qsizetype p) {
+    if (p + 1 >= text.size() || text.at(p + 1) != QLatin1Char('(')) return -1;
+    const qsizetype close = text.indexOf(QLatin1Char(')'), p + 2);
+    if (close <= p + 2 || close + 1 >= text.size() || text.at(close + 1) != QLatin1Char('s'))
+        return -1;
+    return close + 2;
 }
 
 QString where(const QString& section, const QString& key) {
@@ -31,39 +35,39 @@ public:
              const KeyLookup& lookup)
         : section_(section), key_(key), raw_(raw), lookup_(lookup) {}
 
-    // Appends the expansion of `rest`, found `depth` levels deep, to `out`; returns how many
-    // levels of references lie below it.
-    int resolve(QString rest, int depth, QString& out) {
+    // Appends the expansion of `value`, found `depth` levels deep, to `out`; returns how many
+    // levels of references lie below it. One pass over the value: each part is read where it
+    // lies, never copied out first.
+    int resolve(const QString& value, int depth, QString& out) {
         if (depth > max_depth) too_deep();
         int below = 0;
-        while (!rest.isEmpty()) {
-            const int p = rest.indexOf(QLatin1Char('%'));
+        const qsizetype n = value.size();
+        qsizetype i = 0;
+        while (i < n) {
+            const qsizetype p = value.indexOf(QLatin1Char('%'), i);
             if (p < 0) {
-                append(out, rest);
+                append(out, QStringView(value).mid(i));
                 return below;
             }
-            append(out, rest.left(p));
-            rest = rest.mid(p);
-            const QChar next = rest.size() > 1 ? rest.at(1) : QChar();
+            append(out, QStringView(value).mid(i, p - i));
+            const QChar next = p + 1 < n ? value.at(p + 1) : QChar();
             if (next == QLatin1Char('%')) {
-                append(out, QStringLiteral("%"));
-                rest = rest.mid(2);
+                append(out, u"%");
+                i = p + 2;
             } else if (next == QLatin1Char('(')) {
-                const auto m =
-                    reference_pattern().match(rest, 0, QRegularExpression::NormalMatch,
-                                              QRegularExpression::AnchorAtOffsetMatchOption);
-                if (!m.hasMatch()) {
+                const qsizetype end = reference_end(value, p);
+                if (end < 0) {
                     throw Error(QStringLiteral("%1: bad reference '%2' (write '%(name)s', or "
                                                "'%%' for a percent sign)")
-                                    .arg(where(section_, key_), rest));
+                                    .arg(where(section_, key_), value.mid(p)));
                 }
-                const QString name = m.captured(1).toLower();
-                rest = rest.mid(m.capturedEnd());
+                const QString name = value.mid(p + 2, end - p - 4).toLower();
+                i = end;
                 below = std::max(below, reference(name, depth, out));
             } else {
                 throw Error(QStringLiteral("%1: a '%' must be followed by '%' or '(', found "
                                            "'%2' (write '%%' for a percent sign)")
-                                .arg(where(section_, key_), rest));
+                                .arg(where(section_, key_), value.mid(p)));
             }
         }
         return below;
@@ -99,14 +103,14 @@ private:
         return 1 + done->below;
     }
 
-    void append(QString& out, const QString& part) const {
+    void append(QString& out, QStringView part) const {
         if (part.size() > max_interpolated_length - out.size()) {
             throw Error(QStringLiteral("%1: its references make the value longer than %2 "
                                        "characters; a reference repeated over and over? "
                                        "Correct the key in the settings file")
                             .arg(where(section_, key_), QString::number(max_interpolated_length)));
         }
-        out += part;
+        out.append(part);
     }
 
     [[noreturn]] void too_deep() const {
@@ -132,14 +136,21 @@ QString interpolate(const QString& section, const QString& key, const QString& v
 }
 
 void check_percent_syntax(const QString& section, const QString& key, const QString& value) {
+    // As configparser checks a value before storing it: every "%%" taken out, then every
+    // reference of what is left; a "%" that is still there is a lone one.
     QString rest = value;
     rest.remove(QStringLiteral("%%"));
-    rest.remove(reference_pattern());
-    const int p = rest.indexOf(QLatin1Char('%'));
-    if (p >= 0) {
-        throw Error(QStringLiteral("%1: cannot store '%2': a lone '%' (at %3 once '%%' and "
-                                   "references are taken out); write '%%' for a percent sign")
-                        .arg(where(section, key), value, QString::number(p)));
+    qsizetype removed = 0;  // of the references before `p`
+    for (qsizetype p = rest.indexOf(QLatin1Char('%')); p >= 0;
+         p = rest.indexOf(QLatin1Char('%'), p)) {
+        const qsizetype end = reference_end(rest, p);
+        if (end < 0) {
+            throw Error(QStringLiteral("%1: cannot store '%2': a lone '%' (at %3 once '%%' and "
+                                       "references are taken out); write '%%' for a percent sign")
+                            .arg(where(section, key), value, QString::number(p - removed)));
+        }
+        removed += end - p;
+        p = end;
     }
 }
 

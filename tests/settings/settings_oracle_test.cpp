@@ -160,4 +160,66 @@ TEST(Oracle, SameAsConfigparser) {
     std::printf("%d of %d texts read without error\n", read_ok, int(paths.size()));
 }
 
+// The percent rules on their own, value by value: where a store finds a lone "%", and what a
+// lookup makes of the value.
+TEST(Oracle, PercentRulesSameAsConfigparser) {
+    if (QStandardPaths::findExecutable("python3").isEmpty()) GTEST_SKIP() << "no python3";
+    const char* const python_percent = R"(
+import configparser, json, sys
+head = '[s]\nx = X\na = A\na%b = AB\n'
+for v in json.loads(sys.argv[1]):
+    cp = configparser.ConfigParser()
+    cp.read_string(head)
+    try:
+        cp.set('s', 'v', v)
+        at = -1
+    except ValueError as e:
+        at = int(str(e).rsplit(' ', 1)[1])
+    cp = configparser.ConfigParser()
+    cp.read_string(head + 'v = ' + v + '\n')
+    try:
+        value = cp.get('s', 'v')
+    except configparser.Error:
+        value = None
+    print(json.dumps([at, value]))
+)";
+    const QStringList values = {
+        "%%(x)s", "%(a%%)s",  "%(a%b)s",   "%()s",        "%(x)",         "%(x)d",  "%%%",
+        "%",      "a%(x)s%",  "%(x(y)s",   "%(x)s%(",     "%(x)s%%%(a)s", "%%%%",   "%(X)s",
+        "%(x)ss", "%(nope)s", "%()s%(x)s", "50%%%(x)s%d", "%(x)s)s",      "%((x)s", "%(x)s%%(",
+    };
+    QProcess python;
+    test_support::die_with_test(python);
+    python.start("python3", {"-c", python_percent,
+                             QJsonDocument(QJsonArray::fromStringList(values)).toJson()});
+    ASSERT_TRUE(python.waitForFinished(60000));
+    ASSERT_EQ(python.exitCode(), 0) << python.readAllStandardError().toStdString();
+    const QList<QByteArray> lines = python.readAllStandardOutput().split('\n');
+    ASSERT_GE(lines.size(), values.size());
+    const QString head = "[s]\nx = X\na = A\na%b = AB\n";
+    for (int i = 0; i < values.size(); ++i) {
+        const QJsonArray expected = QJsonDocument::fromJson(lines[i]).array();
+        settings::Settings s;
+        s.read_text(head);
+        int at = -1;
+        try {
+            s.set("s", "v", values[i]);
+        } catch (const settings::Error& e) {
+            const std::string what = e.what();
+            const auto p = what.find("(at ");
+            ASSERT_NE(p, std::string::npos) << what;
+            at = std::stoi(what.substr(p + 4));
+        }
+        settings::Settings r;
+        r.read_text(head + "v = " + values[i] + "\n");
+        QJsonValue value;
+        try {
+            value = r.get("s", "v");
+        } catch (const settings::Error&) {
+            value = QJsonValue::Null;
+        }
+        EXPECT_EQ(QJsonArray({at, value}), expected) << values[i].toStdString();
+    }
+}
+
 }  // namespace

@@ -220,6 +220,39 @@ TEST(Get, ReferencesThatMultiplyAreBounded) {
     }
 }
 
+// Values of a million characters: references, doubled percent signs and plain text, many
+// times over, expand whole; a store checks such a value whole too.
+TEST(Get, LongValuesExpandWhole) {
+    const int n = 200000;
+    const struct {
+        QString value, expanded;
+    } cases[] = {
+        {QString("%(x)s").repeated(n), QString("ab").repeated(n)},
+        {QString("%%").repeated(n * 2), QString("%").repeated(n * 2)},
+        {QString("a%%b%(X)s").repeated(n / 2), QString("a%bab").repeated(n / 2)},
+        {QString("c").repeated(n * 5), QString("c").repeated(n * 5)},
+    };
+    for (const auto& c : cases) {
+        Settings s;
+        s.read_text("[s]\nx = ab\nv = " + c.value + "\n");
+        EXPECT_TRUE(s.get("s", "v") == c.expanded) << c.value.left(20).toStdString();
+        s.set("s", "w", c.value);
+        EXPECT_TRUE(s.get("s", "w") == c.expanded) << c.value.left(20).toStdString();
+    }
+    // A lone "%" at the end of a long value: found where it stands once the references and
+    // doubled signs are taken out.
+    Settings s;
+    s.read_text("[s]\nx = ab\n");
+    try {
+        s.set("s", "v", QString("b").repeated(n) + QString("%(x)s%%").repeated(n) + "%");
+        ADD_FAILURE() << "stored a lone '%'";
+    } catch (const Error& e) {
+        EXPECT_NE(std::string(e.what()).find("at 200000 once"), std::string::npos)
+            << std::string(e.what()).substr(0, 100);
+    }
+    EXPECT_FALSE(s.has_key("s", "v"));
+}
+
 TEST(Get, MissingSectionOrKey) {
     Settings s;
     s.read_text("[system]\nbase_server = http://127.0.0.1:8000\n");
