@@ -315,6 +315,12 @@ public:
     // Members shared by the features.
     QString username;
     std::unique_ptr<settings::Settings> config;  // replaced only by a load that succeeds
+    // The error of the last load while it failed: config.ini on disk is then a file that
+    // `config` does not stand for, and every write of it is refused until a load succeeds.
+    QString config_unread;
+    void check_config_writable() const;  // throws (settings::Error) while config_unread is set
+    // The text of a box on a failed save: the error, then `what_to_do` unless it was refused.
+    QString config_save_failure(const std::exception& e, const QString& what_to_do) const;
 
     std::unique_ptr<Modelpath> widget_modelpath;
     std::unique_ptr<Rules> widget_timer_rules;

@@ -57,18 +57,19 @@ void Mydemo::control_junior_reset() {
     control_junior_sbox_kp->setValue(control_values.saved_whole(ControlKey::kp));
 }
 
-// A failure is shown without a modal box, as on the score record.
+// A failure is shown without a modal box, as on the score record. A refused save changes
+// nothing: the saved values stay as they were.
 void Mydemo::control_save() {
     try {
+        check_config_writable();
         control_values.save_into(*config);
         write_config();
     } catch (const std::exception& e) {
         common::report_error("control_save", e.what());
         station::show_notice(
             this, QStringLiteral("参数保存失败"),
-            QString::fromUtf8(e.what()) +
-                QStringLiteral("\n\nThe values were not saved to config.ini. "
-                               "Make it writable (and reload it if it lacks "
-                               "section [threshold]), then press 保存数据 again."));
+            config_save_failure(e, QStringLiteral("参数未保存到config.ini。请确认该文件可写(若缺少"
+                                                  "[threshold]节, 请补上后重载配置), "
+                                                  "然后再按“保存数据”。")));
     }
 }

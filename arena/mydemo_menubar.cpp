@@ -56,11 +56,10 @@ void Mydemo::menubar_concurrent_init() {
     process_code->setStandardInputFile(QProcess::nullDevice());
     connect(process_code.get(), &QProcess::errorOccurred, this, [this](QProcess::ProcessError e) {
         if (e != QProcess::FailedToStart) return;
-        const QString what =
-            QStringLiteral(
-                "The code editor could not be started (command \"code\": %1). Install the editor "
-                "or put its command \"code\" on the search path.")
-                .arg(process_code->errorString());
+        const QString what = QStringLiteral(
+                                 "无法启动代码编辑器(命令\"code\": %1)。请安装编辑器, "
+                                 "或把它的命令\"code\"加入搜索路径(PATH)。")
+                                 .arg(process_code->errorString());
         common::report_error("menubar_file_open", what.toStdString());
         station::show_information(this, QStringLiteral("无法启动编辑器"), what);
     });

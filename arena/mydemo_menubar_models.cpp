@@ -68,11 +68,13 @@ void Mydemo::menubar_model_path_save() {
         if (!station::model_file_accepted(model_section, model_filename)) return;
         const QString level = widget_modelpath->cbbox_kind->currentText();
         try {
+            check_config_writable();  // before the settings in use change
             // "%" is doubled so that the path reads back as chosen.
             config->set(model_section, level, settings::escape_percent(model_filename));
         } catch (const std::exception& e) {
-            station::show_information(this, QStringLiteral("保存配置失败"),
-                                      QString::fromUtf8(e.what()));
+            station::show_information(
+                this, QStringLiteral("保存配置失败"),
+                config_save_failure(e, QStringLiteral("模型路径未保存, config.ini未改动。")));
             throw;
         }
         saveconfig();
@@ -121,9 +123,8 @@ void Mydemo::menubar_model_zln_generate() {
             widget_mazemake->show_in_label(name + QStringLiteral("制作失败"));
             station::show_information(
                 widget_mazemake.get(), QStringLiteral("迷宫模型搭建失败"),
-                QStringLiteral("No world file was made from %1:\n%2\n\nChoose a maze file "
-                               "(16 lines of wall characters) and check that the folder world/ "
-                               "of the project folder exists and can be written.")
+                QStringLiteral("未能由%1生成world文件:\n%2\n\n请选择一个迷宫文件(16行墙壁字符), "
+                               "并确认项目文件夹中的world/文件夹存在且可写。")
                     .arg(zln_filename_model, QString::fromUtf8(e.what())));
             throw;
         }

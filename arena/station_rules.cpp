@@ -39,9 +39,8 @@ QString model_file_hint(const QString& section) {
 
 QString model_entry_missing_text(const QString& section, const QString& level,
                                  bool section_missing) {
-    if (section_missing)
-        return QStringLiteral("config.ini has no section [%1]: add it, reload").arg(section);
-    return QStringLiteral("[%1] has no entry for %2: choose one (更改)").arg(section, level);
+    if (section_missing) return QStringLiteral("config.ini缺少[%1]节: 补上后重载配置").arg(section);
+    return QStringLiteral("[%1]中没有%2: 请选择文件(更改)").arg(section, level);
 }
 
 bool is_maze_file(const QString& path) { return path.endsWith(QLatin1String("ZLN")); }

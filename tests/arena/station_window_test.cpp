@@ -194,10 +194,14 @@ void StationWindowTest::failed_reload_keeps_settings_data() {
         << "line 31: section [robot] appears a second time";
     QTest::newRow("no section maze") << "no maze"
                                      << "[maze]";
+    QTest::newRow("hand edit with a line that is no setting") << "hand edit"
+                                                              << "line 17";
 }
 
 // A reload that fails changes nothing: the settings, the levels and config.ini stay, and the
-// menus, the control panel's save and the respawn go on working with the settings in use.
+// menus and the respawn go on working with the settings in use. No save writes over the file
+// that could not be read, nor over one mended but not reloaded yet; a reload that succeeds
+// lets them write again.
 void StationWindowTest::failed_reload_keeps_settings() {
     QFETCH(QString, fault);
     QFETCH(QString, says);
@@ -215,15 +219,17 @@ void StationWindowTest::failed_reload_keeps_settings() {
         if (fault == "bytes") broken.replace("senior.world", "senior\xff.world");
         if (fault == "repeated") broken.replace("[system]", "[robot]\n[system]");
         if (fault == "no maze") broken.replace("[maze]", "[mazes]");
+        if (fault == "hand edit")
+            broken.replace("threshold_l = 0.085\n", "threshold_l = 0.07\nmeasured again today\n");
         f.write("config.ini", broken);
     }
     const QByteArray file_before = f.read("config.ini");
     w.file_action_reloadconfig->trigger();
     QCOMPARE(f.info_boxes.size(), size_t(1));
     QCOMPARE(f.info_boxes[0].title, QString("重载配置失败"));
-    QVERIFY2(f.info_boxes[0].text.contains(says) &&
-                 f.info_boxes[0].text.contains("settings and levels it had"),
-             qPrintable(f.info_boxes[0].text));
+    QVERIFY2(
+        f.info_boxes[0].text.contains(says) && f.info_boxes[0].text.contains("此前的设置和关卡"),
+        qPrintable(f.info_boxes[0].text));
     QCOMPARE(f.read("config.ini"), file_before);  // left alone
     QCOMPARE(w.arena_cbbox->count(), 5);
     QCOMPARE(w.arena_cbbox->currentText(), QString("senior"));
@@ -243,18 +249,50 @@ void StationWindowTest::failed_reload_keeps_settings() {
         30000);
     QTRY_VERIFY_WITH_TIMEOUT(w.arena_btn_reset_position->isEnabled(), 30000);
     QVERIFY(f.notices.empty());
-    // 保存数据 writes the settings in use back whole, where the file can be replaced.
+    // Both saves are refused with the reload's error and leave the file as it is.
+    const QString reload_error = f.info_boxes[0].text.section("\n\n", 0, 0);
+    const auto refused = [&](const InfoBox& box, const QString& title) {
+        QCOMPARE(box.title, title);
+        QVERIFY2(box.text.contains(reload_error) && box.text.contains("重载配置"),
+                 qPrintable(box.text));
+    };
     w.debug_tab_1->setEnabled(true);
     w.debug_tab_2->setEnabled(true);
     QTest::mouseClick(w.control_btn_save, Qt::LeftButton);
-    if (fault == "folder") {
-        QCOMPARE(f.notices.size(), std::size_t(1));
-        QCOMPARE(f.notices[0].title, QString("参数保存失败"));
-    } else {
-        QVERIFY2(f.notices.empty(), qPrintable(f.notices.empty() ? "" : f.notices[0].text));
-        QCOMPARE(f.read("config.ini"), f.original_config);
-    }
-    QCOMPARE(f.info_boxes.size(), size_t(1));
+    QCOMPARE(f.notices.size(), std::size_t(1));
+    refused(f.notices[0], "参数保存失败");
+    QCOMPARE(f.read("config.ini"), file_before);
+    Modelpath& d = *w.widget_modelpath;
+    const QString level = d.cbbox_kind->currentText();
+    f.chosen_files.enqueue(f.path("new.world"));
+    QTest::mouseClick(d.btn_change, Qt::LeftButton);
+    QTest::mouseClick(d.btn_ok, Qt::LeftButton);
+    QCOMPARE(f.info_boxes.size(), std::size_t(2));
+    refused(f.info_boxes[1], "保存配置失败");
+    QCOMPARE(f.read("config.ini"), file_before);
+    QCOMPARE(w.config->get("maze", level), QString("world/%1.world").arg(level));
+
+    // Mended by hand but not reloaded: still refused (a save would drop the comment).
+    if (fault == "folder") QVERIFY(QDir(f.path("")).rmdir("config.ini"));
+    const QByteArray mended = "# mended by hand\n" + f.original_config;
+    f.write("config.ini", mended);
+    QTest::mouseClick(w.control_btn_save, Qt::LeftButton);
+    QCOMPARE(f.notices.size(), std::size_t(2));
+    refused(f.notices[1], "参数保存失败");
+    QCOMPARE(f.read("config.ini"), mended);
+
+    // Reloaded: both saves write again.
+    w.file_action_reloadconfig->trigger();
+    QCOMPARE(f.info_boxes.size(), std::size_t(2));
+    QTest::mouseClick(w.control_btn_save, Qt::LeftButton);
+    QCOMPARE(f.notices.size(), std::size_t(2));
+    QCOMPARE(f.read("config.ini"), f.original_config);
+    QTest::mouseClick(d.btn_ok, Qt::LeftButton);
+    QCOMPARE(f.info_boxes.size(), std::size_t(2));
+    QByteArray saved = f.original_config;
+    saved.replace(QString("%1 = world/%1.world").arg(level).toUtf8(),
+                  QString("%1 = %2").arg(level, f.path("new.world")).toUtf8());
+    QCOMPARE(f.read("config.ini"), saved);
 }
 
 void StationWindowTest::base_server_read_afresh() {
@@ -378,16 +416,16 @@ void StationWindowTest::model_paths_dialog_without_entry_data() {
     QTest::addColumn<QString>("label");   // for the level "junior"
     QTest::addColumn<bool>("stores");     // a chosen file is stored under "junior"
     QTest::newRow("robot entry") << true << QByteArray("junior = models/micromouse.urdf\n")
-                                 << "[robot] has no entry for junior: choose one (更改)" << true;
+                                 << "[robot]中没有junior: 请选择文件(更改)" << true;
     QTest::newRow("maze entry") << false << QByteArray("junior = world/junior.world\n")
-                                << "[maze] has no entry for junior: choose one (更改)" << true;
+                                << "[maze]中没有junior: 请选择文件(更改)" << true;
     QTest::newRow("robot section")
         << true
         << QByteArray(
                "[robot]\nprimary = models/micromouse.urdf\njunior = models/micromouse.urdf\n"
                "senior = models/micromouse.urdf\ncollege = models/micromouse.urdf\n"
                "university = models/micromouse.urdf\n\n")
-        << "config.ini has no section [robot]: add it, reload" << false;
+        << "config.ini缺少[robot]节: 补上后重载配置" << false;
 }
 
 // The dialog opens for a level that its section lacks and says so on its label.
@@ -416,8 +454,7 @@ void StationWindowTest::model_paths_dialog_without_entry() {
     d.cbbox_kind->setCurrentText("senior");
     QCOMPARE(d.label_path->text(),
              stores ? (robot ? QString("models/micromouse.urdf") : QString("world/senior.world"))
-                    : QString("config.ini has no section [robot]: add it, "
-                              "reload"));
+                    : QString("config.ini缺少[robot]节: 补上后重载配置"));
     d.cbbox_kind->setCurrentText("junior");
     QCOMPARE(d.label_path->text(), label);
     // A file chosen for it is stored under that level.
