@@ -19,7 +19,9 @@
 
 namespace {
 
-QString bin(const QString& program) { return test_support::arena_qenv("ARENA_BIN_DIR") + "/" + program; }
+QString bin(const QString& program) {
+    return test_support::arena_qenv("ARENA_BIN_DIR") + "/" + program;
+}
 
 // A program of the build in `folder`, killed by its id when the test ends first.
 class Program {
@@ -69,9 +71,8 @@ TEST_F(StationDds, ToolStartedByHandHearsTheStationsPrograms) {
     QTemporaryDir project;
     QDir().mkpath(project.filePath("platform"));
     const QString file = project.filePath("platform/cyclonedds-loopback.xml");
-    ASSERT_TRUE(QFile::copy(test_support::arena_qenv("ARENA_SOURCE_DIR") +
-                                "/platform/cyclonedds-loopback.xml",
-                            file));
+    ASSERT_TRUE(QFile::copy(
+        test_support::arena_qenv("ARENA_SOURCE_DIR") + "/platform/cyclonedds-loopback.xml", file));
     // The station's programs: the setting that the station gives itself and what it starts.
     QProcessEnvironment station = by_hand();
     station.insert("CYCLONEDDS_URI", "file://" + file);
