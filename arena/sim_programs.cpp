@@ -5,6 +5,8 @@
 #include <QFileInfo>
 #include <QStandardPaths>
 
+#include <rosdds/station_dds.h>
+
 #include "common/guard.h"
 
 namespace station {
@@ -13,7 +15,6 @@ namespace {
 
 const char* const viewer_names[] = {"robotcam_node", "overheadcam_node"};
 const char* const simulator_names[] = {"gzserver", "gazebo", "gzclient", "gz"};
-const char* const dds_file = "platform/cyclonedds-loopback.xml";
 
 bool is_program(const QString& file) {
     const QFileInfo info(file);
@@ -44,7 +45,10 @@ QString ProgramChoice::program(const QString& name) const {
 }
 
 QStringList stand_in_folders(const QString& own_folder) {
-    return {QDir::cleanPath(own_folder + QStringLiteral("/../libexec")), own_folder};
+    QStringList folders;
+    for (const std::string& folder : rosdds::stand_in_simulator_folders(own_folder.toStdString()))
+        folders << QString::fromStdString(folder);
+    return folders;
 }
 
 ProgramChoice choose_programs(const ProgramPlaces& places) {
@@ -61,8 +65,6 @@ ProgramChoice choose_programs(const ProgramPlaces& places) {
         if (stand_in.isEmpty() && is_program(folder + QStringLiteral("/gzserver")))
             stand_in = folder;
     }
-    const bool installed_server =
-        !installed(QStringLiteral("gzserver"), places.path_variable, ours).isEmpty();
     for (const char* name : simulator_names) {
         const QString on_path = installed(QString::fromLatin1(name), places.path_variable, ours);
         if (!on_path.isEmpty()) {
@@ -72,20 +74,13 @@ ProgramChoice choose_programs(const ProgramPlaces& places) {
         }
         // Else the name stays as it is: its start fails and says so.
     }
-    choice.stand_in_simulator = !installed_server && !stand_in.isEmpty();
-
-    // The stand-ins talk over loopback only, unless DDS is configured already.
-    if (choice.stand_in_simulator && places.user_dds_uri.isEmpty()) {
-        const QString file = QDir(places.project_folder).absoluteFilePath(dds_file);
-        if (QFileInfo(file).isFile()) {
-            choice.dds_uri = QStringLiteral("file://") + file;
-        } else {
-            choice.dds_note = QStringLiteral(
-                                  "%1 is missing: the simulator stand-in and the station "
-                                  "may not find each other; set CYCLONEDDS_URI")
-                                  .arg(file);
-        }
-    }
+    // DDS as every program of the project chooses it.
+    const rosdds::StationDds dds = rosdds::choose_station_dds(
+        {places.own_folder.toStdString(), places.path_variable.toStdString(),
+         places.project_folder.toStdString(), places.user_dds_uri.toStdString()});
+    choice.stand_in_simulator = dds.stand_in_simulator;
+    choice.dds_uri = QString::fromStdString(dds.uri);
+    choice.dds_note = QString::fromStdString(dds.note);
     return choice;
 }
 

@@ -6,6 +6,7 @@
 #include <picture/picture.h>
 #include <rosdds/image.h>
 #include <rosdds/rosdds.h>
+#include <rosdds/station_dds.h>
 
 #include <opencv2/core.hpp>
 
@@ -39,6 +40,7 @@ int viewer_main(const char* program) {
     try {
         picture::namedWindow(Viewer::window_name);
         picture::moveWindow(Viewer::window_name, Viewer::window_x, Viewer::window_y);
+        rosdds::use_station_dds(program);
         rosdds::init();
         Viewer viewer;
         viewer.ros_spin();

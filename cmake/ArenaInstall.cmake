@@ -73,7 +73,7 @@ install(CODE "
       \"every program; then install again)\")
   endif()")
 
-install(FILES config.ini contest.py debug.py requirements.txt README.md LICENSE
+install(FILES config.ini contest.py debug.py robot_program.py requirements.txt README.md LICENSE
   DESTINATION .)
 install(FILES platform/cyclonedds-loopback.xml DESTINATION platform)
 install(DIRECTORY statics models mazes DESTINATION .)

@@ -6,7 +6,9 @@
 # --no-tests: a build/ configured here leaves the tests out (tools/start.sh builds only the
 # station); without it, a build/ configured without the tests is configured again with them.
 # The build runs on every core, or as many jobs as CMAKE_BUILD_PARALLEL_LEVEL says when it
-# is set (CMake reads it then, as for any build it runs without a job count).
+# is set and not empty (CMake reads it then, as for any build it runs without a job count).
+# Empty counts as unset, as it does for cmake --build itself (and CTEST_PARALLEL_LEVEL for
+# ctest, tools/test.sh).
 set -euo pipefail
 cd "$(dirname "${BASH_SOURCE[0]}")/.."
 tests=ON
@@ -21,7 +23,7 @@ elif [ "$tests" = ON ] && grep -qx 'BUILD_TESTING:BOOL=OFF' build/CMakeCache.txt
   cmake -S . -B build -DBUILD_TESTING=ON
 fi
 jobs=()
-[ -n "${CMAKE_BUILD_PARALLEL_LEVEL+set}" ] || jobs=(--parallel "$(nproc)")
+[ -n "${CMAKE_BUILD_PARALLEL_LEVEL:-}" ] || jobs=(--parallel "$(nproc)")
 if [ $# -gt 0 ]; then
   cmake --build --preset default "${jobs[@]}" --target "$@"
 else

@@ -13,17 +13,39 @@ bash tools/build.sh --no-tests station_programs  # the station and what it start
 # The station chooses the simulator, its viewers and their DDS settings itself, as it does
 # when the launcher starts it.
 
-# The stand-in evaluation server, when the settings point at this machine and nothing answers there.
+# The stand-in evaluation server, when the settings point at this machine and nothing listens
+# there. The probe has a time limit: a program that holds the port without answering is named
+# and left alone (a second server cannot take its port), and the station starts all the same.
 server_pid=""
 base=$(sed -n 's/^base_server[[:space:]]*[=:][[:space:]]*//p' config.ini | head -n 1)
-if [[ "$base" =~ ^http://127\.0\.0\.1:([0-9]+)$ ]] && ! curl -s -o /dev/null "$base/"; then
-  mkdir -p build/evaldata
-  build/bin/evalserver --port "${BASH_REMATCH[1]}" build/evaldata >build/evalserver.log 2>&1 &
-  server_pid=$!
-  echo "evaluation server stand-in on $base (data in build/evaldata, log build/evalserver.log)"
+if [[ "$base" =~ ^http://127\.0\.0\.1:([0-9]+)$ ]]; then
+  port=${BASH_REMATCH[1]}
+  probe=0
+  said=$(curl -sS -o /dev/null --connect-timeout 2 --max-time 3 "$base/" 2>&1) || probe=$?
+  case "$probe" in
+    0) echo "evaluation server on $base answers: the station uses it" ;;
+    7)
+      mkdir -p build/evaldata
+      build/bin/evalserver --port "$port" build/evaldata >build/evalserver.log 2>&1 &
+      server_pid=$!
+      echo "evaluation server stand-in on $base (data in build/evaldata, log build/evalserver.log)"
+      ;;
+    *)
+      if [ "$probe" = 28 ]; then
+        found="something listens on $base but did not answer within 3 s"
+      else
+        found="something on $base did not answer as an evaluation server"
+      fi
+      echo "start.sh: $found (${said:-curl exit $probe}): the stand-in evaluation server is" \
+        "not started on that port, and the station's archive and score calls fail until it" \
+        "answers. End the program that holds port $port (ss -ltnp 'sport = :$port' names it)" \
+        "or set another port in base_server of config.ini, then start again." >&2
+      ;;
+  esac
 fi
-# The server ends within a few seconds of its stop signal, whatever its clients do.
-trap '[ -z "$server_pid" ] || { kill "$server_pid" 2>/dev/null; wait "$server_pid" || true; }' EXIT
+# The server ends within a few seconds of its stop signal, whatever its clients do; one that
+# has ended already (its port was taken after all) leaves the script's status as it is.
+trap '[ -z "$server_pid" ] || { kill "$server_pid" 2>/dev/null || true; wait "$server_pid" || true; }' EXIT
 
 # The station runs as a child that this script waits for, so that SIGINT (Ctrl+C here) and
 # SIGTERM (a kill of this script) reach it: it then closes its window and ends the

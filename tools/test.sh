@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Sets up the machine, builds, and runs every test (GUI tests under a virtual display).
 # Tests run on every core, or as many at once as CTEST_PARALLEL_LEVEL says when it is set
-# and not empty (ctest reads it then); the build follows CMAKE_BUILD_PARALLEL_LEVEL (tools/build.sh).
+# and not empty (ctest reads it then; empty counts as unset, as it does for ctest itself); the
+# build follows CMAKE_BUILD_PARALLEL_LEVEL (tools/build.sh) by the same rule.
 set -euo pipefail
 cd "$(dirname "${BASH_SOURCE[0]}")/.."
 bash tools/setup.sh station tests

@@ -2,6 +2,8 @@
 
 #include "signal_stop.h"
 
+#include <rosdds/station_dds.h>
+
 #include <stdexcept>
 
 namespace contestant {
@@ -9,6 +11,7 @@ namespace contestant {
 RobotLink::RobotLink(const std::string& node_name, std::function<void(const std::string&)> on_text,
                      const std::string& text_topic)
     : on_text_(std::move(on_text)) {
+    rosdds::use_station_dds("contestant_mouse");
     rosdds::init();
     node_ = std::make_shared<rosdds::Node>(node_name);
     odom_sub_ = node_->create_subscription<nav_msgs::msg::Odometry>(

@@ -42,9 +42,11 @@ void ContestRunTest::run_to_the_centre() {
     StationFixture f;
     f.write("mazes/maze5.ZLN", open_maze());
     SimLinkSetup sim(f, 88);
-    QFile::remove(f.path("contest.py"));
-    QVERIFY(QFile::copy(test_support::arena_qenv("ARENA_SOURCE_DIR") + "/contest.py",
-                        f.path("contest.py")));
+    for (const char* script : {"contest.py", "robot_program.py"}) {
+        QFile::remove(f.path(script));
+        QVERIFY(QFile::copy(test_support::arena_qenv("ARENA_SOURCE_DIR") + "/" + script,
+                            f.path(script)));
+    }
     f.write("config.ini",
             QByteArray(f.original_config)
                 .replace("base_server = http://127.0.0.1:8000",

@@ -133,7 +133,7 @@ protected:
             QFile::copy(source("statics/" + name), folder + "/statics/" + name);
         write_file(folder + "/platform/cyclonedds-loopback.xml",
                    read_file(source("platform/cyclonedds-loopback.xml")).toUtf8());
-        for (const char* script : {"contest.py", "debug.py"})
+        for (const char* script : {"contest.py", "debug.py", "robot_program.py"})
             write_file(folder + "/" + script, read_file(source(script)).toUtf8());
         generate::Generate world;
         world.generate_all(

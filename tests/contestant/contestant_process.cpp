@@ -23,7 +23,7 @@ std::string project_copy(const std::string& name) {
     const fs::path folder = marker.parent_path() / (name + "-project");
     fs::remove_all(folder);
     fs::create_directories(folder);
-    for (const char* script : {"contest.py", "debug.py"}) {
+    for (const char* script : {"contest.py", "debug.py", "robot_program.py"}) {
         fs::copy_file(fs::path(src) / script, folder / script);
     }
     return folder.string();

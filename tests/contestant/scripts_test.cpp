@@ -1,5 +1,6 @@
 // contest.py and debug.py: they start contestant_mouse in their own process, whose command
-// line stays "python3 contest.py" (what the station stops by), and say so when it is missing.
+// line stays "python3 contest.py" (what the station stops by), and say so when it is missing
+// (or robot_program.py, which finds it for both).
 
 #include "contestant_process.h"
 
@@ -137,4 +138,15 @@ TEST(Scripts, MissingProgramIsReported) {
     EXPECT_NE(p->err().find("contest.py: cannot start " + fake + ": Exec format error"),
               std::string::npos)
         << p->err();
+
+    // The scripts without the finder they share beside them: each names it.
+    fs::remove(folder + "/robot_program.py");
+    for (const char* script : {"contest.py", "debug.py"}) {
+        auto q = start_script(folder, script, {}, script_env(testsupport::test_domain()));
+        EXPECT_EQ(q->wait(30), 127) << script;
+        EXPECT_NE(
+            q->err().find(std::string(script) + ": cannot load robot_program.py from its folder"),
+            std::string::npos)
+            << q->err();
+    }
 }

@@ -1,8 +1,9 @@
 // tools/build.sh against a stand-in cmake: it configures with the `default` preset only
 // when build/ is not configured (or lacks the tests that a whole build needs), and builds
-// with the preset.
+// with the preset. Its job count and tools/test.sh's.
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QRegularExpression>
 
 #include "script_sandbox.h"
@@ -77,23 +78,60 @@ TEST(BuildScript, ConfiguresOnlyWhenNotConfigured) {
     }
 }
 
-// CMAKE_BUILD_PARALLEL_LEVEL, when set, gives the job count as it does to CMake: the build
-// gets no count of its own and cmake reads the variable (empty: the build tool's default).
-TEST(BuildScript, JobsAsCMakeBuildParallelLevelSays) {
-    for (const char* level : {"2", ""}) {
-        SCOPED_TRACE(level);
+// The job counts as CMake and CTest take them: a variable that is set and not empty gives the
+// count, and the scripts pass none of their own; empty counts as unset (cmake --build then
+// leaves the count to the build tool, ctest runs one test at a time), so the scripts give
+// every core.
+namespace {
+
+struct JobsCase {
+    const char* script;
+    const char* variable;
+    const char* value;  // nullptr: unset
+    QStringList calls;
+};
+
+const QString station_target = "\t--target\tstation_programs";
+const QString test_run = "xvfb-run\t-a\t-s\t-screen 0 2560x1440x24\tctest\t--output-on-failure";
+
+const JobsCase jobs_cases[] = {
+    {"build.sh",
+     "CMAKE_BUILD_PARALLEL_LEVEL",
+     "2",
+     {"cmake\t--build\t--preset\tdefault" + station_target, "level=2"}},
+    {"build.sh", "CMAKE_BUILD_PARALLEL_LEVEL", "", {station_build, "level="}},
+    {"build.sh", "CMAKE_BUILD_PARALLEL_LEVEL", nullptr, {station_build, "level=unset"}},
+    {"test.sh", "CTEST_PARALLEL_LEVEL", "2", {test_run, "level=2"}},
+    {"test.sh", "CTEST_PARALLEL_LEVEL", "", {test_run + "\t--parallel\t3", "level="}},
+    {"test.sh", "CTEST_PARALLEL_LEVEL", nullptr, {test_run + "\t--parallel\t3", "level=unset"}},
+};
+
+}  // namespace
+
+TEST(BuildScript, JobsAsCMakeAndCTestTakeTheirVariables) {
+    for (const JobsCase& c : jobs_cases) {
+        SCOPED_TRACE(std::string(c.script) + " with " + c.variable + " " +
+                     (c.value ? "\"" + std::string(c.value) + "\"" : "unset"));
         ScriptSandbox box;
-        box.stand_in("cmake",
-                     "echo \"level=${CMAKE_BUILD_PARALLEL_LEVEL-unset}\" >>\"$TESTBIN_LOG\"\n");
+        const QByteArray report =
+            QByteArray("echo \"level=${") + c.variable + "-unset}\" >>\"$TESTBIN_LOG\"\n";
         box.stand_in("nproc", "echo 3\n");
-        box.write("project/build/CMakeCache.txt", configured);
-        box.write("project/build/build.ninja", "");
-        box.set_env("CMAKE_BUILD_PARALLEL_LEVEL", level);
-        const ScriptRun r = box.run("build.sh", {"--no-tests", "station_programs"});
+        if (QString(c.script) == "build.sh") {
+            box.stand_in("cmake", report);
+            box.write("project/build/CMakeCache.txt", configured);
+            box.write("project/build/build.ninja", "");
+        } else {
+            box.stand_in("xvfb-run", report);
+            box.write("project/tools/setup.sh", "exit 0\n");
+            box.write("project/tools/build.sh", "exit 0\n");
+            QDir().mkpath(box.path("project/build"));
+        }
+        if (c.value) box.set_env(c.variable, c.value);
+        const ScriptRun r = box.run(c.script, QString(c.script) == "build.sh"
+                                                  ? QStringList{"--no-tests", "station_programs"}
+                                                  : QStringList{});
         ASSERT_EQ(r.exit_code, 0) << r.err.toStdString();
-        EXPECT_EQ(box.calls(),
-                  (QStringList{"cmake\t--build\t--preset\tdefault\t--target\tstation_programs",
-                               QString("level=") + level}));
+        EXPECT_EQ(box.calls().filter(QRegularExpression("^(?!nproc\t)")), c.calls);
     }
 }
 

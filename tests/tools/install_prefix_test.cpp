@@ -2,7 +2,7 @@
 // and after a station-only build (tools/start.sh) in a build folder of its own, whose install
 // holds what was built and says what it left out; an install of a build without the station
 // stops before it copies anything. In each prefix the sample contestant finds its robot
-// program.
+// program and the stand-in evaluation server starts as the README gives it.
 #include <gtest/gtest.h>
 
 #include <QDir>
@@ -56,6 +56,26 @@ void contestant_runs_in(const QString& prefix) {
     }
 }
 
+// The README's start of the stand-in evaluation server in the prefix, on a free port: it
+// listens, and keeps its data in P/evaldata.
+void evalserver_runs_in(const QString& prefix) {
+    QProcess server;
+    server.setWorkingDirectory(prefix);
+    server.start(prefix + "/bin/evalserver", {"--port", "0", "evaldata"});
+    ASSERT_TRUE(server.waitForStarted(10000));
+    QByteArray out;
+    while (!out.contains('\n') && server.waitForReadyRead(30000))
+        out += server.readAllStandardOutput();
+    EXPECT_TRUE(out.startsWith("listening on http://127.0.0.1:"))
+        << out.toStdString() << server.readAllStandardError().toStdString();
+    EXPECT_TRUE(QFileInfo(prefix + "/evaldata/archives").isDir());
+    server.terminate();
+    if (!server.waitForFinished(20000)) {
+        server.kill();
+        server.waitForFinished();
+    }
+}
+
 const char* const station_files[] = {"bin/arena",
                                      "bin/robotcam_node",
                                      "bin/overheadcam_node",
@@ -67,6 +87,7 @@ const char* const station_files[] = {"bin/arena",
                                      "libexec/gzclient",
                                      "contest.py",
                                      "debug.py",
+                                     "robot_program.py",
                                      "config.ini",
                                      "launcher.ini",
                                      "platform/cyclonedds-loopback.xml",
@@ -91,6 +112,7 @@ TEST(InstallPrefix, WholeBuildInstallsAProjectFolderThatRunsTheContestant) {
     EXPECT_TRUE(launcher.readAll().contains("station = bin/arena"));
     EXPECT_FALSE(install.out.contains("Not built")) << install.out.toStdString();
     contestant_runs_in(prefix);
+    evalserver_runs_in(prefix);
 }
 
 // A build folder configured as tools/start.sh configures one, holding what a station-only
@@ -122,6 +144,7 @@ TEST(InstallPrefix, StationOnlyBuildInstallsWhatWasBuilt) {
         install.out.contains(QRegularExpression("Not built, so not installed: .*worldbuild")))
         << install.out.toStdString();
     contestant_runs_in(prefix);
+    evalserver_runs_in(prefix);
 
     // Without the station's program the install stops before it copies anything.
     ASSERT_TRUE(QFile::remove(build + "/bin/arena"));

@@ -34,13 +34,13 @@ void ScriptSandbox::write(const QString& name, const QByteArray& text) const {
         throw std::runtime_error("cannot write " + name.toStdString());
 }
 
-void ScriptSandbox::stand_in(const QString& name, const QByteArray& script) const {
+void ScriptSandbox::program(const QString& file, const QByteArray& script) const {
     // Each stand-in logs its name and arguments first, as platform/testbin's do.
-    write("bin/" + name, "#!/usr/bin/env bash\n{ printf '%s' " + name.toUtf8() +
-                             "; printf '\\t%s' \"$@\"; echo; } >>\"$TESTBIN_LOG\"\n" + script);
-    QFile::setPermissions(path("bin/" + name), QFile::ReadOwner | QFile::WriteOwner |
-                                                   QFile::ExeOwner | QFile::ReadGroup |
-                                                   QFile::ExeGroup);
+    const QByteArray name = QFileInfo(file).fileName().toUtf8();
+    write(file, "#!/usr/bin/env bash\n{ printf '%s' " + name +
+                    "; printf '\\t%s' \"$@\"; echo; } >>\"$TESTBIN_LOG\"\n" + script);
+    QFile::setPermissions(path(file), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner |
+                                          QFile::ReadGroup | QFile::ExeGroup);
 }
 
 void ScriptSandbox::start(QProcess& p, const QString& script, const QStringList& args) const {

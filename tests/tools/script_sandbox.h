@@ -24,7 +24,12 @@ public:
     QString path(const QString& name) const { return dir_.filePath(name); }
     void write(const QString& name, const QByteArray& text) const;
     // Adds a stand-in program NAME to the folder ahead on PATH.
-    void stand_in(const QString& name, const QByteArray& script) const;
+    void stand_in(const QString& name, const QByteArray& script) const {
+        program("bin/" + name, script);
+    }
+    // Writes a program at the path `file` below the sandbox that logs its calls as a stand-in
+    // does (under its file name), then runs `script`.
+    void program(const QString& file, const QByteArray& script) const;
     // An environment variable for the scripts; the build's and ctest's job counts are unset
     // unless a test sets them.
     void set_env(const QString& name, const QString& value) { env_.insert(name, value); }

@@ -1,12 +1,23 @@
 // tools/start.sh stopped by a signal: it passes the signal to the station and ends with the
-// station's own status, however soon the station exits.
+// station's own status, however soon the station exits. What it finds at base_server on this
+// machine: nothing listening, a server that answers, a program that holds the port and never
+// answers.
 #include <gtest/gtest.h>
 
 #include <QElapsedTimer>
 #include <QFile>
 #include <QThread>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <atomic>
 #include <csignal>
+#include <stdexcept>
+#include <thread>
 
 #include "script_sandbox.h"
 
@@ -71,6 +82,105 @@ TEST_P(StartScriptStop, EndsWithTheStationsStatus) {
 
 INSTANTIATE_TEST_SUITE_P(Signals, StartScriptStop, testing::ValuesIn(stop_cases),
                          [](const testing::TestParamInfo<StopCase>& info) {
+                             return std::string(info.param.name);
+                         });
+
+// A port on 127.0.0.1 held by this test: bound only (nothing listens), listening without ever
+// taking a connection, or served by a thread that answers every request with 404.
+class Port {
+public:
+    enum Kind { closed, silent, answering };
+    explicit Port(Kind kind) : fd_(::socket(AF_INET, SOCK_STREAM, 0)) {
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t size = sizeof address;
+        if (fd_ < 0 || ::bind(fd_, reinterpret_cast<sockaddr*>(&address), size) != 0 ||
+            ::getsockname(fd_, reinterpret_cast<sockaddr*>(&address), &size) != 0 ||
+            (kind != closed && ::listen(fd_, 16) != 0))
+            throw std::runtime_error("cannot hold a port on 127.0.0.1");
+        number_ = ntohs(address.sin_port);
+        if (kind == answering) server_ = std::thread([this] { serve(); });
+    }
+    ~Port() {
+        done_ = true;
+        if (server_.joinable()) server_.join();
+        ::close(fd_);
+    }
+    int number() const { return number_; }
+
+private:
+    void serve() {
+        while (!done_) {
+            pollfd wait{fd_, POLLIN, 0};
+            if (::poll(&wait, 1, 50) <= 0) continue;
+            const int client = ::accept(fd_, nullptr, nullptr);
+            if (client < 0) continue;
+            char request[4096];
+            (void)!::read(client, request, sizeof request);
+            const char reply[] =
+                "HTTP/1.1 404 Not Found\r\nContent-Length: 0\r\n"
+                "Connection: close\r\n\r\n";
+            (void)!::write(client, reply, sizeof reply - 1);
+            ::close(client);
+        }
+    }
+    int fd_;
+    int number_ = 0;
+    std::atomic<bool> done_{false};
+    std::thread server_;
+};
+
+struct ProbeCase {
+    const char* name;
+    Port::Kind port;
+    bool stand_in;      // start.sh starts the stand-in evaluation server
+    const char* out;    // a line that start.sh writes on standard output, or ""
+    const char* error;  // and on standard error, or ""
+};
+
+const ProbeCase probe_cases[] = {
+    {"NothingListens", Port::closed, true, "evaluation server stand-in on", ""},
+    {"AServerAnswers", Port::answering, false, "answers: the station uses it", ""},
+    {"AProgramHoldsThePortSilently", Port::silent, false, "",
+     "but did not answer within 3 s (curl: (28) "},
+};
+
+void PrintTo(const ProbeCase& c, std::ostream* out) { *out << c.name; }
+
+class StartScriptServer : public testing::TestWithParam<ProbeCase> {};
+
+// The station starts in every case and the script ends with its status (also after a stand-in
+// server that ended at once); a second server never goes on a port that is held.
+TEST_P(StartScriptServer, StartsTheStandInOnlyWhereNothingListens) {
+    const ProbeCase& c = GetParam();
+    Port port(c.port);
+    const QString base = QString("http://127.0.0.1:%1").arg(port.number());
+    ScriptSandbox box;
+    box.write("project/tools/setup.sh", "exit 0\n");
+    box.write("project/tools/build.sh", "exit 0\n");
+    box.write("project/config.ini", ("[system]\nbase_server = " + base + "\n").toUtf8());
+    box.program("project/build/bin/arena", "exit 3\n");
+    box.program("project/build/bin/evalserver", "exit 0\n");
+    const ScriptRun r = box.run("start.sh", {"alice"});
+    ASSERT_EQ(r.exit_code, 3) << r.err.toStdString();
+    QStringList expected;
+    if (c.stand_in)
+        expected << QString("evalserver\t--port\t%1\tbuild/evaldata").arg(port.number());
+    expected << "arena\talice";
+    EXPECT_EQ(box.calls(), expected) << r.err.toStdString();
+    EXPECT_TRUE(r.out.contains(c.out)) << r.out.toStdString();
+    EXPECT_TRUE(r.err.contains(c.error)) << r.err.toStdString();
+    if (*c.error) {
+        EXPECT_TRUE(r.err.contains("something listens on " + base)) << r.err.toStdString();
+        EXPECT_TRUE(
+            r.err.contains(QString("End the program that holds port %1").arg(port.number())))
+            << r.err.toStdString();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Probe, StartScriptServer, testing::ValuesIn(probe_cases),
+                         [](const testing::TestParamInfo<ProbeCase>& info) {
                              return std::string(info.param.name);
                          });
 

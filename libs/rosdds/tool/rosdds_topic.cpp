@@ -5,6 +5,7 @@
 #include "yaml_value.h"
 
 #include <rosdds/rosdds.h>
+#include <rosdds/station_dds.h>
 
 #include <pthread.h>
 #include <signal.h>
@@ -134,6 +135,7 @@ int run(const std::vector<std::string>& args) {
         return usage_error(e.what());
     }
 
+    rosdds::use_station_dds("rosdds_topic");
     stop_on_signals();
     rosdds::init();
     return command == "pub" ? type->pub(pub, std::cout) : type->echo(echo, std::cout);

@@ -4,6 +4,7 @@
 
 #include <rosdds/image.h>
 #include <rosdds/rosdds.h>
+#include <rosdds/station_dds.h>
 
 #include <iostream>
 #include <thread>
@@ -58,6 +59,7 @@ private:
 class RosddsTransport : public Transport {
 public:
     RosddsTransport() {
+        rosdds::use_station_dds("gzserver");
         rosdds::init();
         node_ = std::make_shared<rosdds::Node>("gazebo");
         spinner_ = std::thread([node = node_] {

@@ -1,0 +1,96 @@
+#include "rosdds/station_dds.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <iostream>
+#include <system_error>
+
+namespace rosdds {
+
+const char* const kStationDdsFile = "platform/cyclonedds-loopback.xml";
+
+namespace {
+
+namespace fs = std::filesystem;
+
+bool is_program(const fs::path& file) {
+    std::error_code ec;
+    return fs::is_regular_file(file, ec) && ::access(file.c_str(), X_OK) == 0;
+}
+
+std::string canonical_folder(const fs::path& folder) {
+    std::error_code ec;
+    if (!fs::is_directory(folder, ec)) return {};
+    const fs::path canonical = fs::canonical(folder, ec);
+    return ec ? std::string() : canonical.string();
+}
+
+// A gzserver on PATH outside the folders `ours` (canonical paths).
+bool installed_simulator(const std::string& path_variable, const std::vector<std::string>& ours) {
+    std::size_t from = 0;
+    while (from <= path_variable.size()) {
+        std::size_t to = path_variable.find(':', from);
+        if (to == std::string::npos) to = path_variable.size();
+        const std::string folder = path_variable.substr(from, to - from);
+        from = to + 1;
+        if (folder.empty()) continue;
+        const std::string canonical = canonical_folder(folder);
+        if (canonical.empty() || std::find(ours.begin(), ours.end(), canonical) != ours.end())
+            continue;
+        if (is_program(fs::path(folder) / "gzserver")) return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+std::vector<std::string> stand_in_simulator_folders(const std::string& program_folder) {
+    return {(fs::path(program_folder) / ".." / "libexec").lexically_normal().string(),
+            program_folder};
+}
+
+StationDds choose_station_dds(const StationPlaces& places) {
+    StationDds dds;
+    bool stand_in = false;
+    std::vector<std::string> ours;
+    for (const std::string& folder : stand_in_simulator_folders(places.program_folder)) {
+        const std::string canonical = canonical_folder(folder);
+        if (!canonical.empty()) ours.push_back(canonical);
+        stand_in = stand_in || is_program(fs::path(folder) / "gzserver");
+    }
+    dds.stand_in_simulator = stand_in && !installed_simulator(places.path_variable, ours);
+
+    // The stand-ins talk over loopback only, unless DDS is configured already.
+    if (dds.stand_in_simulator && places.user_uri.empty()) {
+        std::error_code ec;
+        const fs::path file =
+            fs::absolute(fs::path(places.project_folder) / kStationDdsFile, ec).lexically_normal();
+        if (fs::is_regular_file(file, ec)) {
+            dds.uri = "file://" + file.string();
+        } else {
+            dds.note = file.string() +
+                       " is missing: the station and the programs it starts may not hear each "
+                       "other over DDS; start in the project folder or set CYCLONEDDS_URI";
+        }
+    }
+    return dds;
+}
+
+void use_station_dds(const std::string& program) {
+    const char* user = std::getenv("CYCLONEDDS_URI");
+    if (user && *user) return;
+    std::error_code ec;
+    StationPlaces places;
+    places.program_folder = fs::read_symlink("/proc/self/exe", ec).parent_path().string();
+    if (ec) return;  // no folder to look in: Cyclone's defaults
+    if (const char* path = std::getenv("PATH")) places.path_variable = path;
+    places.project_folder = fs::current_path(ec).string();
+    const StationDds dds = choose_station_dds(places);
+    if (!dds.uri.empty()) ::setenv("CYCLONEDDS_URI", dds.uri.c_str(), 1);
+    if (!dds.note.empty()) std::cerr << program << ": DDS: " << dds.note << std::endl;
+}
+
+}  // namespace rosdds
