@@ -45,5 +45,6 @@ void Mydemo::menubar_file_reload() {
                                    "保存数据) writes the settings in use to config.ini whole."));
             throw;
         }
+        score_upload_retry();
     });
 }

@@ -62,7 +62,7 @@ struct ArchiveStation {
     }
 };
 
-const QString no_answer = "no answer from the evaluation server";
+const QString no_answer = "评测服务器没有回答";
 
 }  // namespace
 
@@ -124,7 +124,7 @@ void ArchiveWindowTest::status_upload_download() {
     // An unwritable save path: nothing written, the dialog says so.
     s.saves.enqueue(s.f.path("no such folder/contest.zip"));
     s.press(w.widget_upload->btn_download);
-    QVERIFY2(s.text().startsWith("cannot write the archive to " + s.f.path("no such folder")),
+    QVERIFY2(s.text().startsWith("无法把程序包保存到 " + s.f.path("no such folder")),
              qPrintable(s.text()));
     QVERIFY(s.f.info_boxes.empty());
 }
@@ -191,7 +191,7 @@ void ArchiveWindowTest::https_with_trusted_certificate() {
     qunsetenv("CURL_CA_BUNDLE");
     s.press(w.control_btn_upload);
     QVERIFY(w.widget_upload->isVisible());
-    QVERIFY2(s.text().startsWith("the evaluation server's certificate is not trusted"),
+    QVERIFY2(s.text().startsWith("评测服务器的证书不受信任"),
              qPrintable(s.text()));
 
     // Trusted through CURL_CA_BUNDLE, which the score upload's curl reads as well.
@@ -230,8 +230,8 @@ void ArchiveWindowTest::silent_trickling_refusing_untrusted() {
         {silent.base(), true, no_answer},
         {trickling.base(), true, no_answer},
         {refusing.base(), false,
-         "the evaluation server refused the request: HTTP 400 (invalid user name: alice)"},
-        {s.server->base(), false, "the evaluation server's certificate is not trusted"},
+         "评测服务器拒绝了请求：HTTP 400（invalid user name: alice）"},
+        {s.server->base(), false, "评测服务器的证书不受信任"},
     };
     for (const auto& c : cases) {
         w.config->set("system", "base_server", QString::fromStdString(c.base));
