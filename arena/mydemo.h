@@ -264,7 +264,7 @@ public:
     void score_upload_start_failed(QProcess::ProcessError error);
     void score_upload_failed(evalclient::ScoreTrouble trouble);  // the record stays queued
     void score_upload_went();   // a record left the queue: the outbox and the notice follow
-    bool score_outbox_save();  // false when the outbox could not be written
+    bool score_outbox_save();   // false when the outbox could not be written
     void score_upload_close();  // waits at most score_close_wait_ms, keeps what is left
     // Control panel values and persistence (mydemo_control.cpp).
     void control_init();
@@ -305,14 +305,14 @@ public:
     // many went since.
     std::optional<evalclient::ScoreTrouble> score_upload_trouble;
     std::size_t score_upload_sent_since_trouble = 0;
-    std::string score_upload_address;               // where the record in flight goes
-    std::unique_ptr<QTimer> score_retry_timer;      // tries the waiting records again
+    std::string score_upload_address;           // where the record in flight goes
+    std::unique_ptr<QTimer> score_retry_timer;  // tries the waiting records again
     int score_retry_ms = 60000;
     std::string score_outbox_path = evalclient::score_outbox_file;
-    bool score_outbox_writable = true;              // false: a broken file that stays put
-    bool score_outbox_failure_shown = false;        // until a write succeeds again
-    int score_close_wait_ms = 5000;                 // how long the close waits for the queue
-    bool score_upload_closing = false;              // the window goes: no more boxes
+    bool score_outbox_writable = true;        // false: a broken file that stays put
+    bool score_outbox_failure_shown = false;  // until a write succeeds again
+    int score_close_wait_ms = 5000;           // how long the close waits for the queue
+    bool score_upload_closing = false;        // the window goes: no more boxes
     // Time limit of each call to the evaluation server (archive calls, score uploads).
     int server_time_limit_seconds = evalclient::score_upload_total_seconds;
     // The three archive calls, each refused while it runs.

@@ -26,17 +26,20 @@ void Mydemo::score_upload_init() {
     evalclient::OutboxLoad load = evalclient::load_score_outbox(score_outbox_path);
     score_outbox_writable = load.writable;
     if (!load.problem.empty()) {
+        // A file that stays where it is would bring its records back at every start: they
+        // are not sent from it.
         const std::string text =
             "无法完整读取 " + score_outbox_path + "：" + load.problem + "。\n\n" +
-            (load.moved_to.empty()
-                 ? "文件保持原样；本次运行不改写它，关闭时仍未上传的记录只保存在 score.txt 中。"
-                   "请修复该文件（或其权限）后重新启动工作站。"
-                 : "原文件已改名为 " + load.moved_to + "，内容没有丢失。") +
-            "\n\n其中已读出的 " + std::to_string(load.entries.size()) +
-            " 条记录现在先上传；其余记录都在 score.txt 中，请查看该文件，必要时交给比赛组织方。";
+            (load.writable ? "原文件已改名为 " + load.moved_to + "，内容没有丢失。其中已读出的 " +
+                                 std::to_string(load.entries.size()) + " 条记录现在先上传。"
+                           : std::string("文件保持原样，其中的记录本次不上传；本次运行也不改写它，"
+                                         "关闭时仍未上传的记录只保存在 score.txt 中。请修复该文件"
+                                         "（或其所在文件夹）后重新启动工作站。")) +
+            "\n\n所有记录都在 score.txt 中，请查看，必要时交给比赛组织方。";
         common::report_error("score upload", text);
         station::show_notice(this, QString::fromUtf8(station::score_outbox_title), text_of(text));
     }
+    if (!load.writable) load.entries.clear();
     for (evalclient::ScoreEntry& entry : load.entries) score_queue.push(std::move(entry));
     if (!load.moved_to.empty()) score_outbox_save();
     score_upload_next();
@@ -46,10 +49,10 @@ void Mydemo::score_upload_push(std::string record) {
     score_queue.push({std::move(record), username.toStdString()});
     score_outbox_save();
     if (score_upload_trouble) {
-        station::update_notice(this, QString::fromUtf8(station::score_upload_failed_title),
-                               text_of(evalclient::score_upload_notice_text(
-                                   *score_upload_trouble, score_queue.size(),
-                                   score_retry_ms / 1000)));
+        station::update_notice(
+            this, QString::fromUtf8(station::score_upload_failed_title),
+            text_of(evalclient::score_upload_notice_text(*score_upload_trouble, score_queue.size(),
+                                                         score_retry_ms / 1000)));
     }
     score_upload_next();
 }
@@ -70,7 +73,8 @@ void Mydemo::score_upload_next() {
         base = base_server();
     } catch (const std::exception&) {
         score_upload_failed(
-            {entry->record, {evalclient::UploadEnd::setup, "config.ini 的 [system] 中没有 base_server", 0, {}},
+            {entry->record,
+             {evalclient::UploadEnd::setup, "config.ini 的 [system] 中没有 base_server", 0, {}},
              "（未设置地址）"});
         return;
     }
@@ -105,9 +109,9 @@ void Mydemo::score_upload_finished(int exit_code, QProcess::ExitStatus status) {
             common::report_error("score upload",
                                  evalclient::score_upload_refusal_text(record, outcome.why));
             if (!score_upload_closing) {
-                station::show_notice(this, QString::fromUtf8(station::score_refused_title),
-                                     text_of(evalclient::score_refusal_notice_text(
-                                         score_queue.set_aside())));
+                station::show_notice(
+                    this, QString::fromUtf8(station::score_refused_title),
+                    text_of(evalclient::score_refusal_notice_text(score_queue.set_aside())));
             }
             break;
         case evalclient::UploadEnd::setup:
@@ -124,10 +128,10 @@ void Mydemo::score_upload_went() {
     if (!score_upload_trouble || score_upload_closing) return;
     const QString failed_title = QString::fromUtf8(station::score_upload_failed_title);
     if (!score_queue.empty()) {
-        station::update_notice(this, failed_title,
-                               text_of(evalclient::score_upload_notice_text(
-                                   *score_upload_trouble, score_queue.size(),
-                                   score_retry_ms / 1000)));
+        station::update_notice(
+            this, failed_title,
+            text_of(evalclient::score_upload_notice_text(*score_upload_trouble, score_queue.size(),
+                                                         score_retry_ms / 1000)));
         return;
     }
     const std::string text = evalclient::score_upload_recovered_text(
@@ -145,15 +149,16 @@ void Mydemo::score_upload_start_failed(QProcess::ProcessError error) {
     score_upload_failed(
         {score_queue.records().front().record,
          {evalclient::UploadEnd::failed,
-          evalclient::score_upload_start_failure(process_score->errorString().toStdString()), 0,
+          evalclient::score_upload_start_failure(process_score->errorString().toStdString()),
+          0,
           {}},
          score_upload_address});
 }
 
 void Mydemo::score_upload_failed(evalclient::ScoreTrouble trouble) {
     score_queue.failed();
-    const std::string text = evalclient::score_upload_notice_text(trouble, score_queue.size(),
-                                                                  score_retry_ms / 1000);
+    const std::string text =
+        evalclient::score_upload_notice_text(trouble, score_queue.size(), score_retry_ms / 1000);
     common::report_error("score upload", text);
     // Shown when the fault is new or asks for another check; else only the count follows.
     const evalclient::UploadOutcome* before =

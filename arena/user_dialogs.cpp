@@ -47,8 +47,8 @@ namespace {
 // The shown box of that title; a closed one waits for its deletion and is not counted.
 QMessageBox* open_notice(QWidget* parent, const QString& title) {
     if (!parent) return nullptr;
-    for (QMessageBox* box : parent->findChildren<QMessageBox*>(
-             QStringLiteral("notice: ") + title, Qt::FindDirectChildrenOnly))
+    for (QMessageBox* box : parent->findChildren<QMessageBox*>(QStringLiteral("notice: ") + title,
+                                                               Qt::FindDirectChildrenOnly))
         if (box->isVisible()) return box;
     return nullptr;
 }

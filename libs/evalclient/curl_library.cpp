@@ -28,8 +28,8 @@ Loaded load() {
     void* handle = dlopen(kLibraryName, RTLD_NOW | RTLD_LOCAL);
     if (!handle) {
         const char* why = dlerror();
-        loaded.error = std::string("无法加载 ") + kLibraryName + "：" +
-                       (why ? why : "未知错误") + "（请安装软件包 libcurl4）";
+        loaded.error = std::string("无法加载 ") + kLibraryName + "：" + (why ? why : "未知错误") +
+                       "（请安装软件包 libcurl4）";
         return loaded;
     }
     CurlLibrary& l = loaded.library;

@@ -111,7 +111,8 @@ OutboxLoad load_score_outbox(const std::string& path) {
 
 void save_score_outbox(const std::string& path, const std::deque<ScoreEntry>& entries) {
     try {
-        if (!entries.empty()) return common::write_file_atomically(path, encode_score_outbox(entries));
+        if (!entries.empty())
+            return common::write_file_atomically(path, encode_score_outbox(entries));
         if (std::remove(path.c_str()) != 0 && errno != ENOENT)
             throw common::FileError("remove", path, std::strerror(errno));
     } catch (const common::FileError& e) {

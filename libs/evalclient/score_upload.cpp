@@ -57,8 +57,7 @@ UploadReply score_upload_reply(const std::string& output) {
     }
     const std::size_t body_end = output.rfind('\n', split - 1);
     if (body_end == std::string::npos) return none;
-    return {output.substr(0, body_end), status,
-            output.substr(body_end + 1, split - body_end - 1)};
+    return {output.substr(0, body_end), status, output.substr(body_end + 1, split - body_end - 1)};
 }
 
 std::string score_record_name(const std::string& record) {
@@ -110,7 +109,7 @@ UploadEnd score_answer_end(int status) {
 std::string score_upload_failure(bool crashed, int exit_code, const std::string& error,
                                  const std::string& reply) {
     const std::string stderr_text = trimmed(error);
-    std::string why = crashed              ? "curl 异常结束"
+    std::string why = crashed               ? "curl 异常结束"
                       : stderr_text.empty() ? "curl 以退出码 " + std::to_string(exit_code) + " 结束"
                                             : stderr_text;
     return why + server_said(reply);
@@ -120,10 +119,13 @@ UploadOutcome score_upload_outcome(bool crashed, int exit_code, const std::strin
                                    const std::string& error) {
     const UploadReply reply = score_upload_reply(output);
     const UploadEnd end = reply.status == 0 ? UploadEnd::sent : score_answer_end(reply.status);
-    if (!crashed && exit_code == 0 && end == UploadEnd::sent) return {UploadEnd::sent, {}, reply.status, {}};
+    if (!crashed && exit_code == 0 && end == UploadEnd::sent)
+        return {UploadEnd::sent, {}, reply.status, {}};
     if (crashed || end == UploadEnd::failed || end == UploadEnd::sent)
-        return {UploadEnd::failed, score_upload_failure(crashed, exit_code, error, reply.body),
-                reply.status, {}};
+        return {UploadEnd::failed,
+                score_upload_failure(crashed, exit_code, error, reply.body),
+                reply.status,
+                {}};
     return {end, "HTTP " + std::to_string(reply.status) + server_said(reply.body), reply.status,
             reply.redirect};
 }
@@ -161,7 +163,8 @@ std::string score_upload_notice_text(const ScoreTrouble& trouble, std::size_t wa
         text += "请检查 config.ini 中的 base_server，并确认评测服务器正在运行。";
     return text + "\n\n" + kept_in_score_file + "，没有被丢弃。现有 " + std::to_string(waiting) +
            " 条成绩记录等待上传（包括这一条），每 " + std::to_string(retry_seconds) +
-           " 秒自动重试一次，重载配置成功后也立即重试；关闭工作站时仍未上传的记录下次启动时先上传。";
+           " 秒自动重试一次，重载配置成功后也立即重试；关闭工作站时仍未上传的记录下次启动时先上传"
+           "。";
 }
 
 std::string score_upload_recovered_text(std::size_t sent, const std::string& address) {

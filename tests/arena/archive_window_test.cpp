@@ -149,7 +149,7 @@ void ArchiveWindowTest::wrong_names_send_nothing() {
     // says why.
     s.uploads.enqueue(s.f.path("missing-contest.zip"));
     s.press(w.widget_upload->btn_upload);
-    QVERIFY2(s.text().startsWith("cannot open " + s.f.path("missing-contest.zip")),
+    QVERIFY2(s.text().startsWith("无法读取程序包 " + s.f.path("missing-contest.zip")),
              qPrintable(s.text()));
     s.f.write("oldcontest.zip", "old");
     s.uploads.enqueue(s.f.path("oldcontest.zip"));
@@ -191,8 +191,7 @@ void ArchiveWindowTest::https_with_trusted_certificate() {
     qunsetenv("CURL_CA_BUNDLE");
     s.press(w.control_btn_upload);
     QVERIFY(w.widget_upload->isVisible());
-    QVERIFY2(s.text().startsWith("评测服务器的证书不受信任"),
-             qPrintable(s.text()));
+    QVERIFY2(s.text().startsWith("评测服务器的证书不受信任"), qPrintable(s.text()));
 
     // Trusted through CURL_CA_BUNDLE, which the score upload's curl reads as well.
     qputenv("CURL_CA_BUNDLE", QByteArray::fromStdString(tls.cert));
@@ -229,8 +228,7 @@ void ArchiveWindowTest::silent_trickling_refusing_untrusted() {
     } cases[] = {
         {silent.base(), true, no_answer},
         {trickling.base(), true, no_answer},
-        {refusing.base(), false,
-         "评测服务器拒绝了请求：HTTP 400（invalid user name: alice）"},
+        {refusing.base(), false, "评测服务器拒绝了请求：HTTP 400（invalid user name: alice）"},
         {s.server->base(), false, "评测服务器的证书不受信任"},
     };
     for (const auto& c : cases) {

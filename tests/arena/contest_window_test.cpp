@@ -548,7 +548,8 @@ void ContestWindowTest::score_uploads_in_order_through_slow_silent_refusing_serv
     QVERIFY(w.score_queue.set_aside().empty());
     // The window says that the records that waited have gone.
     QCOMPARE(s.f.notices.back().title, QString("成绩已补传"));
-    QVERIFY2(s.f.notices.back().text.contains("本次补传 4 条"), qPrintable(s.f.notices.back().text));
+    QVERIFY2(s.f.notices.back().text.contains("本次补传 4 条"),
+             qPrintable(s.f.notices.back().text));
     QVERIFY(!QFile::exists(s.f.path("score_unsent.txt")));  // nothing waits
 
     // Every record arrived once, in the order of score.txt, under the user's name.
@@ -594,8 +595,7 @@ void ContestWindowTest::score_refused_for_good_is_set_aside() {
     // Said in the window with its run and the server's reason; nothing else was shown.
     QCOMPARE(s.f.notices.size(), std::size_t(1));
     QCOMPARE(s.f.notices[0].title, QString("成绩被服务器拒收"));
-    for (const char* part :
-         {"运行 Id:125（", "HTTP 400", "run 125 is not registered", "score.txt"})
+    for (const char* part : {"运行 Id:125（", "HTTP 400", "run 125 is not registered", "score.txt"})
         QVERIFY2(s.f.notices[0].text.contains(part), qPrintable(s.f.notices[0].text));
     QVERIFY2(err.text().contains("拒收了运行 Id:125（"), qPrintable(err.text()));
 
@@ -614,12 +614,12 @@ void ContestWindowTest::score_refused_for_good_is_set_aside() {
     run(1700000003.375);
     QVERIFY(settled());
     QVERIFY(w.score_queue.empty());
-    const auto refusal = std::find_if(s.f.notices.rbegin(), s.f.notices.rend(), [](const InfoBox& n) {
-        return n.title == "成绩被服务器拒收";
-    });
+    const auto refusal =
+        std::find_if(s.f.notices.rbegin(), s.f.notices.rend(),
+                     [](const InfoBox& n) { return n.title == "成绩被服务器拒收"; });
     QVERIFY(refusal != s.f.notices.rend() && refusal != s.f.notices.rbegin());
-    for (const char* part :
-         {"拒收了 2 条成绩记录", "运行 Id:125（", "运行 Id:75（", "HTTP 422；服务器回答：no such run"})
+    for (const char* part : {"拒收了 2 条成绩记录", "运行 Id:125（", "运行 Id:75（",
+                             "HTTP 422；服务器回答：no such run"})
         QVERIFY2(refusal->text.contains(part), qPrintable(refusal->text));
     QCOMPARE(s.f.notices.back().title, QString("成绩已补传"));
     records = file_records(s.f.read("score.txt"));
@@ -678,16 +678,14 @@ void ContestWindowTest::broken_outbox_is_said_and_kept() {
     StationFixture f;
     const QByteArray record = "Thu Dec 17 05:15:30 2026  Id:375\nrecord\n";
     const QByteArray broken = "score records not yet sent, format 1\nuser 5\nalice\nrecord " +
-                              QByteArray::number(record.size()) + "\n" + record +
-                              "\nuser 3\nbo";
+                              QByteArray::number(record.size()) + "\n" + record + "\nuser 3\nbo";
     f.write("score_unsent.txt", broken);
     f.write("config.ini",
             QByteArray(f.original_config)
                 .replace("base_server = http://127.0.0.1:8000",
                          "base_server = " + QByteArray::fromStdString(server.base())));
     Mydemo& w = f.start();
-    QTRY_VERIFY_WITH_TIMEOUT(w.score_queue.empty() && server.accepted_bodies().size() == 1,
-                             30000);
+    QTRY_VERIFY_WITH_TIMEOUT(w.score_queue.empty() && server.accepted_bodies().size() == 1, 30000);
     QCOMPARE(arrived_records(server), QStringList{QString::fromUtf8(record)});
     QCOMPARE(f.notices.size(), std::size_t(1));
     QCOMPARE(f.notices[0].title, QString("未上传成绩记录文件"));
@@ -700,7 +698,7 @@ void ContestWindowTest::broken_outbox_is_said_and_kept() {
 }
 
 void ContestWindowTest::wrong_address_keeps_records_until_reload_data() {
-    QTest::addColumn<int>("status");  // the scripted answer; 0: the real server, a wrong path
+    QTest::addColumn<int>("status");     // the scripted answer; 0: the real server, a wrong path
     QTest::addColumn<QString>("check");  // a part of what the notice says to check
     QTest::newRow("wrong path 404") << 0 << "没有成绩上传接口";
     QTest::newRow("login 401") << 401 << "要求登录或拒绝访问";
@@ -717,10 +715,10 @@ void ContestWindowTest::wrong_address_keeps_records_until_reload() {
     QFETCH(QString, check);
     evaltest::TempDir data;
     evaltest::ServerProcess server(data.path());
-    evaltest::ScriptedServer scripted({evaltest::ScriptedServer::Kind::reply, status,
-                                       "<html>login or moved</html>\n"});
-    const QByteArray wrong = QByteArray::fromStdString(
-        status == 0 ? server.base() + "/contest/score" : scripted.base());
+    evaltest::ScriptedServer scripted(
+        {evaltest::ScriptedServer::Kind::reply, status, "<html>login or moved</html>\n"});
+    const QByteArray wrong =
+        QByteArray::fromStdString(status == 0 ? server.base() + "/contest/score" : scripted.base());
     ContestStation s(wrong);
     Mydemo& w = *s.w;
     StderrCapture err;

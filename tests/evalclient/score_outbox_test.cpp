@@ -28,7 +28,8 @@ TEST(ScoreOutbox, RecordsComeBackAsTheyWent) {
     const evalclient::OutboxContent back = evalclient::decode_score_outbox(text);
     EXPECT_EQ(back.error, "");
     EXPECT_EQ(back.entries, entries);
-    EXPECT_TRUE(evalclient::decode_score_outbox(evalclient::encode_score_outbox({})).entries.empty());
+    EXPECT_TRUE(
+        evalclient::decode_score_outbox(evalclient::encode_score_outbox({})).entries.empty());
 }
 
 TEST(ScoreOutbox, ABrokenTextKeepsTheWholeRecordsBeforeTheFault) {
@@ -45,7 +46,7 @@ TEST(ScoreOutbox, ABrokenTextKeepsTheWholeRecordsBeforeTheFault) {
         {first + "user x\nalice\n", 1},
         {first + "user 99999999999999999999\n", 1},
         {first + "user 18446744073709551615\nab\n", 1},
-        {first + "user 1\nab\n", 1},            // no line feed where the name should end
+        {first + "user 1\nab\n", 1},           // no line feed where the name should end
         {first + "user 1\na\nrecord 2\n", 1},  // a name without its record
         {first + "garbage", 1},
     };

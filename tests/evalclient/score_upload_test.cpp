@@ -1,8 +1,8 @@
 // The score upload: curl's arguments, the failure texts, and the queue of records to send.
 #include <gtest/gtest.h>
 
-#include <stdexcept>
 #include <deque>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -76,8 +76,8 @@ TEST(ScoreUpload, TheStatusLineFollowsTheReply) {
          "https://new.example/mzhub/uploadscore/"},
         {"\n\n000", "", 0, ""},
         {"", "", 0, ""},
-        {"1", "1", 0, ""},              // no status line
-        {"1\n200", "1\n200", 0, ""},    // no redirection line
+        {"1", "1", 0, ""},                // no status line
+        {"1\n200", "1\n200", 0, ""},      // no redirection line
         {"a\n\n20x", "a\n\n20x", 0, ""},  // not a status
         {"a\n\n2000", "a\n\n2000", 0, ""},
     };
@@ -154,8 +154,8 @@ TEST(ScoreUpload, NoticesSayWhatToCheckAndHowManyWait) {
     const std::string url = "http://127.0.0.1:8000/wrong/mzhub/uploadscore/";
     const auto notice = [&](End end, int status, const std::string& why,
                             const std::string& redirect = {}) {
-        return evalclient::score_upload_notice_text({record, {end, why, status, redirect}, url},
-                                                    3, 60);
+        return evalclient::score_upload_notice_text({record, {end, why, status, redirect}, url}, 3,
+                                                    60);
     };
     // Each names the record, the address and what came back, and keeps the count.
     const struct {

@@ -29,7 +29,8 @@ OutboxContent decode_score_outbox(const std::string& text);
 // What a start found in the outbox file. A file that cannot be read whole is never written
 // over: it is renamed aside (to `moved_to`, "PATH.broken-YYYYmmdd-HHMMSS"), and the records
 // read before the fault are sent. When even the rename fails, `writable` is false: the file
-// stays as it is and this run of the station keeps its queue in memory only.
+// stays as it is, its records are not sent (they would come again at every start), and this
+// run of the station keeps its queue in memory only.
 struct OutboxLoad {
     std::deque<ScoreEntry> entries;
     std::string problem;  // empty when the file was missing or read whole
