@@ -301,10 +301,10 @@ public:
     std::unique_ptr<QTimer> ros_mouse_speed_timer;  // speed display, 100 ms
     std::unique_ptr<QProcess> process_score;        // posts the score records
     evalclient::ScoreQueue score_queue;             // records still to send, oldest first
-    // The failure shown in the window, until the records that waited have gone, and how
-    // many went since.
+    // The failure shown in the window, until no record waits any more, and how many were
+    // sent and refused since.
     std::optional<evalclient::ScoreTrouble> score_upload_trouble;
-    std::size_t score_upload_sent_since_trouble = 0;
+    std::size_t score_upload_sent_since_trouble = 0, score_upload_refused_since_trouble = 0;
     std::string score_upload_address;           // where the record in flight goes
     std::unique_ptr<QTimer> score_retry_timer;  // tries the waiting records again
     int score_retry_ms = 60000;

@@ -106,6 +106,7 @@ void Mydemo::score_upload_finished(int exit_code, QProcess::ExitStatus status) {
             break;
         case evalclient::UploadEnd::refused:
             score_queue.refused(outcome.why);
+            if (score_upload_trouble) ++score_upload_refused_since_trouble;
             common::report_error("score upload",
                                  evalclient::score_upload_refusal_text(record, outcome.why));
             if (!score_upload_closing) {
@@ -135,13 +136,14 @@ void Mydemo::score_upload_went() {
         return;
     }
     const std::string text = evalclient::score_upload_recovered_text(
-        score_upload_sent_since_trouble, score_upload_trouble->address);
+        score_upload_sent_since_trouble, score_upload_refused_since_trouble,
+        score_upload_trouble->address);
     common::report_error("score upload", text);
     station::close_notice(this, failed_title);
     station::show_notice(this, QString::fromUtf8(station::score_upload_recovered_title),
                          text_of(text));
     score_upload_trouble.reset();
-    score_upload_sent_since_trouble = 0;
+    score_upload_sent_since_trouble = score_upload_refused_since_trouble = 0;
 }
 
 void Mydemo::score_upload_start_failed(QProcess::ProcessError error) {

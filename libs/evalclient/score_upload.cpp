@@ -167,9 +167,13 @@ std::string score_upload_notice_text(const ScoreTrouble& trouble, std::size_t wa
            "。";
 }
 
-std::string score_upload_recovered_text(std::size_t sent, const std::string& address) {
-    return "之前等待的成绩记录已全部上传到 " + address + "（本次补传 " + std::to_string(sent) +
-           " 条）。";
+std::string score_upload_recovered_text(std::size_t sent, std::size_t refused,
+                                        const std::string& address) {
+    return "之前等待的成绩记录已不再等待：" + std::to_string(sent) + " 条已补传到 " + address +
+           (refused == 0
+                ? std::string()
+                : "，" + std::to_string(refused) + " 条被服务器拒收（见“成绩被服务器拒收”）") +
+           "。";
 }
 
 std::string score_upload_refusal_text(const std::string& record, const std::string& why) {

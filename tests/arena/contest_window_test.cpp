@@ -548,8 +548,7 @@ void ContestWindowTest::score_uploads_in_order_through_slow_silent_refusing_serv
     QVERIFY(w.score_queue.set_aside().empty());
     // The window says that the records that waited have gone.
     QCOMPARE(s.f.notices.back().title, QString("成绩已补传"));
-    QVERIFY2(s.f.notices.back().text.contains("本次补传 4 条"),
-             qPrintable(s.f.notices.back().text));
+    QVERIFY2(s.f.notices.back().text.contains("4 条已补传到"), qPrintable(s.f.notices.back().text));
     QVERIFY(!QFile::exists(s.f.path("score_unsent.txt")));  // nothing waits
 
     // Every record arrived once, in the order of score.txt, under the user's name.
@@ -622,6 +621,9 @@ void ContestWindowTest::score_refused_for_good_is_set_aside() {
                              "HTTP 422；服务器回答：no such run"})
         QVERIFY2(refusal->text.contains(part), qPrintable(refusal->text));
     QCOMPARE(s.f.notices.back().title, QString("成绩已补传"));
+    QVERIFY2(s.f.notices.back().text.contains("2 条已补传到") &&
+                 s.f.notices.back().text.contains("1 条被服务器拒收"),
+             qPrintable(s.f.notices.back().text));
     records = file_records(s.f.read("score.txt"));
     QCOMPARE(records.size(), 6);
     QCOMPARE(arrived_records(server),
@@ -749,6 +751,7 @@ void ContestWindowTest::wrong_address_keeps_records_until_reload() {
              s.f.read("score.txt"));
     QCOMPARE(file_records(s.f.read("score.txt")).size(), 2);
     QCOMPARE(s.f.notices.back().title, QString("成绩已补传"));
+    QVERIFY2(s.f.notices.back().text.contains("2 条已补传到"), qPrintable(s.f.notices.back().text));
     QVERIFY(s.f.info_boxes.empty());
     QVERIFY(!QFile::exists(s.f.path("score_unsent.txt")));
 }
@@ -793,7 +796,7 @@ void ContestWindowTest::waiting_records_go_by_themselves() {
     QVERIFY(!box("成绩上传失败"));
     QMessageBox* recovered = box("成绩已补传");
     QVERIFY(recovered);
-    QVERIFY2(recovered->text().contains("本次补传 2 条"), qPrintable(recovered->text()));
+    QVERIFY2(recovered->text().contains("2 条已补传到"), qPrintable(recovered->text()));
     recovered->close();
 }
 

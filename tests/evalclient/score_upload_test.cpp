@@ -184,8 +184,11 @@ TEST(ScoreUpload, NoticesSayWhatToCheckAndHowManyWait) {
             EXPECT_NE(c.text.find(part), std::string::npos) << c.text << "\n--- " << part;
     }
     EXPECT_EQ(notice(End::setup, 404, "x").find("确认评测服务器正在运行"), std::string::npos);
-    EXPECT_EQ(evalclient::score_upload_recovered_text(4, url),
-              "之前等待的成绩记录已全部上传到 " + url + "（本次补传 4 条）。");
+    EXPECT_EQ(evalclient::score_upload_recovered_text(4, 0, url),
+              "之前等待的成绩记录已不再等待：4 条已补传到 " + url + "。");
+    EXPECT_EQ(evalclient::score_upload_recovered_text(1, 2, url),
+              "之前等待的成绩记录已不再等待：1 条已补传到 " + url +
+                  "，2 条被服务器拒收（见“成绩被服务器拒收”）。");
     const std::deque<evalclient::ScoreEntry> unsent = {{record, "alice"}, {"second\n", "bob"}};
     EXPECT_EQ(evalclient::score_upload_unsent_text(unsent, "score_unsent.txt", true),
               "2 条成绩记录在工作站关闭前未上传，已保存在 score_unsent.txt 中，下次启动时先上传："

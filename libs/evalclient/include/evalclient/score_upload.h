@@ -97,8 +97,10 @@ struct ScoreTrouble {
 std::string score_upload_notice_text(const ScoreTrouble& trouble, std::size_t waiting,
                                      int retry_seconds);
 
-// The window's notice once the records that waited have all gone (`sent` of them).
-std::string score_upload_recovered_text(std::size_t sent, const std::string& address);
+// The window's notice once no record waits any more: `sent` of them went to `address`,
+// `refused` were refused for good meanwhile.
+std::string score_upload_recovered_text(std::size_t sent, std::size_t refused,
+                                        const std::string& address);
 
 // The report of a record that the server refused for good, with the server's answer `why`.
 std::string score_upload_refusal_text(const std::string& record, const std::string& why);
