@@ -137,7 +137,7 @@ void Mydemo::score_upload_went() {
     }
     const std::string text = evalclient::score_upload_recovered_text(
         score_upload_sent_since_trouble, score_upload_refused_since_trouble,
-        score_upload_trouble->address);
+        score_upload_address);  // where they went, after a reload perhaps elsewhere
     common::report_error("score upload", text);
     station::close_notice(this, failed_title);
     station::show_notice(this, QString::fromUtf8(station::score_upload_recovered_title),

@@ -751,7 +751,9 @@ void ContestWindowTest::wrong_address_keeps_records_until_reload() {
              s.f.read("score.txt"));
     QCOMPARE(file_records(s.f.read("score.txt")).size(), 2);
     QCOMPARE(s.f.notices.back().title, QString("成绩已补传"));
-    QVERIFY2(s.f.notices.back().text.contains("2 条已补传到"), qPrintable(s.f.notices.back().text));
+    QVERIFY2(s.f.notices.back().text.contains(
+                 "2 条已补传到 " + QString::fromStdString(server.base()) + "/mzhub/uploadscore/。"),
+             qPrintable(s.f.notices.back().text));
     QVERIFY(s.f.info_boxes.empty());
     QVERIFY(!QFile::exists(s.f.path("score_unsent.txt")));
 }
