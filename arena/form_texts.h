@@ -26,6 +26,10 @@ inline constexpr const char* touch_limit_title = "达到碰触上限";
 inline constexpr const char* score_upload_failed_title = "成绩上传失败";
 // Title of the notice of score records that the server refused for good.
 inline constexpr const char* score_refused_title = "成绩被服务器拒收";
+// Title of the notice that the records that waited have all gone.
+inline constexpr const char* score_upload_recovered_title = "成绩已补传";
+// Title of the notices of the file of records not yet sent (unreadable, or not writable).
+inline constexpr const char* score_outbox_title = "未上传成绩记录文件";
 
 // The plot label's text until the first read-out.
 inline constexpr const char* plot_label_start_text =

@@ -23,6 +23,7 @@
 #include "contest/contest_clock.h"
 #include "contest/control_values.h"
 #include "dialogs.h"
+#include "evalclient/score_outbox.h"
 #include "evalclient/score_queue.h"
 #include "evalclient/score_upload.h"
 #include "forms/console_window.h"
@@ -253,14 +254,18 @@ public:
     void timer_touch_update();
     void timer_endsignal_handle();
     void timer_save();
-    // Score upload queue (mydemo_score_upload.cpp): records go out one at a time, in order.
+    // Score upload queue (mydemo_score_upload.cpp): records go out one at a time, in order;
+    // the records not yet sent are kept in evalclient::score_outbox_file for the next start.
+    void score_upload_init();  // loads the records that an earlier run left, sends them first
     void score_upload_push(std::string record);
     void score_upload_next();
+    void score_upload_retry();  // the records that wait go again now (timer, reload)
     void score_upload_finished(int exit_code, QProcess::ExitStatus status);
     void score_upload_start_failed(QProcess::ProcessError error);
-    void score_upload_failed(const std::string& why);  // the record in flight stays queued
-    void score_upload_close();  // waits at most score_close_wait_ms, then says what is left
-
+    void score_upload_failed(evalclient::ScoreTrouble trouble);  // the record stays queued
+    void score_upload_went();   // a record left the queue: the outbox and the notice follow
+    bool score_outbox_save();   // false when the outbox could not be written
+    void score_upload_close();  // waits at most score_close_wait_ms, keeps what is left
     // Control panel values and persistence (mydemo_control.cpp).
     void control_init();
     void control_value_init();
@@ -296,9 +301,18 @@ public:
     std::unique_ptr<QTimer> ros_mouse_speed_timer;  // speed display, 100 ms
     std::unique_ptr<QProcess> process_score;        // posts the score records
     evalclient::ScoreQueue score_queue;             // records still to send, oldest first
-    bool score_upload_failure_shown = false;        // until a record gets through again
-    int score_close_wait_ms = 5000;                 // how long the close waits for the queue
-    bool score_upload_closing = false;              // the window goes: no more boxes
+    // The failure shown in the window, until no record waits any more, and how many were
+    // sent and refused since.
+    std::optional<evalclient::ScoreTrouble> score_upload_trouble;
+    std::size_t score_upload_sent_since_trouble = 0, score_upload_refused_since_trouble = 0;
+    std::string score_upload_address;           // where the record in flight goes
+    std::unique_ptr<QTimer> score_retry_timer;  // tries the waiting records again
+    int score_retry_ms = 60000;
+    std::string score_outbox_path = evalclient::score_outbox_file;
+    bool score_outbox_writable = true;        // false: a broken file that stays put
+    bool score_outbox_failure_shown = false;  // until a write succeeds again
+    int score_close_wait_ms = 5000;           // how long the close waits for the queue
+    bool score_upload_closing = false;        // the window goes: no more boxes
     // Time limit of each call to the evaluation server (archive calls, score uploads).
     int server_time_limit_seconds = evalclient::score_upload_total_seconds;
     // The three archive calls, each refused while it runs.

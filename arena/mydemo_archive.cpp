@@ -11,6 +11,7 @@
 #include "evalclient/archive_calls.h"
 #include "evalclient/archive_file.h"
 #include "evalclient/archive_texts.h"
+#include "evalclient/score_upload.h"
 #include "form_texts.h"
 #include "user_dialogs.h"
 
@@ -40,8 +41,9 @@ void Mydemo::archive_call(station::ServerCall& call, const char* where, bool ope
     std::string base;
     try {
         base = base_server().toStdString();
-    } catch (const std::exception& e) {
-        show_problem(e.what());
+    } catch (const std::exception&) {
+        show_problem("config.ini 中没有评测服务器地址（base_server）。" +
+                     evalclient::address_advice(0, {}));
         return;
     }
     evalclient::CallOptions options = evalclient::call_options_from_environment();

@@ -74,5 +74,6 @@ void Mydemo::menubar_file_reload() {
                                    "然后再次使用“重载配置”。"));
             throw;
         }
+        score_upload_retry();
     });
 }

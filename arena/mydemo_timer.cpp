@@ -58,6 +58,7 @@ void Mydemo::timer_concurrent_init() {
     connect(process_score.get(), &QProcess::finished, this, &Mydemo::score_upload_finished);
     connect(process_score.get(), &QProcess::errorOccurred, this,
             &Mydemo::score_upload_start_failed);
+    score_upload_init();
 }
 
 void Mydemo::timer_signal_init() {

@@ -43,22 +43,43 @@ void show_information(QWidget* parent, const QString& title, const QString& text
     QMessageBox::information(parent, title, text);
 }
 
+namespace {
+// The shown box of that title; a closed one waits for its deletion and is not counted.
+QMessageBox* open_notice(QWidget* parent, const QString& title) {
+    if (!parent) return nullptr;
+    for (QMessageBox* box : parent->findChildren<QMessageBox*>(QStringLiteral("notice: ") + title,
+                                                               Qt::FindDirectChildrenOnly))
+        if (box->isVisible()) return box;
+    return nullptr;
+}
+}  // namespace
+
 void show_notice(QWidget* parent, const QString& title, const QString& text) {
     if (notice_hook()) {
         notice_hook()(parent, title, text);
         return;
     }
-    const QString name = QStringLiteral("notice: ") + title;
-    auto* box =
-        parent ? parent->findChild<QMessageBox*>(name, Qt::FindDirectChildrenOnly) : nullptr;
+    auto* box = open_notice(parent, title);
     if (!box) {
         box = new QMessageBox(QMessageBox::Warning, title, text, QMessageBox::Ok, parent);
-        box->setObjectName(name);
+        box->setObjectName(QStringLiteral("notice: ") + title);
         box->setWindowModality(Qt::NonModal);
         box->setAttribute(Qt::WA_DeleteOnClose);
     }
     box->setText(text);
     box->show();
+}
+
+void update_notice(QWidget* parent, const QString& title, const QString& text) {
+    if (notice_hook()) {
+        notice_hook()(parent, title, text);
+        return;
+    }
+    if (auto* box = open_notice(parent, title)) box->setText(text);
+}
+
+void close_notice(QWidget* parent, const QString& title) {
+    if (auto* box = open_notice(parent, title)) box->close();
 }
 
 void set_open_file_chooser(std::function<QString()> chooser) {

@@ -18,6 +18,11 @@ void show_information(QWidget* parent, const QString& title, const QString& text
 // A failure report that does not wait for the user (no nested event loop): a box that is not
 // modal, one per title and parent, whose text the next report of that title replaces.
 void show_notice(QWidget* parent, const QString& title, const QString& text);
+// Replaces the text of the notice of that title while it is open; a closed one stays closed.
+// (With a test hook set: the hook is told, as by show_notice.)
+void update_notice(QWidget* parent, const QString& title, const QString& text);
+// Closes the notice of that title when it is open.
+void close_notice(QWidget* parent, const QString& title);
 
 // Test hooks: an empty function restores the standard dialog.
 void set_open_file_chooser(std::function<QString()> chooser);

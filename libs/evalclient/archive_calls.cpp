@@ -27,7 +27,7 @@ using Easy = std::unique_ptr<CURL, EasyDeleter>;
 using List = std::unique_ptr<curl_slist, ListDeleter>;
 using Mime = std::unique_ptr<curl_mime, MimeDeleter>;
 
-const char* const kNoTransfer = "cannot start an HTTP transfer (libcurl could not be set up)";
+const char* const kNoTransfer = "无法开始 HTTP 传输（libcurl 无法初始化）";
 
 // libcurl and a fresh handle for one exchange; no handle, and the reason in `why`, when either
 // cannot be had.
@@ -40,7 +40,7 @@ Transfer start_transfer(std::string& why) {
     Transfer t;
     t.curl = curl_library(why);
     if (!t.curl) {
-        why = "cannot start an HTTP transfer: " + why;
+        why = "无法开始 HTTP 传输：" + why;
         return t;
     }
     t.handle = Easy(t.curl->easy_init(), EasyDeleter{t.curl});
@@ -160,7 +160,7 @@ Reply archive_upload(const std::string& base_server, const std::string& username
     try {
         bytes = common::read_whole_file(file_path);
     } catch (const common::FileError& e) {
-        return failure(Failure::local, "cannot " + e.action() + " " + file_path + ": " + e.cause());
+        return failure(Failure::local, "无法读取程序包 " + file_path + "：" + e.reason());
     }
 
     std::string why;

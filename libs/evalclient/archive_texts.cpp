@@ -21,16 +21,15 @@ std::string call_problem_text(const Reply& reply) {
         case Failure::none:
             break;
         case Failure::no_answer:
-            return "no answer from the evaluation server (" + reply.error +
-                   "). Check base_server in config.ini and that the server runs, then try again.";
+            return "评测服务器没有回答（" + reply.error +
+                   "）。请检查 config.ini 中的 base_server，并确认服务器正在运行，然后重试。";
         case Failure::untrusted_certificate:
-            return "the evaluation server's certificate is not trusted (" + reply.error +
-                   "). Name its CA file in CURL_CA_BUNDLE and start the station again.";
+            return "评测服务器的证书不受信任（" + reply.error +
+                   "）。请在 CURL_CA_BUNDLE 中指定其 CA 文件，然后重新启动工作站。";
         case Failure::cancelled:
-            return "the call was ended before the evaluation server answered (" + reply.error +
-                   ").";
+            return "评测服务器回答之前，调用已被终止（" + reply.error + "）。";
         case Failure::local:
-            return reply.error + ".";
+            return reply.error + "。";
     }
     if (reply.status >= 200 && reply.status <= 299) return {};
     constexpr std::size_t longest_reason = 200;
@@ -38,9 +37,9 @@ std::string call_problem_text(const Reply& reply) {
     if (!reason.empty() && reason.back() == '\r') reason.pop_back();
     if (reason.size() > longest_reason)
         reason = common::utf8::first_bytes(reason, longest_reason) + "...";
-    return "the evaluation server refused the request: HTTP " + std::to_string(reply.status) +
-           (reason.empty() ? std::string() : " (" + reason + ")") +
-           ". Try again; if it keeps refusing, tell the server's operator.";
+    return "评测服务器拒绝了请求：HTTP " + std::to_string(reply.status) +
+           (reason.empty() ? std::string() : "（" + reason + "）") +
+           "。请重试；若一直被拒绝，请联系服务器管理员。";
 }
 
 bool archive_file_accepted(const std::string& path) {

@@ -18,7 +18,7 @@ struct Loaded {
 template <typename F>
 bool bind(void* handle, const char* name, F& function, std::string& error) {
     function = reinterpret_cast<F>(dlsym(handle, name));
-    if (!function) error = std::string(kLibraryName) + " has no " + name;
+    if (!function) error = std::string(kLibraryName) + " 中没有 " + name;
     return function != nullptr;
 }
 
@@ -28,8 +28,8 @@ Loaded load() {
     void* handle = dlopen(kLibraryName, RTLD_NOW | RTLD_LOCAL);
     if (!handle) {
         const char* why = dlerror();
-        loaded.error = std::string("cannot load ") + kLibraryName + ": " +
-                       (why ? why : "unknown error") + " (install the package libcurl4)";
+        loaded.error = std::string("无法加载 ") + kLibraryName + "：" + (why ? why : "未知错误") +
+                       "（请安装软件包 libcurl4）";
         return loaded;
     }
     CurlLibrary& l = loaded.library;
@@ -54,7 +54,7 @@ Loaded load() {
     if (!bound) return loaded;
     const CURLcode code = l.global_init(CURL_GLOBAL_DEFAULT);
     if (code != CURLE_OK) {
-        loaded.error = std::string("libcurl could not be set up: ") + l.easy_strerror(code);
+        loaded.error = std::string("libcurl 无法初始化：") + l.easy_strerror(code);
         return loaded;
     }
     loaded.usable = true;

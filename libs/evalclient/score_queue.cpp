@@ -10,16 +10,20 @@ void check_in_flight(bool in_flight) {
 }
 }  // namespace
 
-void ScoreQueue::push(std::string record) {
-    records_.push_back(std::move(record));
-    held_ = false;
-    if (in_flight_) pushed_in_flight_ = true;
+void ScoreQueue::push(ScoreEntry entry) {
+    records_.push_back(std::move(entry));
+    retry();
 }
 
-const std::string* ScoreQueue::next() {
+void ScoreQueue::retry() {
+    held_ = false;
+    if (in_flight_) again_at_once_ = true;
+}
+
+const ScoreEntry* ScoreQueue::next() {
     if (in_flight_ || held_ || records_.empty()) return nullptr;
     in_flight_ = true;
-    pushed_in_flight_ = false;
+    again_at_once_ = false;
     return &records_.front();
 }
 
@@ -32,12 +36,12 @@ void ScoreQueue::sent() {
 void ScoreQueue::failed() {
     check_in_flight(in_flight_);
     in_flight_ = false;
-    held_ = !pushed_in_flight_;
+    held_ = !again_at_once_;
 }
 
 void ScoreQueue::refused(std::string why) {
     check_in_flight(in_flight_);
-    set_aside_.push_back({std::move(records_.front()), std::move(why)});
+    set_aside_.push_back({std::move(records_.front().record), std::move(why)});
     records_.pop_front();
     in_flight_ = false;
 }

@@ -18,12 +18,16 @@ bool is_http_address(const std::string& address) {
     return starts_with("http://") || starts_with("https://");
 }
 
+std::string score_endpoint(const std::string& base_server) {
+    return base_server + "/mzhub/uploadscore/";
+}
+
 std::vector<std::string> score_upload_arguments(const std::string& base_server,
                                                 const std::string& username,
                                                 const std::string& record, int total_seconds) {
     if (!is_http_address(base_server))
-        throw std::invalid_argument("the evaluation server address \"" + base_server +
-                                    "\" does not start with https:// or http://; set it so");
+        throw std::invalid_argument("评测服务器地址“" + base_server +
+                                    "”不以 https:// 或 http:// 开头");
     return {"-X",
             "POST",
             "--silent",
@@ -38,29 +42,26 @@ std::vector<std::string> score_upload_arguments(const std::string& base_server,
             "--data-urlencode",
             "score=" + record,
             "--write-out",
-            "\n%{http_code}",
-            base_server + "/mzhub/uploadscore/"};
+            "\n%{redirect_url}\n%{http_code}",
+            score_endpoint(base_server)};
 }
 
 UploadReply score_upload_reply(const std::string& output) {
     const std::size_t split = output.rfind('\n');
-    if (split == std::string::npos || output.size() - split != 4) return {output, 0};
+    const UploadReply none{output, 0, {}};
+    if (split == std::string::npos || split == 0 || output.size() - split != 4) return none;
     int status = 0;
     for (std::size_t i = split + 1; i < output.size(); ++i) {
-        if (!std::isdigit(static_cast<unsigned char>(output[i]))) return {output, 0};
+        if (!std::isdigit(static_cast<unsigned char>(output[i]))) return none;
         status = status * 10 + (output[i] - '0');
     }
-    return {output.substr(0, split), status};
+    const std::size_t body_end = output.rfind('\n', split - 1);
+    if (body_end == std::string::npos) return none;
+    return {output.substr(0, body_end), status, output.substr(body_end + 1, split - body_end - 1)};
 }
 
 std::string score_record_name(const std::string& record) {
     return record.substr(0, record.find('\n'));
-}
-
-std::string score_record_run_id(const std::string& record) {
-    const std::string name = score_record_name(record);
-    const std::size_t at = name.rfind("Id:");
-    return at == std::string::npos ? std::string() : name.substr(at + 3);
 }
 
 namespace {
@@ -73,85 +74,133 @@ std::string trimmed(const std::string& text) {
     return text.substr(first, text.find_last_not_of(blanks) - first + 1);
 }
 
-// "; the server said: " and the first line of the reply, at most 200 bytes; empty without one.
+// "；服务器回答：" and the first line of the reply, at most 200 bytes; empty without one.
 std::string server_said(const std::string& reply) {
     const std::string body = trimmed(reply);
     const std::string reason = common::utf8::first_bytes(body.substr(0, body.find('\n')), 200);
-    return reason.empty() ? std::string() : "; the server said: " + reason;
+    return reason.empty() ? std::string() : "；服务器回答：" + reason;
 }
 
-bool may_pass(int status) {
-    return status < 300 || status >= 500 || status == 408 || status == 425 || status == 429;
-}
-
-// "run ID (DATE)" for a record with a run identifier, else its first line in quotes.
+// "运行 Id:ID（DATE）" for a record with a run identifier, else its first line in quotes.
 std::string run_of(const std::string& record) {
+    const std::optional<ScoreRun> run = score_record_run(record);
+    if (!run) return "“" + score_record_name(record) + "”";
+    return "运行 Id:" + run->id + "（" + run->date + "）";
+}
+
+const char* const kept_in_score_file = "记录已保存在 score.txt 中";
+}  // namespace
+
+std::optional<ScoreRun> score_record_run(const std::string& record) {
     const std::string name = score_record_name(record);
     const std::size_t at = name.rfind("Id:");
-    if (at == std::string::npos || at + 3 == name.size()) return "\"" + name + "\"";
-    return "run " + name.substr(at + 3) + " (" + trimmed(name.substr(0, at)) + ")";
+    if (at == std::string::npos || at + 3 == name.size()) return std::nullopt;
+    return ScoreRun{name.substr(at + 3), trimmed(name.substr(0, at))};
 }
-}  // namespace
+
+UploadEnd score_answer_end(int status) {
+    if (status >= 200 && status <= 299) return UploadEnd::sent;
+    if (status == 400 || status == 409 || status == 413 || status == 422) return UploadEnd::refused;
+    if (status >= 300 && status <= 499 && status != 408 && status != 425 && status != 429)
+        return UploadEnd::setup;
+    return UploadEnd::failed;
+}
 
 std::string score_upload_failure(bool crashed, int exit_code, const std::string& error,
                                  const std::string& reply) {
     const std::string stderr_text = trimmed(error);
-    std::string why = crashed ? "curl ended abnormally"
-                      : stderr_text.empty()
-                          ? "curl ended with exit code " + std::to_string(exit_code)
-                          : stderr_text;
+    std::string why = crashed               ? "curl 异常结束"
+                      : stderr_text.empty() ? "curl 以退出码 " + std::to_string(exit_code) + " 结束"
+                                            : stderr_text;
     return why + server_said(reply);
 }
 
 UploadOutcome score_upload_outcome(bool crashed, int exit_code, const std::string& output,
                                    const std::string& error) {
     const UploadReply reply = score_upload_reply(output);
-    const bool taken = reply.status == 0 || (reply.status >= 200 && reply.status <= 299);
-    if (!crashed && exit_code == 0 && taken) return {UploadEnd::sent, {}};
-    if (crashed || may_pass(reply.status))
-        return {UploadEnd::failed, score_upload_failure(crashed, exit_code, error, reply.body)};
-    return {UploadEnd::refused, "the server answered with HTTP status " +
-                                    std::to_string(reply.status) + server_said(reply.body)};
+    const UploadEnd end = reply.status == 0 ? UploadEnd::sent : score_answer_end(reply.status);
+    if (!crashed && exit_code == 0 && end == UploadEnd::sent)
+        return {UploadEnd::sent, {}, reply.status, {}};
+    if (crashed || end == UploadEnd::failed || end == UploadEnd::sent)
+        return {UploadEnd::failed,
+                score_upload_failure(crashed, exit_code, error, reply.body),
+                reply.status,
+                {}};
+    return {end, "HTTP " + std::to_string(reply.status) + server_said(reply.body), reply.status,
+            reply.redirect};
 }
 
 std::string score_upload_start_failure(const std::string& error_text) {
-    return "cannot start curl (" + error_text + "): install curl";
+    return "无法启动 curl（" + error_text + "）：请安装 curl";
 }
 
-std::string score_upload_failure_text(const std::string& record, const std::string& why,
-                                      std::size_t waiting) {
-    return "the score record \"" + score_record_name(record) + "\" was not sent: " + why +
-           ". It is in score.txt; " + std::to_string(waiting) +
-           " record(s) wait and go out with the next record.";
+std::string address_advice(int status, const std::string& redirect) {
+    const std::string reload = "改正后选择 文件 > 重载配置。";
+    if (status == 0)
+        return "请在 config.ini 的 [system] 中把 base_server 设为评测服务器的地址（https://主机 "
+               "或 http://主机:端口，末尾不加 /），" +
+               reload;
+    if (status >= 300 && status <= 399)
+        return "该地址已被转到别处" + (redirect.empty() ? std::string() : "（" + redirect + "）") +
+               "，工作站不跟随转向。请把 config.ini 中的 base_server 改为评测服务器现在的地址，" +
+               reload;
+    if (status == 401 || status == 403 || status == 407)
+        return "该地址要求登录或拒绝访问（可能是登录页、已过期的登录或代理）。请确认 config.ini "
+               "中的 base_server 指向评测服务器本身，必要时请服务器管理员开放成绩接口，" +
+               reload;
+    return "该地址上没有成绩上传接口。请检查 config.ini 中 base_server 的协议、主机、端口和路径，" +
+           reload;
 }
 
-std::string score_upload_notice_text(const std::string& failure_text) {
-    return failure_text +
-           "\n\nCheck base_server in config.ini and that the evaluation server runs.";
+std::string score_upload_notice_text(const ScoreTrouble& trouble, std::size_t waiting,
+                                     int retry_seconds) {
+    const UploadOutcome& o = trouble.outcome;
+    std::string text = "成绩记录“" + score_record_name(trouble.record) + "”未能上传到 " +
+                       trouble.address + "：" + o.why + "。\n\n";
+    if (o.end == UploadEnd::setup)
+        text += "问题在地址、路由或登录，不在记录本身。" + address_advice(o.status, o.redirect);
+    else
+        text += "请检查 config.ini 中的 base_server，并确认评测服务器正在运行。";
+    return text + "\n\n" + kept_in_score_file + "，没有被丢弃。现有 " + std::to_string(waiting) +
+           " 条成绩记录等待上传（包括这一条），每 " + std::to_string(retry_seconds) +
+           " 秒自动重试一次，重载配置成功后也立即重试；关闭工作站时仍未上传的记录下次启动时先上传"
+           "。";
+}
+
+std::string score_upload_recovered_text(std::size_t sent, std::size_t refused,
+                                        const std::string& address) {
+    return "之前等待的成绩记录已不再等待：" + std::to_string(sent) + " 条已补传到 " + address +
+           (refused == 0
+                ? std::string()
+                : "，" + std::to_string(refused) + " 条被服务器拒收（见“成绩被服务器拒收”）") +
+           "。";
 }
 
 std::string score_upload_refusal_text(const std::string& record, const std::string& why) {
-    return "the evaluation server refused the score record of " + run_of(record) +
-           " for good: " + why + ". It is set aside and kept in score.txt; the records after it " +
-           "are still sent.";
+    return "评测服务器拒收了" + run_of(record) + "的成绩记录：" + why +
+           "。该记录已搁置，仍保存在 score.txt 中；其后的记录照常上传。";
 }
 
 std::string score_refusal_notice_text(const std::vector<ScoreQueue::SetAside>& set_aside) {
     constexpr std::size_t shown = 10;
-    std::string text = "The evaluation server refused " + std::to_string(set_aside.size()) +
-                       " score record(s) for good. Each is set aside and kept in score.txt; the " +
-                       "records after it are still sent.\n";
+    std::string text = "评测服务器拒收了 " + std::to_string(set_aside.size()) +
+                       " 条成绩记录。每条都已搁置，仍保存在 score.txt 中；其后的记录照常上传。\n";
     const std::size_t first = set_aside.size() > shown ? set_aside.size() - shown : 0;
-    if (first > 0) text += "\n(" + std::to_string(first) + " earlier ones are on standard error)";
+    if (first > 0) text += "\n（更早的 " + std::to_string(first) + " 条见标准错误输出）";
     for (std::size_t i = first; i < set_aside.size(); ++i)
-        text += "\n" + run_of(set_aside[i].record) + ": " + set_aside[i].why;
+        text += "\n" + run_of(set_aside[i].record) + "：" + set_aside[i].why;
     return text +
-           "\n\nWhat the server said tells why. A record that should count has to reach the "
-           "contest's organisers another way: give them score.txt.";
+           "\n\n服务器的回答说明了原因。应当计分的记录须经其他途径交给比赛组织方：请把 "
+           "score.txt 交给他们。";
 }
 
-std::string score_upload_unsent_text(const std::string& record) {
-    return "not sent before the station closed (it is in score.txt): " + score_record_name(record);
+std::string score_upload_unsent_text(const std::deque<ScoreEntry>& unsent,
+                                     const std::string& outbox, bool kept) {
+    std::string text = std::to_string(unsent.size()) + " 条成绩记录在工作站关闭前未上传，" +
+                       (kept ? "已保存在 " + outbox + " 中，下次启动时先上传："
+                             : std::string("只保存在 score.txt 中（") + outbox + " 无法写入）：");
+    for (const ScoreEntry& e : unsent) text += "\n  " + score_record_name(e.record);
+    return text;
 }
 
 }  // namespace evalclient

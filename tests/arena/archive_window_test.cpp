@@ -62,7 +62,7 @@ struct ArchiveStation {
     }
 };
 
-const QString no_answer = "no answer from the evaluation server";
+const QString no_answer = "评测服务器没有回答";
 
 }  // namespace
 
@@ -124,7 +124,7 @@ void ArchiveWindowTest::status_upload_download() {
     // An unwritable save path: nothing written, the dialog says so.
     s.saves.enqueue(s.f.path("no such folder/contest.zip"));
     s.press(w.widget_upload->btn_download);
-    QVERIFY2(s.text().startsWith("cannot write the archive to " + s.f.path("no such folder")),
+    QVERIFY2(s.text().startsWith("无法把程序包保存到 " + s.f.path("no such folder")),
              qPrintable(s.text()));
     QVERIFY(s.f.info_boxes.empty());
 }
@@ -149,7 +149,7 @@ void ArchiveWindowTest::wrong_names_send_nothing() {
     // says why.
     s.uploads.enqueue(s.f.path("missing-contest.zip"));
     s.press(w.widget_upload->btn_upload);
-    QVERIFY2(s.text().startsWith("cannot open " + s.f.path("missing-contest.zip")),
+    QVERIFY2(s.text().startsWith("无法读取程序包 " + s.f.path("missing-contest.zip")),
              qPrintable(s.text()));
     s.f.write("oldcontest.zip", "old");
     s.uploads.enqueue(s.f.path("oldcontest.zip"));
@@ -191,8 +191,7 @@ void ArchiveWindowTest::https_with_trusted_certificate() {
     qunsetenv("CURL_CA_BUNDLE");
     s.press(w.control_btn_upload);
     QVERIFY(w.widget_upload->isVisible());
-    QVERIFY2(s.text().startsWith("the evaluation server's certificate is not trusted"),
-             qPrintable(s.text()));
+    QVERIFY2(s.text().startsWith("评测服务器的证书不受信任"), qPrintable(s.text()));
 
     // Trusted through CURL_CA_BUNDLE, which the score upload's curl reads as well.
     qputenv("CURL_CA_BUNDLE", QByteArray::fromStdString(tls.cert));
@@ -229,9 +228,8 @@ void ArchiveWindowTest::silent_trickling_refusing_untrusted() {
     } cases[] = {
         {silent.base(), true, no_answer},
         {trickling.base(), true, no_answer},
-        {refusing.base(), false,
-         "the evaluation server refused the request: HTTP 400 (invalid user name: alice)"},
-        {s.server->base(), false, "the evaluation server's certificate is not trusted"},
+        {refusing.base(), false, "评测服务器拒绝了请求：HTTP 400（invalid user name: alice）"},
+        {s.server->base(), false, "评测服务器的证书不受信任"},
     };
     for (const auto& c : cases) {
         w.config->set("system", "base_server", QString::fromStdString(c.base));

@@ -17,6 +17,7 @@
 #include <QTest>
 #include <QUrlQuery>
 
+#include <algorithm>
 #include <csignal>
 #include <cstdio>
 #include <filesystem>
@@ -105,6 +106,10 @@ private slots:
     void score_uploads_in_order_through_slow_silent_refusing_servers();
     void score_refused_for_good_is_set_aside();
     void close_waits_only_the_bound();
+    void broken_outbox_is_said_and_kept();
+    void wrong_address_keeps_records_until_reload_data();
+    void wrong_address_keeps_records_until_reload();
+    void waiting_records_go_by_themselves();
     void user_names_arrive_as_sent();
     void debugging_goal_changes_nothing();
     void missing_curl_is_reported();
@@ -521,22 +526,30 @@ void ContestWindowTest::score_uploads_in_order_through_slow_silent_refusing_serv
     QVERIFY2(waiting(), qPrintable(queue_seen()));
     QCOMPARE(w.score_queue.size(), std::size_t(2));
     QCOMPARE(server.requests().size(), std::size_t(4));
-    QCOMPARE(s.f.notices.size(), std::size_t(1));
-    QCOMPARE(s.f.notices[0].title, QString("成绩上传失败"));
+    QVERIFY(!s.f.notices.empty());
+    for (const InfoBox& notice : s.f.notices) QCOMPARE(notice.title, QString("成绩上传失败"));
+    QVERIFY2(s.f.notices.back().text.contains("现有 2 条成绩记录等待上传"),
+             qPrintable(s.f.notices.back().text));
 
     server.set_answer({Kind::reply, 503, "busy for the test\n"});  // may pass: kept
     goal();
     QVERIFY2(waiting(), qPrintable(queue_seen()));
     QCOMPARE(w.score_queue.size(), std::size_t(3));
-    QCOMPARE(s.f.notices.size(), std::size_t(1));  // once in the window
+    for (const InfoBox& notice : s.f.notices) QCOMPARE(notice.title, QString("成绩上传失败"));
+    QVERIFY2(s.f.notices.back().text.contains("现有 3 条成绩记录等待上传"),  // the count follows
+             qPrintable(s.f.notices.back().text));
     QVERIFY2(err.text().contains("busy for the test"), qPrintable(err.text()));
     QVERIFY(err.text().contains("503"));
 
     server.set_answer({});
     goal();
     QVERIFY2(all_sent(), qPrintable(queue_seen()));
-    QCOMPARE(err.text().count("was not sent"), 3);
+    QCOMPARE(err.text().count("未能上传到"), 3);
     QVERIFY(w.score_queue.set_aside().empty());
+    // The window says that the records that waited have gone.
+    QCOMPARE(s.f.notices.back().title, QString("成绩已补传"));
+    QVERIFY2(s.f.notices.back().text.contains("4 条已补传到"), qPrintable(s.f.notices.back().text));
+    QVERIFY(!QFile::exists(s.f.path("score_unsent.txt")));  // nothing waits
 
     // Every record arrived once, in the order of score.txt, under the user's name.
     const QStringList records = file_records(s.f.read("score.txt"));
@@ -581,10 +594,9 @@ void ContestWindowTest::score_refused_for_good_is_set_aside() {
     // Said in the window with its run and the server's reason; nothing else was shown.
     QCOMPARE(s.f.notices.size(), std::size_t(1));
     QCOMPARE(s.f.notices[0].title, QString("成绩被服务器拒收"));
-    for (const char* part :
-         {"run 125 (", "HTTP status 400", "run 125 is not registered", "score.txt"})
+    for (const char* part : {"运行 Id:125（", "HTTP 400", "run 125 is not registered", "score.txt"})
         QVERIFY2(s.f.notices[0].text.contains(part), qPrintable(s.f.notices[0].text));
-    QVERIFY2(err.text().contains("refused the score record of run 125"), qPrintable(err.text()));
+    QVERIFY2(err.text().contains("拒收了运行 Id:125（"), qPrintable(err.text()));
 
     // A 5xx and no answer may pass: the record waits at the head and goes with the next.
     w.server_time_limit_seconds = 2;
@@ -597,14 +609,21 @@ void ContestWindowTest::score_refused_for_good_is_set_aside() {
     QVERIFY(settled());
     QCOMPARE(w.score_queue.size(), std::size_t(2));
     // A later refusal: the window names both runs.
-    server.queue_answers({{Kind::reply, 404, "no such endpoint\n"}});
+    server.queue_answers({{Kind::reply, 422, "no such run\n"}});
     run(1700000003.375);
     QVERIFY(settled());
     QVERIFY(w.score_queue.empty());
-    QCOMPARE(s.f.notices.back().title, QString("成绩被服务器拒收"));
-    for (const char* part : {"refused 2 score record(s)", "run 125 (", "run 75 (",
-                             "HTTP status 404; the server said: no such endpoint"})
-        QVERIFY2(s.f.notices.back().text.contains(part), qPrintable(s.f.notices.back().text));
+    const auto refusal =
+        std::find_if(s.f.notices.rbegin(), s.f.notices.rend(),
+                     [](const InfoBox& n) { return n.title == "成绩被服务器拒收"; });
+    QVERIFY(refusal != s.f.notices.rend() && refusal != s.f.notices.rbegin());
+    for (const char* part : {"拒收了 2 条成绩记录", "运行 Id:125（", "运行 Id:75（",
+                             "HTTP 422；服务器回答：no such run"})
+        QVERIFY2(refusal->text.contains(part), qPrintable(refusal->text));
+    QCOMPARE(s.f.notices.back().title, QString("成绩已补传"));
+    QVERIFY2(s.f.notices.back().text.contains("2 条已补传到") &&
+                 s.f.notices.back().text.contains("1 条被服务器拒收"),
+             qPrintable(s.f.notices.back().text));
     records = file_records(s.f.read("score.txt"));
     QCOMPARE(records.size(), 6);
     QCOMPARE(arrived_records(server),
@@ -613,21 +632,174 @@ void ContestWindowTest::score_refused_for_good_is_set_aside() {
 }
 
 void ContestWindowTest::close_waits_only_the_bound() {
-    evaltest::ScriptedServer silent({evaltest::ScriptedServer::Kind::silent});
-    ContestStation s(QByteArray::fromStdString(silent.base()));
+    using Kind = evaltest::ScriptedServer::Kind;
+    evaltest::ScriptedServer server({Kind::silent});
+    ContestStation s(QByteArray::fromStdString(server.base()));
     Mydemo& w = *s.w;
     QVERIFY(w.score_close_wait_ms <= 10000);
     w.score_close_wait_ms = 1500;  // curl's own limit stays 30 s
     StderrCapture err;
     emit w.endsignal();
     emit w.endsignal();
-    QTRY_COMPARE_WITH_TIMEOUT(silent.requests().size(), std::size_t(1), 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(server.requests().size(), std::size_t(1), 10000);
     QElapsedTimer took;
     took.start();
     s.f.stop();
     s.w = nullptr;
     QVERIFY2(took.elapsed() < 10000, qPrintable(QString::number(took.elapsed())));
-    QCOMPARE(err.text().count("not sent before the station closed"), 2);
+    QVERIFY2(err.text().contains("2 条成绩记录在工作站关闭前未上传，已保存在 score_unsent.txt 中"),
+             qPrintable(err.text()));
+    const QStringList records = file_records(s.f.read("score.txt"));
+    QCOMPARE(records.size(), 2);
+    QVERIFY(s.f.read("score_unsent.txt").startsWith("score records not yet sent, format 1\n"));
+
+    // The next start, with the server answering: the two go first, in order, once each, under
+    // the name of the user who made them; then the new record.
+    server.set_answer({});
+    Mydemo& again = s.f.start();
+    s.w = &again;
+    again.username = "bob";
+    QTRY_COMPARE_WITH_TIMEOUT(server.accepted_bodies().size(), std::size_t(2), 30000);
+    QCOMPARE(arrived_records(server), records);
+    again.ui_enable_init(0);
+    emit again.endsignal();
+    QTRY_VERIFY_WITH_TIMEOUT(again.score_queue.empty() && server.accepted_bodies().size() == 3,
+                             30000);
+    QCOMPARE(QString::fromStdString(server.accepted_bodies()[2]).section('&', 0, 0),
+             QString("username=bob"));
+    QCOMPARE(file_records(s.f.read("score.txt")).size(), 3);
+    QVERIFY(!QFile::exists(s.f.path("score_unsent.txt")));
+    QCOMPARE(server.requests().size(), std::size_t(4));  // the silent one, then one each
+    QVERIFY(s.f.notices.empty());
+}
+
+// A file of unsent records that cannot be read whole: said in the window, moved aside with
+// every byte, the whole records before the fault sent; the station runs on.
+void ContestWindowTest::broken_outbox_is_said_and_kept() {
+    evaltest::ScriptedServer server;
+    StationFixture f;
+    const QByteArray record = "Thu Dec 17 05:15:30 2026  Id:375\nrecord\n";
+    const QByteArray broken = "score records not yet sent, format 1\nuser 5\nalice\nrecord " +
+                              QByteArray::number(record.size()) + "\n" + record + "\nuser 3\nbo";
+    f.write("score_unsent.txt", broken);
+    f.write("config.ini",
+            QByteArray(f.original_config)
+                .replace("base_server = http://127.0.0.1:8000",
+                         "base_server = " + QByteArray::fromStdString(server.base())));
+    Mydemo& w = f.start();
+    QTRY_VERIFY_WITH_TIMEOUT(w.score_queue.empty() && server.accepted_bodies().size() == 1, 30000);
+    QCOMPARE(arrived_records(server), QStringList{QString::fromUtf8(record)});
+    QCOMPARE(f.notices.size(), std::size_t(1));
+    QCOMPARE(f.notices[0].title, QString("未上传成绩记录文件"));
+    QVERIFY2(f.notices[0].text.contains("score_unsent.txt.broken-"), qPrintable(f.notices[0].text));
+    QVERIFY2(f.notices[0].text.contains("已读出的 1 条"), qPrintable(f.notices[0].text));
+    const QStringList aside = QDir(f.path("")).entryList({"score_unsent.txt.broken-*"});
+    QCOMPARE(aside.size(), 1);
+    QCOMPARE(f.read(aside[0]), broken);
+    QVERIFY(!QFile::exists(f.path("score_unsent.txt")));
+}
+
+void ContestWindowTest::wrong_address_keeps_records_until_reload_data() {
+    QTest::addColumn<int>("status");     // the scripted answer; 0: the real server, a wrong path
+    QTest::addColumn<QString>("check");  // a part of what the notice says to check
+    QTest::newRow("wrong path 404") << 0 << "没有成绩上传接口";
+    QTest::newRow("login 401") << 401 << "要求登录或拒绝访问";
+    QTest::newRow("login expired 403") << 403 << "要求登录或拒绝访问";
+    QTest::newRow("moved 301") << 301 << "已被转到别处";
+    QTest::newRow("moved 308") << 308 << "已被转到别处";
+    QTest::newRow("method 405") << 405 << "没有成绩上传接口";
+}
+
+// An answer that says the address, the route or the login is wrong keeps the records at the
+// head; once config.ini is mended and reloaded, each goes once, in order.
+void ContestWindowTest::wrong_address_keeps_records_until_reload() {
+    QFETCH(int, status);
+    QFETCH(QString, check);
+    evaltest::TempDir data;
+    evaltest::ServerProcess server(data.path());
+    evaltest::ScriptedServer scripted(
+        {evaltest::ScriptedServer::Kind::reply, status, "<html>login or moved</html>\n"});
+    const QByteArray wrong =
+        QByteArray::fromStdString(status == 0 ? server.base() + "/contest/score" : scripted.base());
+    ContestStation s(wrong);
+    Mydemo& w = *s.w;
+    StderrCapture err;
+    emit w.endsignal();
+    QTRY_VERIFY_WITH_TIMEOUT(w.score_queue.waiting(), 30000);
+    emit w.endsignal();  // goes with the first, which is tried again, and waits behind it
+    QTRY_VERIFY_WITH_TIMEOUT(w.score_queue.waiting() && w.score_queue.size() == 2, 30000);
+    QVERIFY(w.score_queue.set_aside().empty());
+    QVERIFY(!std::filesystem::exists(data.path() / "scores" / "alice.txt"));
+    QVERIFY(!s.f.notices.empty());
+    QCOMPARE(s.f.notices[0].title, QString("成绩上传失败"));
+    const QString text = s.f.notices.back().text;
+    const QString url = QString::fromUtf8(wrong) + "/mzhub/uploadscore/";
+    for (const QString& part : {url, QString("HTTP %1").arg(status == 0 ? 404 : status), check,
+                                QString("base_server"), QString("现有 2 条成绩记录等待上传")})
+        QVERIFY2(text.contains(part), qPrintable(text + "\n--- " + part));
+    QVERIFY2(err.text().contains(url), qPrintable(err.text()));
+    QVERIFY(s.f.read("score_unsent.txt").contains("record"));
+
+    // 文件 > 重载配置 with the right address: both go at once, once each, in order.
+    QByteArray config = s.f.read("config.ini");
+    config.replace("base_server = " + wrong,
+                   "base_server = " + QByteArray::fromStdString(server.base()));
+    s.f.write("config.ini", config);
+    w.file_action_reloadconfig->trigger();
+    QTRY_VERIFY_WITH_TIMEOUT(w.score_queue.empty(), 30000);
+    QCOMPARE(QByteArray::fromStdString(evaltest::read_file(data.path() / "scores" / "alice.txt")),
+             s.f.read("score.txt"));
+    QCOMPARE(file_records(s.f.read("score.txt")).size(), 2);
+    QCOMPARE(s.f.notices.back().title, QString("成绩已补传"));
+    QVERIFY2(s.f.notices.back().text.contains(
+                 "2 条已补传到 " + QString::fromStdString(server.base()) + "/mzhub/uploadscore/。"),
+             qPrintable(s.f.notices.back().text));
+    QVERIFY(s.f.info_boxes.empty());
+    QVERIFY(!QFile::exists(s.f.path("score_unsent.txt")));
+}
+
+// Records that wait go again on their own, with no new record; the window's notice keeps
+// the count while it is open, stays closed once closed, and says when they have gone.
+void ContestWindowTest::waiting_records_go_by_themselves() {
+    using Kind = evaltest::ScriptedServer::Kind;
+    evaltest::ScriptedServer server;
+    server.queue_answers({{Kind::reply, 503, "busy\n"}, {Kind::reply, 503, "busy\n"}});
+    ContestStation s(QByteArray::fromStdString(server.base()));
+    Mydemo& w = *s.w;
+    station::set_notice_box(nullptr);  // the real boxes
+    const auto box = [&w](const QString& title) -> QMessageBox* {
+        for (QMessageBox* b : w.findChildren<QMessageBox*>())
+            if (b->windowTitle() == title && b->isVisible()) return b;
+        return nullptr;
+    };
+    emit w.endsignal();
+    QTRY_VERIFY_WITH_TIMEOUT(w.score_queue.waiting(), 30000);
+    QMessageBox* failed = box("成绩上传失败");
+    QVERIFY(failed);
+    QVERIFY2(failed->text().contains("现有 1 条"), qPrintable(failed->text()));
+    emit w.endsignal();  // the first goes again with it, is refused again, and both wait
+    QTRY_VERIFY_WITH_TIMEOUT(w.score_queue.waiting() && server.requests().size() == 2, 30000);
+    QCOMPARE(box("成绩上传失败"), failed);
+    QVERIFY2(failed->text().contains("现有 2 条"), qPrintable(failed->text()));
+    QVERIFY(QTest::qWaitForWindowExposed(failed));
+    QVERIFY(failed->grab().save(test_support::arena_qenv("ARENA_ARTIFACTS_DIR") +
+                                "/score_upload_notice.png"));
+    failed->close();
+    QTRY_VERIFY_WITH_TIMEOUT(!box("成绩上传失败"), 10000);
+
+    // No new record: the timer sends them. The closed notice stays closed.
+    w.score_retry_ms = 300;
+    server.queue_answers({{Kind::reply, 503, "busy\n"}});
+    w.score_upload_retry();  // as a reload does: refused again, then the timer takes over
+    QTRY_VERIFY_WITH_TIMEOUT(w.score_queue.empty(), 30000);
+    QCOMPARE(server.requests().size(), std::size_t(5));
+    QCOMPARE(server.accepted_bodies().size(), std::size_t(2));
+    QCOMPARE(arrived_records(server), file_records(s.f.read("score.txt")));
+    QVERIFY(!box("成绩上传失败"));
+    QMessageBox* recovered = box("成绩已补传");
+    QVERIFY(recovered);
+    QVERIFY2(recovered->text().contains("2 条已补传到"), qPrintable(recovered->text()));
+    recovered->close();
 }
 
 void ContestWindowTest::user_names_arrive_as_sent() {
@@ -692,7 +864,7 @@ void ContestWindowTest::missing_curl_is_reported() {
     qputenv("PATH", path);
     QCOMPARE(w.score_queue.size(), std::size_t(1));  // kept for the next record
     QCOMPARE(s.f.notices.size(), std::size_t(1));
-    QVERIFY2(s.f.notices[0].text.contains("cannot start curl"), qPrintable(s.f.notices[0].text));
+    QVERIFY2(s.f.notices[0].text.contains("无法启动 curl"), qPrintable(s.f.notices[0].text));
 }
 
 enum class Ending { by_itself, killed_from_outside, stopped_by_the_station, not_started };

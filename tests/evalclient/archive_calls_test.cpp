@@ -164,7 +164,7 @@ TEST(ArchiveCalls, SilentAndTricklingServersEndWithinTheTimeLimit) {
         EXPECT_FALSE(reply.transferred);
         EXPECT_EQ(reply.failure, evalclient::Failure::no_answer) << reply.error;
         EXPECT_LT(took, std::chrono::seconds(20));
-        EXPECT_EQ(evalclient::call_problem_text(reply).rfind("no answer", 0), 0u);
+        EXPECT_EQ(evalclient::call_problem_text(reply).rfind("评测服务器没有回答", 0), 0u);
     }
 }
 
@@ -190,8 +190,8 @@ TEST(ArchiveCalls, ARefusalKeepsItsStatusAndReason) {
     ASSERT_TRUE(reply.transferred);
     EXPECT_EQ(reply.status, 400);
     EXPECT_EQ(evalclient::call_problem_text(reply),
-              "the evaluation server refused the request: HTTP 400 (invalid user name). Try "
-              "again; if it keeps refusing, tell the server's operator.");
+              "评测服务器拒绝了请求：HTTP 400（invalid user name）。请重试；若一直被拒绝，请联系"
+              "服务器管理员。");
 }
 
 }  // namespace

@@ -55,17 +55,16 @@ TEST(ArchiveTexts, CallProblemsSayWhatHappened) {
     } cases[] = {
         {reply(Failure::none, 200, "1"), ""},
         {reply(Failure::none, 204, ""), ""},
-        {reply(Failure::no_answer, 0, ""), "no answer from the evaluation server (http://h: why)"},
-        {reply(Failure::untrusted_certificate, 0, ""),
-         "the evaluation server's certificate is not trusted (http://h: why)"},
-        {reply(Failure::local, 0, ""), "http://h: why."},
+        {reply(Failure::no_answer, 0, ""), "评测服务器没有回答（http://h: why）"},
+        {reply(Failure::untrusted_certificate, 0, ""), "评测服务器的证书不受信任（http://h: why）"},
+        {reply(Failure::local, 0, ""), "http://h: why。"},
         {reply(Failure::none, 400, "bad name\r\nmore"),
-         "the evaluation server refused the request: HTTP 400 (bad name)"},
-        {reply(Failure::none, 302, ""), "the evaluation server refused the request: HTTP 302. "},
+         "评测服务器拒绝了请求：HTTP 400（bad name）"},
+        {reply(Failure::none, 302, ""), "评测服务器拒绝了请求：HTTP 302。"},
         {reply(Failure::none, 500, std::string(300, 'x')),
-         "the evaluation server refused the request: HTTP 500 (" + std::string(200, 'x') + "...)"},
+         "评测服务器拒绝了请求：HTTP 500（" + std::string(200, 'x') + "...）"},
         {reply(Failure::none, 500, std::string(198, 'x') + "\xE4\xB8\xAD" + std::string(9, 'x')),
-         "the evaluation server refused the request: HTTP 500 (" + std::string(198, 'x') + "...)"},
+         "评测服务器拒绝了请求：HTTP 500（" + std::string(198, 'x') + "...）"},
     };
     for (const auto& c : cases) {
         const std::string text = call_problem_text(c.reply);

@@ -1,6 +1,7 @@
 // The score upload: curl's arguments, the failure texts, and the queue of records to send.
 #include <gtest/gtest.h>
 
+#include <deque>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -18,7 +19,8 @@ TEST(ScoreUpload, FieldsGoOutUrlEncodedWithinTheTimeLimits) {
                         "-X", "POST", "--silent", "--show-error", "--fail-with-body",
                         "--connect-timeout", "15", "--max-time", "30", "--data-urlencode",
                         "username=a&b=c+d", "--data-urlencode", "score=" + record, "--write-out",
-                        "\n%{http_code}", "https://eval.example:8443/mzhub/uploadscore/"}));
+                        "\n%{redirect_url}\n%{http_code}",
+                        "https://eval.example:8443/mzhub/uploadscore/"}));
     EXPECT_LE(evalclient::score_upload_total_seconds, 30);
     // Schemes compare without regard to case.
     for (const char* base : {"HTTP://127.0.0.1:8000", "Https://eval.example", "hTTp://h"})
@@ -40,49 +42,54 @@ TEST(ScoreUpload, FailureSaysWhatCurlAndTheServerSaid) {
         int exit_code;
         std::string error, reply, why;
     } cases[] = {
-        {true, 0, "curl: (6) x", "", "curl ended abnormally"},
-        {false, 7, "", "", "curl ended with exit code 7"},
-        {false, 7, " \n\t", "\r\n", "curl ended with exit code 7"},
+        {true, 0, "curl: (6) x", "", "curl 异常结束"},
+        {false, 7, "", "", "curl 以退出码 7 结束"},
+        {false, 7, " \n\t", "\r\n", "curl 以退出码 7 结束"},
         {false, 22, "  curl: (22) The requested URL returned error: 500\n", "",
          "curl: (22) The requested URL returned error: 500"},
-        {false, 22, "e", "\n  no such user\nsecond line\n", "e; the server said: no such user"},
-        {false, 22, "e", "bad\r\nnext", "e; the server said: bad\r"},
-        {false, 22, "e", long_line + "\n", "e; the server said: " + long_line.substr(0, 200)},
+        {false, 22, "e", "\n  no such user\nsecond line\n", "e；服务器回答：no such user"},
+        {false, 22, "e", "bad\r\nnext", "e；服务器回答：bad\r"},
+        {false, 22, "e", long_line + "\n", "e；服务器回答：" + long_line.substr(0, 200)},
         // Cut before a character that byte 200 would split, never inside it.
         {false, 22, "e", long_line.substr(0, 199) + "\xE4\xB8\xAD.",
-         "e; the server said: " + long_line.substr(0, 199)},
+         "e；服务器回答：" + long_line.substr(0, 199)},
         {false, 22, "e", long_line.substr(0, 198) + "\xC3\xA9\xC3\xA9",
-         "e; the server said: " + long_line.substr(0, 198) + "\xC3\xA9"},
-        {true, 0, "", "refused", "curl ended abnormally; the server said: refused"},
+         "e；服务器回答：" + long_line.substr(0, 198) + "\xC3\xA9"},
+        {true, 0, "", "refused", "curl 异常结束；服务器回答：refused"},
     };
     for (const auto& c : cases)
         EXPECT_EQ(evalclient::score_upload_failure(c.crashed, c.exit_code, c.error, c.reply), c.why)
             << c.error << " | " << c.reply;
     EXPECT_EQ(evalclient::score_upload_start_failure("No such file or directory"),
-              "cannot start curl (No such file or directory): install curl");
+              "无法启动 curl（No such file or directory）：请安装 curl");
 }
 
 TEST(ScoreUpload, TheStatusLineFollowsTheReply) {
     const struct {
         std::string output, body;
         int status;
+        std::string redirect;
     } cases[] = {
-        {"1\n200", "1", 200},
-        {"no such user\nsecond line\n400", "no such user\nsecond line", 400},
-        {"\n000", "", 0},
-        {"", "", 0},
-        {"1", "1", 0},            // no status line
-        {"a\n20x", "a\n20x", 0},  // not a status
-        {"a\n2000", "a\n2000", 0},
+        {"1\n\n200", "1", 200, ""},
+        {"no such user\nsecond line\n\n400", "no such user\nsecond line", 400, ""},
+        {"moved\nhttps://new.example/mzhub/uploadscore/\n301", "moved", 301,
+         "https://new.example/mzhub/uploadscore/"},
+        {"\n\n000", "", 0, ""},
+        {"", "", 0, ""},
+        {"1", "1", 0, ""},                // no status line
+        {"1\n200", "1\n200", 0, ""},      // no redirection line
+        {"a\n\n20x", "a\n\n20x", 0, ""},  // not a status
+        {"a\n\n2000", "a\n\n2000", 0, ""},
     };
     for (const auto& c : cases) {
         const evalclient::UploadReply reply = evalclient::score_upload_reply(c.output);
         EXPECT_EQ(reply.body, c.body) << c.output;
         EXPECT_EQ(reply.status, c.status) << c.output;
+        EXPECT_EQ(reply.redirect, c.redirect) << c.output;
     }
 }
 
-TEST(ScoreUpload, OnlyAnAnswerThatWouldComeAgainRefusesForGood) {
+TEST(ScoreUpload, OnlyAnAnswerAboutTheRecordSetsItAside) {
     using End = evalclient::UploadEnd;
     const struct {
         bool crashed;
@@ -90,28 +97,39 @@ TEST(ScoreUpload, OnlyAnAnswerThatWouldComeAgainRefusesForGood) {
         std::string output;
         End end;
     } cases[] = {
-        {false, 0, "1\n200", End::sent},
-        {false, 0, "\n204", End::sent},
+        {false, 0, "1\n\n200", End::sent},
+        {false, 0, "\n\n204", End::sent},
         {false, 0, "1", End::sent},  // no status line: as curl said
-        {false, 22, "bad score\n400", End::refused},
-        {false, 22, "\n401", End::refused},
-        {false, 22, "\n403", End::refused},
-        {false, 22, "no such endpoint\n404", End::refused},
-        {false, 22, "\n413", End::refused},
-        {false, 22, "\n422", End::refused},
-        {false, 0, "\n301", End::refused},   // not followed: the same again next time
-        {false, 28, "\n400", End::refused},  // the answer came, then the time ran out
-        {false, 22, "\n408", End::failed},   // the server's own time-out
-        {false, 22, "\n425", End::failed},
-        {false, 22, "\n429", End::failed},  // too many requests: later
-        {false, 22, "\n500", End::failed},
-        {false, 22, "busy\n503", End::failed},
-        {false, 22, "\n599", End::failed},
-        {false, 7, "\n000", End::failed},   // no connection
-        {false, 28, "\n000", End::failed},  // no answer in time
-        {false, 52, "\n000", End::failed},  // empty reply
-        {false, 28, "\n200", End::failed},  // taken? the reply was cut off: sent again
-        {true, 0, "\n400", End::failed},    // curl crashed
+        // The record itself: the same record would be refused again.
+        {false, 22, "bad score\n\n400", End::refused},
+        {false, 22, "\n\n409", End::refused},
+        {false, 22, "\n\n413", End::refused},
+        {false, 22, "\n\n422", End::refused},
+        {false, 28, "\n\n400", End::refused},  // the answer came, then the time ran out
+        // The address, the route or the login: every record would get the same.
+        {false, 0, "\nhttps://new.example/\n301", End::setup},  // not followed
+        {false, 0, "\n\n302", End::setup},
+        {false, 0, "\n\n308", End::setup},
+        {false, 22, "\n\n401", End::setup},
+        {false, 22, "login first\n\n403", End::setup},
+        {false, 22, "no such endpoint\n\n404", End::setup},
+        {false, 22, "\n\n405", End::setup},
+        {false, 22, "\n\n407", End::setup},
+        {false, 22, "\n\n410", End::setup},
+        {false, 22, "\n\n415", End::setup},
+        {false, 22, "\n\n451", End::setup},
+        // May pass.
+        {false, 22, "\n\n408", End::failed},  // the server's own time-out
+        {false, 22, "\n\n425", End::failed},
+        {false, 22, "\n\n429", End::failed},  // too many requests: later
+        {false, 22, "\n\n500", End::failed},
+        {false, 22, "busy\n\n503", End::failed},
+        {false, 22, "\n\n599", End::failed},
+        {false, 7, "\n\n000", End::failed},   // no connection
+        {false, 28, "\n\n000", End::failed},  // no answer in time
+        {false, 52, "\n\n000", End::failed},  // empty reply
+        {false, 28, "\n\n200", End::failed},  // taken? the reply was cut off: sent again
+        {true, 0, "\n\n400", End::failed},    // curl crashed
         {false, 22, "", End::failed},
     };
     for (const auto& c : cases) {
@@ -120,40 +138,82 @@ TEST(ScoreUpload, OnlyAnAnswerThatWouldComeAgainRefusesForGood) {
         EXPECT_EQ(outcome.end, c.end) << c.exit_code << " " << c.output;
         EXPECT_EQ(outcome.why.empty(), c.end == End::sent) << c.output;
     }
-    EXPECT_EQ(evalclient::score_upload_outcome(false, 22, "  bad score\nmore\n400", "e").why,
-              "the server answered with HTTP status 400; the server said: bad score");
-    EXPECT_EQ(evalclient::score_upload_outcome(false, 22, "\n404", "e").why,
-              "the server answered with HTTP status 404");
-    EXPECT_EQ(evalclient::score_upload_outcome(false, 22, "busy\n503", "curl: (22) 503\n").why,
-              "curl: (22) 503; the server said: busy");
+    EXPECT_EQ(evalclient::score_upload_outcome(false, 22, "  bad score\nmore\n\n400", "e").why,
+              "HTTP 400；服务器回答：bad score");
+    const auto moved = evalclient::score_upload_outcome(false, 0, "\nhttps://n.example/x\n301", "");
+    EXPECT_EQ(moved.why, "HTTP 301");
+    EXPECT_EQ(moved.status, 301);
+    EXPECT_EQ(moved.redirect, "https://n.example/x");
+    EXPECT_EQ(evalclient::score_upload_outcome(false, 22, "busy\n\n503", "curl: (22) 503\n").why,
+              "curl: (22) 503；服务器回答：busy");
 }
 
-TEST(ScoreUpload, FailureTextsNameTheRecordByItsFirstLine) {
-    const std::string record = "2026-12-16 20:00:00\nrun 375\n";
-    EXPECT_EQ(evalclient::score_record_name(record), "2026-12-16 20:00:00");
-    EXPECT_EQ(evalclient::score_record_name("one line"), "one line");
-    const std::string text = evalclient::score_upload_failure_text(record, "no answer", 2);
-    EXPECT_EQ(text,
-              "the score record \"2026-12-16 20:00:00\" was not sent: no answer. It is in "
-              "score.txt; 2 record(s) wait and go out with the next record.");
-    EXPECT_EQ(evalclient::score_upload_notice_text(text),
-              text + "\n\nCheck base_server in config.ini and that the evaluation server runs.");
-    EXPECT_EQ(evalclient::score_upload_unsent_text(record),
-              "not sent before the station closed (it is in score.txt): 2026-12-16 20:00:00");
+TEST(ScoreUpload, NoticesSayWhatToCheckAndHowManyWait) {
+    using End = evalclient::UploadEnd;
+    const std::string record = "Thu Dec 17 05:15:30 2026  Id:375\n~~~~~~~~~~record~~~~~~~~~~\n";
+    const std::string url = "http://127.0.0.1:8000/wrong/mzhub/uploadscore/";
+    const auto notice = [&](End end, int status, const std::string& why,
+                            const std::string& redirect = {}) {
+        return evalclient::score_upload_notice_text({record, {end, why, status, redirect}, url}, 3,
+                                                    60);
+    };
+    // Each names the record, the address and what came back, and keeps the count.
+    const struct {
+        std::string text;
+        std::vector<std::string> parts;
+    } cases[] = {
+        {notice(End::setup, 404, "HTTP 404；服务器回答：unknown path"),
+         {"HTTP 404；服务器回答：unknown path", "没有成绩上传接口", "base_server",
+          "文件 > 重载配置"}},
+        {notice(End::setup, 405, "HTTP 405"), {"HTTP 405", "没有成绩上传接口"}},
+        {notice(End::setup, 301, "HTTP 301", "https://new.example/mzhub/uploadscore/"),
+         {"已被转到别处（https://new.example/mzhub/uploadscore/）", "不跟随"}},
+        {notice(End::setup, 401, "HTTP 401"), {"要求登录或拒绝访问", "登录页"}},
+        {notice(End::setup, 403, "HTTP 403"), {"要求登录或拒绝访问"}},
+        {notice(End::setup, 0, "评测服务器地址“ftp://h”不以 https:// 或 http:// 开头"),
+         {"ftp://h", "[system]"}},
+        {notice(End::failed, 0, "curl: (7) Failed to connect"),
+         {"curl: (7) Failed to connect", "确认评测服务器正在运行"}},
+    };
+    for (const auto& c : cases) {
+        for (const std::string& part :
+             std::vector<std::string>{"成绩记录“Thu Dec 17 05:15:30 2026  Id:375”未能上传到 " + url,
+                                      "score.txt", "现有 3 条成绩记录等待上传", "每 60 秒"})
+            EXPECT_NE(c.text.find(part), std::string::npos) << c.text << "\n--- " << part;
+        for (const std::string& part : c.parts)
+            EXPECT_NE(c.text.find(part), std::string::npos) << c.text << "\n--- " << part;
+    }
+    EXPECT_EQ(notice(End::setup, 404, "x").find("确认评测服务器正在运行"), std::string::npos);
+    EXPECT_EQ(evalclient::score_upload_recovered_text(4, 0, url),
+              "之前等待的成绩记录已不再等待：4 条已补传到 " + url + "。");
+    EXPECT_EQ(evalclient::score_upload_recovered_text(1, 2, url),
+              "之前等待的成绩记录已不再等待：1 条已补传到 " + url +
+                  "，2 条被服务器拒收（见“成绩被服务器拒收”）。");
+    const std::deque<evalclient::ScoreEntry> unsent = {{record, "alice"}, {"second\n", "bob"}};
+    EXPECT_EQ(evalclient::score_upload_unsent_text(unsent, "score_unsent.txt", true),
+              "2 条成绩记录在工作站关闭前未上传，已保存在 score_unsent.txt 中，下次启动时先上传："
+              "\n  Thu Dec 17 05:15:30 2026  Id:375\n  second");
+    EXPECT_NE(evalclient::score_upload_unsent_text(unsent, "score_unsent.txt", false)
+                  .find("只保存在 score.txt 中（score_unsent.txt 无法写入）"),
+              std::string::npos);
 }
 
 TEST(ScoreUpload, RefusalTextsNameTheRun) {
     const std::string record = "Thu Dec 17 05:15:30 2026  Id:375\n~~~~~~~~~~record~~~~~~~~~~\n";
-    EXPECT_EQ(evalclient::score_record_run_id(record), "375");
-    EXPECT_EQ(evalclient::score_record_run_id("Thu Dec 17 05:15:30 2026  Id:0\n"), "0");
-    EXPECT_EQ(evalclient::score_record_run_id("no id here\nId:5\n"), "");
-    EXPECT_EQ(evalclient::score_upload_refusal_text(record, "HTTP status 400"),
-              "the evaluation server refused the score record of run 375 (Thu Dec 17 05:15:30 "
-              "2026) for good: HTTP status 400. It is set aside and kept in score.txt; the "
-              "records after it are still sent.");
+    EXPECT_EQ(evalclient::score_record_name("one line"), "one line");
+    const auto run = evalclient::score_record_run(record);
+    ASSERT_TRUE(run);
+    EXPECT_EQ(run->id, "375");
+    EXPECT_EQ(run->date, "Thu Dec 17 05:15:30 2026");
+    EXPECT_EQ(evalclient::score_record_run("Thu Dec 17 05:15:30 2026  Id:0\n")->id, "0");
+    EXPECT_FALSE(evalclient::score_record_run("no id here\nId:5\n"));
+    EXPECT_FALSE(evalclient::score_record_run("Thu Dec 17 05:15:30 2026  Id:\n"));
+    EXPECT_EQ(evalclient::score_upload_refusal_text(record, "HTTP 400"),
+              "评测服务器拒收了运行 Id:375（Thu Dec 17 05:15:30 2026）的成绩记录：HTTP 400。"
+              "该记录已搁置，仍保存在 score.txt 中；其后的记录照常上传。");
     EXPECT_EQ(evalclient::score_upload_refusal_text("odd\n", "x"),
-              "the evaluation server refused the score record of \"odd\" for good: x. It is set "
-              "aside and kept in score.txt; the records after it are still sent.");
+              "评测服务器拒收了“odd”的成绩记录：x。该记录已搁置，仍保存在 score.txt 中；其后的"
+              "记录照常上传。");
 
     std::vector<evalclient::ScoreQueue::SetAside> set_aside;
     for (int i = 0; i < 12; ++i)
@@ -162,56 +222,70 @@ TEST(ScoreUpload, RefusalTextsNameTheRun) {
     const std::string two =
         evalclient::score_refusal_notice_text({set_aside.begin(), set_aside.begin() + 2});
     EXPECT_EQ(two,
-              "The evaluation server refused 2 score record(s) for good. Each is set aside and "
-              "kept in score.txt; the records after it are still sent.\n"
-              "\nrun 0 (Thu Dec 17 05:15:30 2026): why 0"
-              "\nrun 1 (Thu Dec 17 05:15:30 2026): why 1"
-              "\n\nWhat the server said tells why. A record that should count has to reach the "
-              "contest's organisers another way: give them score.txt.");
+              "评测服务器拒收了 2 条成绩记录。每条都已搁置，仍保存在 score.txt 中；其后的记录照常"
+              "上传。\n"
+              "\n运行 Id:0（Thu Dec 17 05:15:30 2026）：why 0"
+              "\n运行 Id:1（Thu Dec 17 05:15:30 2026）：why 1"
+              "\n\n服务器的回答说明了原因。应当计分的记录须经其他途径交给比赛组织方：请把 "
+              "score.txt 交给他们。");
     const std::string all = evalclient::score_refusal_notice_text(set_aside);
-    EXPECT_NE(all.find("refused 12 score record(s)"), std::string::npos);
-    EXPECT_NE(all.find("(2 earlier ones are on standard error)\nrun 2 "), std::string::npos);
-    EXPECT_EQ(all.find("run 1 "), std::string::npos);
-    EXPECT_NE(all.find("run 11 (Thu Dec 17 05:15:30 2026): why 11\n\n"), std::string::npos);
+    EXPECT_NE(all.find("拒收了 12 条成绩记录"), std::string::npos);
+    EXPECT_NE(all.find("（更早的 2 条见标准错误输出）\n运行 Id:2（"), std::string::npos);
+    EXPECT_EQ(all.find("运行 Id:1（"), std::string::npos);
+    EXPECT_NE(all.find("运行 Id:11（Thu Dec 17 05:15:30 2026）：why 11\n\n"), std::string::npos);
 }
 
 }  // namespace
 
 namespace {
 
+evalclient::ScoreEntry entry(const char* record) { return {record, "alice"}; }
+
 TEST(ScoreQueue, SendsInOrderAndKeepsAFailedRecordAtTheHead) {
     evalclient::ScoreQueue q;
     EXPECT_EQ(q.next(), nullptr);
-    q.push("a");
-    q.push("b");
+    q.push(entry("a"));
+    q.push({"b", "bob"});
     ASSERT_NE(q.next(), nullptr);
     EXPECT_EQ(q.next(), nullptr);  // one at a time
     q.failed();
-    EXPECT_EQ(q.next(), nullptr);  // waits for the next record: no asking over and over
-    q.push("c");
-    const std::string* head = q.next();
+    EXPECT_TRUE(q.waiting());
+    EXPECT_EQ(q.next(), nullptr);  // waits: no asking over and over
+    q.push(entry("c"));
+    const evalclient::ScoreEntry* head = q.next();
     ASSERT_NE(head, nullptr);
-    EXPECT_EQ(*head, "a");  // the failed one first
-    q.push("d");            // comes while "a" is in flight
+    EXPECT_EQ(head->record, "a");  // the failed one first
+    q.push(entry("d"));            // comes while "a" is in flight
     q.failed();
     head = q.next();  // so "a" is tried again at once
     ASSERT_NE(head, nullptr);
-    EXPECT_EQ(*head, "a");
+    EXPECT_EQ(head->record, "a");
     q.sent();
-    std::vector<std::string> sent;
-    while (const std::string* r = q.next()) {
+    std::vector<evalclient::ScoreEntry> sent;
+    while (const evalclient::ScoreEntry* r = q.next()) {
         sent.push_back(*r);
         q.sent();
     }
-    EXPECT_EQ(sent, (std::vector<std::string>{"b", "c", "d"}));
+    EXPECT_EQ(sent, (std::vector<evalclient::ScoreEntry>{
+                        {"b", "bob"}, {"c", "alice"}, {"d", "alice"}}));  // each under its user
     EXPECT_TRUE(q.empty());
 
-    q.push("e");
+    // A retry without a new record: the timer, a reload, the close.
+    q.push(entry("e"));
     q.next();
     q.failed();
-    q.release();  // at the close
+    q.retry();
+    EXPECT_FALSE(q.waiting());
+    ASSERT_NE(q.next(), nullptr);
+    q.retry();  // asked for while in flight: again at once should it fail
+    q.failed();
+    ASSERT_NE(q.next(), nullptr);
+    q.failed();
+    EXPECT_EQ(q.next(), nullptr);  // but only once
+    q.retry();
     ASSERT_NE(q.next(), nullptr);
     q.sent();
+    EXPECT_FALSE(q.waiting());
     EXPECT_THROW(q.sent(), std::logic_error);  // nothing in flight
     EXPECT_THROW(q.refused("x"), std::logic_error);
     EXPECT_TRUE(q.set_aside().empty());
@@ -219,24 +293,24 @@ TEST(ScoreQueue, SendsInOrderAndKeepsAFailedRecordAtTheHead) {
 
 TEST(ScoreQueue, ARecordRefusedForGoodIsSetAsideAndTheNextGoesAtOnce) {
     evalclient::ScoreQueue q;
-    for (const char* r : {"a", "b", "c", "d"}) q.push(r);
+    for (const char* r : {"a", "b", "c", "d"}) q.push(entry(r));
     std::vector<std::string> sent;
     q.next();
     q.refused("400 a");  // the head: "b" goes at once
     bool c_failed = false;
-    for (const std::string* r = q.next(); r; r = q.next()) {
-        if (*r == "c" && !c_failed) {
+    for (const evalclient::ScoreEntry* r = q.next(); r; r = q.next()) {
+        if (r->record == "c" && !c_failed) {
             c_failed = true;
             q.failed();  // may pass: "c" waits at the head for the next record
             EXPECT_EQ(q.next(), nullptr);
-            q.push("e");
+            q.push(entry("e"));
             continue;
         }
-        if (*r == "d") {
-            q.refused("404 d");
+        if (r->record == "d") {
+            q.refused("422 d");
             continue;
         }
-        sent.push_back(*r);
+        sent.push_back(r->record);
         q.sent();
     }
     EXPECT_EQ(sent, (std::vector<std::string>{"b", "c", "e"}));
@@ -247,14 +321,14 @@ TEST(ScoreQueue, ARecordRefusedForGoodIsSetAsideAndTheNextGoesAtOnce) {
     EXPECT_EQ(q.set_aside()[1].record, "d");
 
     // A refusal after a failure that waits: the one after it goes all the same.
-    q.push("f");
+    q.push(entry("f"));
     q.next();
     q.failed();
-    q.push("g");
-    ASSERT_EQ(*q.next(), "f");
+    q.push(entry("g"));
+    ASSERT_EQ(q.next()->record, "f");
     q.refused("400 f");
     ASSERT_NE(q.next(), nullptr);
-    EXPECT_EQ(q.records().front(), "g");
+    EXPECT_EQ(q.records().front().record, "g");
 }
 
 }  // namespace

@@ -205,7 +205,7 @@ TEST_P(EvalServer, ScoreRecordsArriveByteForByte) {
             args, https() ? std::vector<std::string>{"CURL_CA_BUNDLE=" + tls_pair().cert}
                           : std::vector<std::string>{});
         EXPECT_EQ(r.exit_code, 0) << r.output;
-        EXPECT_EQ(r.output, "1\n200");  // the reply and its status, nothing else (--silent)
+        EXPECT_EQ(r.output, "1\n\n200");  // the reply, no redirection, its status (--silent)
     }
     EXPECT_EQ(evaltest::read_file(data / "scores" / (user + ".txt")), first + second);
 }
@@ -221,9 +221,8 @@ TEST_P(EvalServer, ScoreUploadEndsAreToldApart) {
         std::string why;  // a part of it
     } cases[] = {
         {server->base(), "alice", End::sent, ""},
-        {server->base(), "a/b", End::refused,
-         "HTTP status 400; the server said: invalid user name"},
-        {server->base() + "/wrong", "alice", End::refused, "HTTP status 404"},
+        {server->base(), "a/b", End::refused, "HTTP 400；服务器回答：invalid user name"},
+        {server->base() + "/wrong", "alice", End::setup, "HTTP 404"},
         {server->base(), "bob", End::failed, "500"},
         {"http://127.0.0.1:9", "alice", End::failed, "curl: (7)"},
     };

@@ -7,11 +7,22 @@
 
 namespace evalclient {
 
+// One score record to send, with the user's name it goes out under (the name of the user
+// who made it, also when it is sent by a later start of the station).
+struct ScoreEntry {
+    std::string record;
+    std::string username;
+    bool operator==(const ScoreEntry& other) const {
+        return record == other.record && username == other.username;
+    }
+};
+
 // The score records still to send, oldest first, sent one at a time. A record that failed
-// for a reason that may pass stays at the head and is tried again with the next record: at
-// once when one came while it was in flight, else when one comes (or at release()), so that
-// a server that does not answer is not asked over and over. A record that the server refused
-// for good leaves the queue and is set aside; the next one goes at once.
+// for a reason that may pass (or because the station's set-up is wrong) stays at the head
+// and waits: it is tried again at once when a record came while it was in flight, else at
+// the next retry() (the station's timer, a reload) or when a record comes, so that a server
+// that does not answer is not asked over and over. A record that the server refused for
+// good leaves the queue and is set aside; the next one goes at once.
 class ScoreQueue {
 public:
     struct SetAside {
@@ -19,32 +30,34 @@ public:
         std::string why;  // the server's answer
     };
 
-    void push(std::string record);
+    void push(ScoreEntry entry);
 
     // The record to send now, marked as in flight; nullptr while one is in flight, while the
     // queue waits after a failure, or when it is empty.
-    const std::string* next();
+    const ScoreEntry* next();
 
     void sent();                    // the record in flight arrived: it leaves the queue
     void failed();                  // the record in flight did not: it stays at the head
     void refused(std::string why);  // refused for good: it leaves the queue, set aside
 
-    // Lets the queue try again without a new record (at the close).
-    void release() { held_ = false; }
+    // Lets the queue try again without a new record; while one is in flight, it is tried
+    // again at once should it fail.
+    void retry();
 
     bool in_flight() const { return in_flight_; }
+    bool waiting() const { return held_ && !records_.empty(); }  // after a failure
     bool empty() const { return records_.empty(); }
     std::size_t size() const { return records_.size(); }
-    const std::deque<std::string>& records() const { return records_; }
+    const std::deque<ScoreEntry>& records() const { return records_; }
     // The records refused for good, in the order they were refused.
     const std::vector<SetAside>& set_aside() const { return set_aside_; }
 
 private:
-    std::deque<std::string> records_;
+    std::deque<ScoreEntry> records_;
     std::vector<SetAside> set_aside_;
     bool in_flight_ = false;
     bool held_ = false;
-    bool pushed_in_flight_ = false;
+    bool again_at_once_ = false;  // asked for while in flight
 };
 
 }  // namespace evalclient

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <cstddef>
+#include <deque>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -16,36 +18,47 @@ inline constexpr int score_upload_total_seconds = 30;
 // to case.
 bool is_http_address(const std::string& address);
 
+// The score endpoint: base_server + "/mzhub/uploadscore/".
+std::string score_endpoint(const std::string& base_server);
+
 // The arguments of the `curl` program that posts one record, for a process started without a
 // shell: the form fields username and score, each URL-encoded by curl
-// (--data-urlencode name=value), to base_server/mzhub/uploadscore/, within the connect limit
-// above and `total_seconds` in all; a reply outside 200 to 299 fails the upload (its body is still
-// printed), and a last line with the reply's HTTP status follows the body (see
-// score_upload_reply). Throws std::invalid_argument when base_server is not an http(s) address,
-// so that it can never be read as one of curl's options.
+// (--data-urlencode name=value), to the score endpoint, within the connect limit above and
+// `total_seconds` in all; a reply of 400 or more fails the upload (its body is still printed),
+// and two lines follow the body: where a redirection pointed (curl does not follow it) and the
+// reply's HTTP status (see score_upload_reply). Throws std::invalid_argument when base_server
+// is not an http(s) address, so that it can never be read as one of curl's options.
 std::vector<std::string> score_upload_arguments(const std::string& base_server,
                                                 const std::string& username,
                                                 const std::string& record,
                                                 int total_seconds = score_upload_total_seconds);
 
-// What curl's standard output holds after an upload: the server's reply, then the line with
-// its HTTP status. `status` is 0 when no answer came or the line is missing.
+// What curl's standard output holds after an upload: the server's reply, the line with the
+// address of a redirection (empty without one), then the line with its HTTP status. `status`
+// is 0 when no answer came or the two lines are missing.
 struct UploadReply {
     std::string body;
     int status = 0;
+    std::string redirect;
 };
 UploadReply score_upload_reply(const std::string& output);
 
 // How an upload ended, and why it did not arrive.
 enum class UploadEnd {
     sent,     // the server took the record: status 200 to 299
-    refused,  // the server answered, and would answer the same record the same way again:
-              // any other status below 500 but 408, 425 and 429
+    refused,  // the server refused this record and would again: 400, 409, 413, 422
+    setup,    // the address, the route or the login is wrong (any other 3xx or 4xx but 408,
+              // 425 and 429, or a base_server that is no http(s) address): the record waits
     failed,   // may pass when tried again: no answer, a time-out, 408, 425, 429, 5xx, a crash
 };
+// The end that an answer with HTTP status `status` gives.
+UploadEnd score_answer_end(int status);
+
 struct UploadOutcome {
     UploadEnd end;
     std::string why;  // empty when sent
+    int status = 0;   // the server's status, 0 without an answer
+    std::string redirect;
 };
 // From curl's end: a crash, its exit code, its standard output (score_upload_reply) and error.
 // An exit 0 without a status line counts as sent.
@@ -54,27 +67,40 @@ UploadOutcome score_upload_outcome(bool crashed, int exit_code, const std::strin
 
 // A record's first line (its date and run identifier), which names it in messages.
 std::string score_record_name(const std::string& record);
-// The run identifier of a record: what follows "Id:" on its first line; empty without one.
-std::string score_record_run_id(const std::string& record);
+// The run of a record: what follows "Id:" on its first line, and the date before it;
+// nothing when the first line has no identifier.
+struct ScoreRun {
+    std::string id;
+    std::string date;
+};
+std::optional<ScoreRun> score_record_run(const std::string& record);
 
-// Why an upload by the curl program failed: "curl ended abnormally" for a crash, else curl's
-// standard error, or "curl ended with exit code N" when that is empty; then
-// "; the server said: " and the first line of the server's reply, at most 200 bytes and
-// never a part of a character, when there is one. Standard error and the reply count without the
-// blanks around them.
+// Why an upload by the curl program failed: curl's crash, else curl's standard error, or its
+// exit code when that is empty; then the first line of the server's reply, at most 200 bytes
+// and never a part of a character, when there is one. Standard error and the reply count
+// without the blanks around them.
 std::string score_upload_failure(bool crashed, int exit_code, const std::string& error,
                                  const std::string& reply);
 
 // Why curl could not be started, from the process's error text.
 std::string score_upload_start_failure(const std::string& error_text);
 
-// The report of a record that was not sent for the reason `why`, with the number of records
-// that now wait, the failed one among them.
-std::string score_upload_failure_text(const std::string& record, const std::string& why,
-                                      std::size_t waiting);
+// A record that did not go and waits at the head (ends failed and setup).
+struct ScoreTrouble {
+    std::string record;
+    UploadOutcome outcome;
+    std::string address;  // the endpoint it went to, or the base_server that was refused
+};
 
-// The window's notice of a failed upload: the report and what to check.
-std::string score_upload_notice_text(const std::string& failure_text);
+// The window's notice of a record that waits: what failed, what to check, and the number of
+// records that now wait (the failed one among them), tried again every `retry_seconds`.
+std::string score_upload_notice_text(const ScoreTrouble& trouble, std::size_t waiting,
+                                     int retry_seconds);
+
+// The window's notice once no record waits any more: `sent` of them went to `address`,
+// `refused` were refused for good meanwhile.
+std::string score_upload_recovered_text(std::size_t sent, std::size_t refused,
+                                        const std::string& address);
 
 // The report of a record that the server refused for good, with the server's answer `why`.
 std::string score_upload_refusal_text(const std::string& record, const std::string& why);
@@ -82,7 +108,13 @@ std::string score_upload_refusal_text(const std::string& record, const std::stri
 // The window's notice of the records refused for good so far (the latest ones of them).
 std::string score_refusal_notice_text(const std::vector<ScoreQueue::SetAside>& set_aside);
 
-// The report of a record still unsent when the station closes.
-std::string score_upload_unsent_text(const std::string& record);
+// The report of the records still unsent when the station closes: kept in the file `outbox`
+// for the next start, or, when `kept` is false, only in score.txt.
+std::string score_upload_unsent_text(const std::deque<ScoreEntry>& unsent,
+                                     const std::string& outbox, bool kept);
+
+// What to check for a set-up fault: a wrong address, route or login (by status: 3xx,
+// 401/403/407, others; 0 for a base_server that is no http(s) address).
+std::string address_advice(int status, const std::string& redirect);
 
 }  // namespace evalclient
