@@ -91,8 +91,7 @@ TEST_F(Peers, RobotCameraViewerEndsCleanAfterCamerasComeAndGo) {
         ASSERT_TRUE(viewer.finish(60000)) << viewer.err();
     }
     EXPECT_EQ(viewer.exit_code(), 1) << viewer.err();
-    EXPECT_NE(viewer.err().find("cannot convert an image of encoding \"16UC1\""),
-              std::string::npos)
+    EXPECT_NE(viewer.err().find("cannot convert an image of encoding \"16UC1\""), std::string::npos)
         << viewer.err();
     expect_no_sanitizer_report(viewer.err());
 }

@@ -222,8 +222,8 @@ TEST_F(TopicTool, WritersThatCycloneRejectsLeaveStandardErrorShort) {
     dds_entity_t raw = dds_create_participant(kDomain, nullptr, nullptr);
     ASSERT_GT(raw, 0);
     const ddsi_sertype* type = nullptr;
-    dds_entity_t topic = rosdds::detail::create_raw_topic(raw, "rt/rejected",
-                                                          "std_msgs::msg::dds_::String_", &type);
+    dds_entity_t topic =
+        rosdds::detail::create_raw_topic(raw, "rt/rejected", "std_msgs::msg::dds_::String_", &type);
     ASSERT_GT(topic, 0);
     dds_qos_t* qos = dds_create_qos();
     dds_qset_reliability(qos, DDS_RELIABILITY_RELIABLE, DDS_SECS(10));
@@ -242,11 +242,11 @@ TEST_F(TopicTool, WritersThatCycloneRejectsLeaveStandardErrorShort) {
     }));
     const auto start = std::chrono::steady_clock::now();
     for (std::size_t i = 0; i < rejected.size(); ++i) {
-        std::vector<std::uint8_t> text = {rejected[i][0], rejected[i][1], 0x00, 0x00,
-                                          0x04, 0x00, 0x00, 0x00, 'b', 'a', 'd', 0x00};
-        EXPECT_EQ(dds_writecdr(writers[i], rosdds::detail::raw_sample(type, text.data(),
-                                                                       text.size())),
-                  DDS_RETCODE_OK);
+        std::vector<std::uint8_t> text = {rejected[i][0], rejected[i][1], 0x00, 0x00, 0x04, 0x00,
+                                          0x00,           0x00,           'b',  'a',  'd',  0x00};
+        EXPECT_EQ(
+            dds_writecdr(writers[i], rosdds::detail::raw_sample(type, text.data(), text.size())),
+            DDS_RETCODE_OK);
     }
 
     auto node = std::make_shared<rosdds::Node>("good_writer");
@@ -255,8 +255,7 @@ TEST_F(TopicTool, WritersThatCycloneRejectsLeaveStandardErrorShort) {
     // Good samples, each waited for, until Cyclone has held back lines for a few seconds.
     auto count = [](const std::string& text, const std::string& what) {
         std::size_t n = 0;
-        for (auto at = text.find(what); at != std::string::npos; at = text.find(what, at + 1))
-            ++n;
+        for (auto at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
         return n;
     };
     for (int k = 0; k < 600 && count(echo.err(), "like it held back") < 3; ++k) {

@@ -205,11 +205,12 @@ constexpr std::size_t wire_min() {
 }
 
 #define ROSDDS_WIRE_MIN_FIELD(name, type, init) +wire_min<decltype(M::name)>()
-#define ROSDDS_DEFINE_WIRE_MIN(PKG, NAME)                                           \
-    template <>                                                                    \
-    struct MessageWireMin<PKG::msg::NAME> {                                        \
-        using M = PKG::msg::NAME;                                                  \
-        static constexpr std::size_t value = 0 ROSDDS_FIELDS_##PKG##_##NAME(ROSDDS_WIRE_MIN_FIELD); \
+#define ROSDDS_DEFINE_WIRE_MIN(PKG, NAME)                          \
+    template <>                                                    \
+    struct MessageWireMin<PKG::msg::NAME> {                        \
+        using M = PKG::msg::NAME;                                  \
+        static constexpr std::size_t value =                       \
+            0 ROSDDS_FIELDS_##PKG##_##NAME(ROSDDS_WIRE_MIN_FIELD); \
     };
 ROSDDS_MESSAGES(ROSDDS_DEFINE_WIRE_MIN)
 #undef ROSDDS_DEFINE_WIRE_MIN

@@ -6,8 +6,7 @@
 namespace rosdds {
 namespace detail {
 
-std::optional<std::string> DdsLogLimit::line(const dds_log_data_t& data,
-                                             LogClock::time_point now) {
+std::optional<std::string> DdsLogLimit::line(const dds_log_data_t& data, LogClock::time_point now) {
     // The message comes after its header (time, domain, thread), without its line feed.
     std::string text(data.message - data.hdrsize, data.hdrsize + data.size);
     while (!text.empty() && text.back() == '\n') text.pop_back();
@@ -19,8 +18,8 @@ std::optional<std::string> DdsLogLimit::line(const dds_log_data_t& data,
         held = *due;
     }
     if (held > 0)
-        text += " (" + std::to_string(held) + (held == 1 ? " line" : " lines") +
-                " like it held back)";
+        text +=
+            " (" + std::to_string(held) + (held == 1 ? " line" : " lines") + " like it held back)";
     return text + '\n';
 }
 

@@ -22,7 +22,7 @@ class DdsLogLimit {
 public:
     // The text to write for one line that Cyclone logs, if it is due; a fatal one always is.
     std::optional<std::string> line(const dds_log_data_t& data,
-                                     LogClock::time_point now = LogClock::now());
+                                    LogClock::time_point now = LogClock::now());
 
 private:
     std::mutex mutex_;
