@@ -1,5 +1,6 @@
 // The limit on Cyclone's own log lines, line by line on a clock of the test's: one line a
-// second for each place in Cyclone that writes, the next one telling how many were held back.
+// second of each kind (the place in Cyclone that writes it and its words up to the first
+// number), the next one telling how many were held back.
 
 #include "dds_log.h"
 
@@ -45,14 +46,18 @@ TEST(DdsLog, EachPlaceWritesOnceASecondWithTheCountHeldBack) {
     EXPECT_EQ(line(DDS_LC_WARNING, 3105, malformed, 0ms), header + malformed + "\n");
     EXPECT_EQ(line(DDS_LC_WARNING, 3105, malformed, 100ms), std::nullopt);
     EXPECT_EQ(line(DDS_LC_WARNING, 3105, malformed, 900ms), std::nullopt);
-    // Another place, and a fatal line, are not held back by it.
+    // Another place, other words of the same place, and a fatal line are not held back by it.
     EXPECT_EQ(line(DDS_LC_ERROR, 400, "cannot send", 950ms), header + "cannot send\n");
+    EXPECT_EQ(line(DDS_LC_WARNING, 3105, "unknown element Tracing", 950ms),
+              header + "unknown element Tracing\n");
+    EXPECT_EQ(line(DDS_LC_WARNING, 3105, "unknown element Tracng", 950ms),
+              header + "unknown element Tracng\n");
     EXPECT_EQ(line(DDS_LC_FATAL, 3105, "out of memory", 960ms), header + "out of memory\n");
     EXPECT_EQ(line(DDS_LC_WARNING, 3105, malformed, 1000ms),
               header + malformed + " (2 lines like it held back)\n");
     EXPECT_EQ(line(DDS_LC_WARNING, 3105, malformed, 1500ms), std::nullopt);
-    EXPECT_EQ(line(DDS_LC_WARNING, 3105, "with a line feed\n", 2100ms),
-              header + "with a line feed (1 line like it held back)\n");
+    EXPECT_EQ(line(DDS_LC_WARNING, 3105, malformed + "\n", 2100ms),
+              header + malformed + " (1 line like it held back)\n");
     EXPECT_EQ(line(DDS_LC_WARNING, 3105, malformed, 9000ms), header + malformed + "\n");
 }
 

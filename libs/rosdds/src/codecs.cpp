@@ -139,7 +139,7 @@ class SerializedSample {
 public:
     explicit SerializedSample(ddsi_serdata* d) : data_(d) {
         const std::uint32_t size = ddsi_serdata_size(d);
-        if (size > 0) bytes_ = ddsi_serdata_to_ser_ref(d, 0, size, &ref_);  // none of no bytes
+        if (size > 0) bytes_ = ddsi_serdata_to_ser_ref(d, 0, size, &ref_);
         in_one_piece_ = size == 0 || (ref_.iov_base && ref_.iov_len == size);
         if (in_one_piece_) size_ = size;
     }
@@ -157,7 +157,7 @@ public:
 
 private:
     ddsi_serdata* data_;
-    ddsi_serdata* bytes_ = nullptr;  // what holds the reference to the bytes
+    ddsi_serdata* bytes_ = nullptr;  // what holds the reference to the bytes, if any
     ddsrt_iovec_t ref_{};
     std::size_t size_ = 0;
     bool in_one_piece_ = false;

@@ -1,8 +1,8 @@
 #pragma once
 
 // Cyclone's own log lines (a malformed packet, a failed send, ...) under the limit of our
-// dropped-sample lines: at most one a second from each place in Cyclone that writes them, a
-// line after some were held back saying how many.
+// dropped-sample lines: at most one a second of each kind (the place in Cyclone that writes it
+// and its first words), a line after some were held back saying how many.
 
 #include "drop_report.h"
 
@@ -13,7 +13,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
-#include <utility>
+#include <tuple>
 
 namespace rosdds {
 namespace detail {
@@ -25,8 +25,17 @@ public:
                                     LogClock::time_point now = LogClock::now());
 
 private:
+    // A place in Cyclone (file and line) and the words that its line starts with.
+    struct Kind {
+        std::string file;
+        std::uint32_t line;
+        std::string words;
+        bool operator<(const Kind& o) const {
+            return std::tie(file, line, words) < std::tie(o.file, o.line, o.words);
+        }
+    };
     std::mutex mutex_;
-    std::map<std::pair<std::string, std::uint32_t>, LineLimit> kinds_;  // by file and line
+    std::map<Kind, LineLimit> kinds_;
 };
 
 // Sends Cyclone's log lines of this process through one DdsLogLimit to standard error, from
