@@ -67,8 +67,19 @@ void use(Config config) {
 
 std::string expect(bool ok, const std::string& what) { return ok ? "" : what; }
 
-std::shared_ptr<void> odometry(rosdds::Node& node, std::vector<std::string>& got) {
-    return node.create_subscription<nav_msgs::msg::Odometry>(
+// A subscription of a row, with its count of matched writers.
+struct Subscribed {
+    std::shared_ptr<void> subscription;
+    std::function<std::size_t()> publishers;
+};
+
+template <class M>
+Subscribed subscribed(std::shared_ptr<rosdds::Subscription<M>> sub) {
+    return {sub, [sub] { return sub->get_publisher_count(); }};
+}
+
+Subscribed odometry(rosdds::Node& node, std::vector<std::string>& got) {
+    return subscribed(node.create_subscription<nav_msgs::msg::Odometry>(
         "/odom", 10, [&got](const nav_msgs::msg::Odometry& m) {
             const int k = static_cast<int>(m.pose.pose.position.x);
             bool covariance = true;
@@ -82,11 +93,11 @@ std::shared_ptr<void> odometry(rosdds::Node& node, std::vector<std::string>& got
                                      m.pose.pose.orientation.w == 1.0 &&
                                      m.twist.twist.angular.z == pc::odom_yaw_rate(k) && covariance,
                                  " differs"));
-        });
+        }));
 }
 
-std::shared_ptr<void> scan(rosdds::Node& node, std::vector<std::string>& got) {
-    return node.create_subscription<sensor_msgs::msg::LaserScan>(
+Subscribed scan(rosdds::Node& node, std::vector<std::string>& got) {
+    return subscribed(node.create_subscription<sensor_msgs::msg::LaserScan>(
         "/scan", 10, [&got](const sensor_msgs::msg::LaserScan& m) {
             int k = -1;
             for (int c = 0; c < 251 && k < 0 && m.ranges.size() == pc::kScanRanges; ++c)
@@ -100,11 +111,11 @@ std::shared_ptr<void> scan(rosdds::Node& node, std::vector<std::string>& got) {
             got.push_back(std::to_string(k) + expect(all && m.header.frame_id == pc::scan_frame() &&
                                                          m.range_max == pc::scan_range_max(),
                                                      " differs"));
-        });
+        }));
 }
 
-std::shared_ptr<void> velocity(rosdds::Node& node, std::vector<std::string>& got) {
-    return node.create_subscription<geometry_msgs::msg::Twist>(
+Subscribed velocity(rosdds::Node& node, std::vector<std::string>& got) {
+    return subscribed(node.create_subscription<geometry_msgs::msg::Twist>(
         "/cmd_vel", 10, [&got](const geometry_msgs::msg::Twist& m) {
             const int k = static_cast<int>(m.linear.x);
             got.push_back(std::to_string(k) + expect(m.linear.x == pc::twist_speed(k) &&
@@ -113,13 +124,12 @@ std::shared_ptr<void> velocity(rosdds::Node& node, std::vector<std::string>& got
                                                          m.angular.y == 0.0 &&
                                                          m.angular.z == pc::twist_turn(k),
                                                      " differs"));
-        });
+        }));
 }
 
-std::function<std::shared_ptr<void>(rosdds::Node&, std::vector<std::string>&)> frames(
-    const char* topic) {
+std::function<Subscribed(rosdds::Node&, std::vector<std::string>&)> frames(const char* topic) {
     return [topic](rosdds::Node& node, std::vector<std::string>& got) {
-        return node.create_subscription<rosdds::ImageFrame>(
+        return subscribed(node.create_subscription<rosdds::ImageFrame>(
             topic, 10, [&got](const rosdds::ImageFrame& f) {
                 const int k = pc::frame_number(f.data, f.size);
                 got.push_back(std::to_string(k) + expect(f.width == 1000 && f.height == 1000 &&
@@ -127,7 +137,7 @@ std::function<std::shared_ptr<void>(rosdds::Node&, std::vector<std::string>&)> f
                                                              f.encoding == pc::image_encoding() &&
                                                              pc::frame_matches(k, f.data, f.size),
                                                          " differs"));
-            });
+            }));
     };
 }
 
@@ -192,23 +202,29 @@ struct Row {
     const char* type;
     // Makes the subscription on `node`; each message's number and mismatch (or "") goes to
     // `got`.
-    std::function<std::shared_ptr<void>(rosdds::Node&, std::vector<std::string>& got)> subscribe;
+    std::function<Subscribed(rosdds::Node&, std::vector<std::string>& got)> subscribe;
     // Makes the publisher once the peer listens; gives what publishes message k.
     std::function<std::function<void(int)>(rosdds::Node&)> advertise;
 };
 
-// The writer starts half a second after it matched us, as a node that is up already would:
-// its first heartbeat is then long gone when the first message, a large one for images, comes.
+// The writer sends once both sides have matched (a writer that sends before our side knows it
+// loses those messages with any ROS 2 reader: they are taken for history), and half a second
+// after that, as a node that is up already would: its first heartbeat is then long gone when
+// the first message, a large one for images, comes.
 void into_us(const Row& row) {
     auto node = std::make_shared<rosdds::Node>("fastdds_listener");
     std::vector<std::string> got;
-    auto sub = row.subscribe(*node, got);
+    const Subscribed sub = row.subscribe(*node, got);
     test_support::TestProcess peer(
         "fastdds_peer",
         {"pub", row.topic, row.type, "--count", QString::number(kMessages), "--rate", "10",
-         "--after-match-ms", "500"},
+         "--after-match-ms", "500", "--go-on-input"},
         kDomain);
     ASSERT_TRUE(peer.started());
+    ASSERT_TRUE(peer.wait_for_output("matched\n", 60s)) << peer.out() << peer.err();
+    ASSERT_TRUE(test_support::wait_for([&] { return sub.publishers() >= 1; }, 60s))
+        << "the Fast DDS writer matched us, but we never matched it";
+    peer.input("go\n");
     test_support::wait_for(
         [&] {
             rosdds::spin_some(node);

@@ -63,8 +63,14 @@ public:
     std::string out() { return (out_ += proc_.readAllStandardOutput().toStdString()); }
     std::string err() { return (err_ += proc_.readAllStandardError().toStdString()); }
     void interrupt() { ::kill(static_cast<pid_t>(proc_.processId()), SIGINT); }
-    bool wait_for_output(const std::string& text) {
-        auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    // Writes `text` to the program's standard input.
+    void input(const std::string& text) {
+        proc_.write(text.data(), static_cast<qint64>(text.size()));
+        proc_.waitForBytesWritten(10000);
+    }
+    bool wait_for_output(const std::string& text,
+                         std::chrono::milliseconds timeout = std::chrono::seconds(20)) {
+        auto end = std::chrono::steady_clock::now() + timeout;
         while (out().find(text) == std::string::npos) {
             if (std::chrono::steady_clock::now() >= end) return false;
             proc_.waitForReadyRead(100);

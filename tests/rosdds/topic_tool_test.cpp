@@ -10,6 +10,7 @@
 #include <dds/dds.h>
 #include <unistd.h>
 
+#include <array>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
@@ -202,6 +203,81 @@ TEST_F(TopicTool, EchoDropsACutSampleAndPrintsTheNextWholeOne) {
                               "angular.z"),
               std::string::npos)
         << echo.err();
+}
+
+// Writers whose samples carry an encapsulation that Cyclone itself rejects: the reliable
+// writer never has them acknowledged and resends them about ten times a second, and each time
+// Cyclone in the receiving process logs the packet as malformed. Those lines go through the
+// limit of one a second for each kind, with a count of those held back, so that the tool's
+// standard error stays short while they resend; a good writer's samples still arrive.
+TEST_F(TopicTool, WritersThatCycloneRejectsLeaveStandardErrorShort) {
+    std::vector<std::array<std::uint8_t, 2>> rejected = {{0x00, 0x04}, {0x00, 0x05}, {0x00, 0x15}};
+    for (std::uint8_t id = 0x0c; id <= 0x12; ++id) rejected.push_back({0x00, id});
+    for (std::uint8_t id = 0x0b; id <= 0x0f; ++id) {
+        rejected.push_back({0x01, id});
+        rejected.push_back({0xff, id});
+    }
+    Tool echo({"echo", "/rejected", "std_msgs/msg/String"});
+    ASSERT_TRUE(echo.started());
+    dds_entity_t raw = dds_create_participant(kDomain, nullptr, nullptr);
+    ASSERT_GT(raw, 0);
+    const ddsi_sertype* type = nullptr;
+    dds_entity_t topic =
+        rosdds::detail::create_raw_topic(raw, "rt/rejected", "std_msgs::msg::dds_::String_", &type);
+    ASSERT_GT(topic, 0);
+    dds_qos_t* qos = dds_create_qos();
+    dds_qset_reliability(qos, DDS_RELIABILITY_RELIABLE, DDS_SECS(10));
+    dds_qset_history(qos, DDS_HISTORY_KEEP_LAST, 10);
+    std::vector<dds_entity_t> writers;
+    for (std::size_t i = 0; i < rejected.size(); ++i)
+        writers.push_back(dds_create_writer(raw, topic, qos, nullptr));
+    dds_delete_qos(qos);
+    ASSERT_TRUE(test_support::wait_for([&] {
+        for (dds_entity_t w : writers) {
+            dds_publication_matched_status_t st{};
+            dds_get_publication_matched_status(w, &st);
+            if (st.current_count < 1) return false;
+        }
+        return true;
+    }));
+    const auto start = std::chrono::steady_clock::now();
+    for (std::size_t i = 0; i < rejected.size(); ++i) {
+        std::vector<std::uint8_t> text = {rejected[i][0], rejected[i][1], 0x00, 0x00, 0x04, 0x00,
+                                          0x00,           0x00,           'b',  'a',  'd',  0x00};
+        EXPECT_EQ(
+            dds_writecdr(writers[i], rosdds::detail::raw_sample(type, text.data(), text.size())),
+            DDS_RETCODE_OK);
+    }
+
+    auto node = std::make_shared<rosdds::Node>("good_writer");
+    auto good = node->create_publisher<std_msgs::msg::String>("/rejected", 10);
+    ASSERT_TRUE(good->wait_for_subscriptions(1, 20s));
+    // Good samples, each waited for, until Cyclone has held back lines for a few seconds.
+    auto count = [](const std::string& text, const std::string& what) {
+        std::size_t n = 0;
+        for (auto at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
+        return n;
+    };
+    for (int k = 0; k < 600 && count(echo.err(), "like it held back") < 3; ++k) {
+        std_msgs::msg::String m;
+        m.data = "good " + std::to_string(k);
+        good->publish(m);
+        ASSERT_TRUE(echo.wait_for_output("data: good " + std::to_string(k) + "\n"))
+            << echo.out() << echo.err();
+        std::this_thread::sleep_for(100ms);
+    }
+    echo.interrupt();
+    ASSERT_TRUE(echo.finish());
+    const double seconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    dds_delete(raw);
+    const std::string err = echo.err();
+    EXPECT_GE(count(err, "like it held back"), 3u) << err;
+    // One place in Cyclone writes them: one line a second (two allow for a second place).
+    const std::size_t malformed = count(err, "malformed packet received");
+    EXPECT_GE(malformed, 1u) << err;
+    EXPECT_LE(malformed, 2 * (seconds + 1)) << seconds << " s:\n" << err;
+    EXPECT_EQ(count(err, "\n"), malformed) << "each on a line of its own:\n" << err;
 }
 
 TEST_F(TopicTool, MistakesEndWithAMessageAndStatusTwo) {

@@ -186,6 +186,36 @@ private:
 #define ROSDDS_CDR_BOUND_seq(T) 0
 #define ROSDDS_CDR_BOUND_array(T, N) 0
 
+// The fewest bytes that a value of type T takes on the wire, padding aside: a sequence's count
+// is bounded by it, so that a count costs no more than what its elements' bytes can fill.
+template <class M>
+struct MessageWireMin;  // of a message: its fields' sum, defined below for every message
+
+template <class T>
+constexpr std::size_t wire_min() {
+    if constexpr (std::is_arithmetic_v<T>) {
+        return sizeof(T);
+    } else if constexpr (std::is_same_v<T, std::string> || is_sequence_field<T>::value) {
+        return 4;  // the length or the count
+    } else if constexpr (is_array_field<T>::value) {
+        return std::tuple_size_v<T> * wire_min<typename T::value_type>();
+    } else {
+        return MessageWireMin<T>::value;
+    }
+}
+
+#define ROSDDS_WIRE_MIN_FIELD(name, type, init) +wire_min<decltype(M::name)>()
+#define ROSDDS_DEFINE_WIRE_MIN(PKG, NAME)                          \
+    template <>                                                    \
+    struct MessageWireMin<PKG::msg::NAME> {                        \
+        using M = PKG::msg::NAME;                                  \
+        static constexpr std::size_t value =                       \
+            0 ROSDDS_FIELDS_##PKG##_##NAME(ROSDDS_WIRE_MIN_FIELD); \
+    };
+ROSDDS_MESSAGES(ROSDDS_DEFINE_WIRE_MIN)
+#undef ROSDDS_DEFINE_WIRE_MIN
+#undef ROSDDS_WIRE_MIN_FIELD
+
 #define ROSDDS_DECLARE_READ(PKG, NAME) bool read_field(CdrReader& in, PKG::msg::NAME& m);
 ROSDDS_MESSAGES(ROSDDS_DECLARE_READ)
 #undef ROSDDS_DECLARE_READ
@@ -206,7 +236,7 @@ bool read_field(CdrReader& in, T& v, std::size_t bound = 0) {
         std::size_t outer_end = 0;
         std::uint32_t n;
         if (!primitive && !in.begin_delimited(outer_end)) return false;
-        if (!in.count(n, primitive ? sizeof(E) : 1)) return false;
+        if (!in.count(n, wire_min<E>())) return false;
         v.assign(n, E{});
         if constexpr (primitive) {
             return in.numbers(v.data(), n);

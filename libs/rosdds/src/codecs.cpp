@@ -132,17 +132,19 @@ dds_return_t write_message(dds_entity_t writer, const void* msg) {
     return dds_write(writer, &sample);
 }
 
-// A sample taken serialized, with a reference to its bytes where DDS keeps them.
+// A sample taken serialized, with a reference to its bytes where DDS keeps them. Both
+// references that it holds, the sample's and that of its bytes, go with it: the sample of an
+// instance that lost its writers is the instance's key, which DDS keeps until they are gone.
 class SerializedSample {
 public:
     explicit SerializedSample(ddsi_serdata* d) : data_(d) {
         const std::uint32_t size = ddsi_serdata_size(d);
-        ddsi_serdata_to_ser_ref(d, 0, size, &ref_);
+        if (size > 0) bytes_ = ddsi_serdata_to_ser_ref(d, 0, size, &ref_);
         in_one_piece_ = size == 0 || (ref_.iov_base && ref_.iov_len == size);
         if (in_one_piece_) size_ = size;
     }
     ~SerializedSample() {
-        if (ref_.iov_base) ddsi_serdata_to_ser_unref(data_, &ref_);
+        if (bytes_) ddsi_serdata_to_ser_unref(bytes_, &ref_);
         ddsi_serdata_unref(data_);
     }
     SerializedSample(const SerializedSample&) = delete;
@@ -155,6 +157,7 @@ public:
 
 private:
     ddsi_serdata* data_;
+    ddsi_serdata* bytes_ = nullptr;  // what holds the reference to the bytes, if any
     ddsrt_iovec_t ref_{};
     std::size_t size_ = 0;
     bool in_one_piece_ = false;

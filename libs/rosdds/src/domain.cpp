@@ -1,5 +1,6 @@
 #include "domain.h"
 
+#include "dds_log.h"
 #include "loopback_config.h"
 #include "user_config.h"
 
@@ -61,6 +62,7 @@ std::shared_ptr<Domain> acquire_domain(int domain_id) {
     const bool loopback = ours && !(has_user && selects_interfaces(user, domain_id));
     std::lock_guard<std::mutex> lock(domains_mutex);
     if (auto shared = domains[domain_id].lock()) return shared;
+    limit_dds_log();
 
     std::string config = loopback ? kLoopbackConfig : kAnswerDelayConfig;
     if (has_user) config += "," + std::string(user);

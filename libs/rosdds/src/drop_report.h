@@ -1,7 +1,7 @@
 #pragma once
 
-// The report on standard error of samples that a subscription dropped: its first drop at once,
-// then at most one line a second with the count since the last line.
+// Lines on standard error that may come in floods: the first of a kind at once, then at most
+// one a second, with the count of those held back since the last one written.
 
 #include <chrono>
 #include <cstdint>
@@ -11,25 +11,45 @@
 namespace rosdds {
 namespace detail {
 
+using LogClock = std::chrono::steady_clock;
+
+// The limit of one kind of line.
+class LineLimit {
+public:
+    // Counts one line; when it is to be written now, the count of lines held back before it.
+    std::optional<std::uint64_t> due(LogClock::time_point now) {
+        if (last_ && now - *last_ < std::chrono::seconds(1)) {
+            ++held_;
+            return std::nullopt;
+        }
+        const std::uint64_t held = held_;
+        held_ = 0;
+        last_ = now;
+        return held;
+    }
+
+private:
+    std::uint64_t held_ = 0;
+    std::optional<LogClock::time_point> last_;
+};
+
+// The report of samples that a subscription dropped: each line counts the drops since the last.
 class DropReport {
 public:
-    using Clock = std::chrono::steady_clock;
+    using Clock = LogClock;
 
     // Counts one drop; the line to write now, if one is due.
     std::optional<std::string> drop(const std::string& topic, const std::string& reason,
                                     Clock::time_point now = Clock::now()) {
-        ++unreported_;
-        if (last_ && now - *last_ < std::chrono::seconds(1)) return std::nullopt;
-        const std::uint64_t count = unreported_;
-        unreported_ = 0;
-        last_ = now;
+        const auto held = limit_.due(now);
+        if (!held) return std::nullopt;
+        const std::uint64_t count = *held + 1;
         return "dropped " + std::to_string(count) + (count == 1 ? " message" : " messages") +
                " on " + topic + " (the last: " + reason + ")";
     }
 
 private:
-    std::uint64_t unreported_ = 0;
-    std::optional<Clock::time_point> last_;
+    LineLimit limit_;
 };
 
 }  // namespace detail

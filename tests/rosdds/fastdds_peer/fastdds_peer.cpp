@@ -5,8 +5,10 @@
 // ROS_DOMAIN_ID; an XML profile in FASTRTPS_DEFAULT_PROFILES_FILE applies first, as in ROS 2.
 //
 //   fastdds_peer pub TOPIC TYPE [--count N] [--rate HZ] [--after-match-ms MS] [--size WxH]
-//     waits for a subscription, sends messages 0 .. N-1 of peer_content.h, waits for their
-//     acknowledgement; prints "matched", "sent K" for each, then "acked" or "not acked".
+//                    [--go-on-input]
+//     waits for a subscription (and with --go-on-input then for a line on its standard
+//     input), sends messages 0 .. N-1 of peer_content.h, waits for their acknowledgement;
+//     prints "matched", "sent K" for each, then "acked" or "not acked".
 //   fastdds_peer echo TOPIC TYPE [--count N] [--timeout-s S]
 //     prints "matched" once a publisher matched, then for each message
 //     "got K ok|bad WHAT delay_us=D" (D: from the message's stamp to its arrival), and ends
@@ -85,6 +87,7 @@ struct Options {
     int count = 1;
     double rate_hz = 10;
     int after_match_ms = 0;
+    bool go_on_input = false;
     int timeout_s = 30;
     peer_messages::ImageSize size;
 };
@@ -93,7 +96,7 @@ struct Options {
     throw std::invalid_argument(why +
                                 "\nusage: fastdds_peer pub|echo TOPIC TYPE [--count N] "
                                 "[--rate HZ] [--after-match-ms MS] [--size WxH] "
-                                "[--timeout-s S]");
+                                "[--go-on-input] [--timeout-s S]");
 }
 
 Options parse(int argc, char** argv) {
@@ -111,6 +114,8 @@ Options parse(int argc, char** argv) {
             o.rate_hz = std::stod(value());
         else if (a == "--after-match-ms")
             o.after_match_ms = std::stoi(value());
+        else if (a == "--go-on-input")
+            o.go_on_input = true;
         else if (a == "--timeout-s")
             o.timeout_s = std::stoi(value());
         else if (a == "--size") {
@@ -233,6 +238,13 @@ int pub(const Options& o) {
            matched.current_count < 1)
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     std::cout << "matched" << std::endl;
+    if (o.go_on_input) {
+        std::string line;
+        if (!std::getline(std::cin, line)) {
+            std::cout << "no go on standard input" << std::endl;
+            return 1;
+        }
+    }
     std::this_thread::sleep_for(std::chrono::milliseconds(o.after_match_ms));
     const auto period =
         std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(1.0 / o.rate_hz));
