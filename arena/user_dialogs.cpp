@@ -2,6 +2,7 @@
 
 #include <QFileDialog>
 #include <QMessageBox>
+#include <QStringList>
 
 namespace station {
 
@@ -43,23 +44,46 @@ void show_information(QWidget* parent, const QString& title, const QString& text
     QMessageBox::information(parent, title, text);
 }
 
-void show_notice(QWidget* parent, const QString& title, const QString& text) {
+QMessageBox* show_notice(QWidget* parent, const QString& title, const QString& text,
+                         const QString& name) {
     if (notice_hook()) {
         notice_hook()(parent, title, text);
-        return;
+        return nullptr;
     }
-    const QString name = QStringLiteral("notice: ") + title;
-    auto* box =
-        parent ? parent->findChild<QMessageBox*>(name, Qt::FindDirectChildrenOnly) : nullptr;
+    const QString object_name = QStringLiteral("notice: ") + (name.isEmpty() ? title : name);
+    auto* box = parent ? parent->findChild<QMessageBox*>(object_name, Qt::FindDirectChildrenOnly)
+                       : nullptr;
     if (!box) {
         box = new QMessageBox(QMessageBox::Warning, title, text, QMessageBox::Ok, parent);
-        box->setObjectName(name);
+        box->setObjectName(object_name);
         box->setWindowModality(Qt::NonModal);
         box->setAttribute(Qt::WA_DeleteOnClose);
     }
+    box->setWindowTitle(title);
     box->setText(text);
     box->show();
+    return box;
 }
+
+NoticeGroup::NoticeGroup(QString group_name, QString mixed)
+    : name(std::move(group_name)), mixed_title(std::move(mixed)) {}
+
+void NoticeGroup::add(QWidget* parent, const QString& title, const QString& text,
+                      const QString& advice) {
+    if (box_shown && box.isNull()) reports.clear();  // the user has closed the box
+    reports.push_back({title, text, advice});
+    QString shown_title = title;
+    QStringList texts, advices;
+    for (const Report& r : reports) {
+        if (r.title != title) shown_title = mixed_title;
+        texts << r.text;
+        if (!r.advice.isEmpty() && !advices.contains(r.advice)) advices << r.advice;
+    }
+    box = show_notice(parent, shown_title, (texts + advices).join(QStringLiteral("\n\n")), name);
+    box_shown = !box.isNull();
+}
+
+void NoticeGroup::clear() { reports.clear(); }
 
 void set_open_file_chooser(std::function<QString()> chooser) {
     open_file_hook() = std::move(chooser);
