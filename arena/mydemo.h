@@ -130,7 +130,7 @@ public:
     void gazebo_position_reset_1();  // looks the robot model up first: a respawn that
     void gazebo_position_reset_2();  // cannot happen deletes nothing
     QString respawn_model;           // the model that step one found
-    void gazebo_clear();  // every end that it causes is the station's own
+    void gazebo_clear();             // every end that it causes is the station's own
     // The level's robot model file, checked on disk; throws, saying what to do, when the level
     // has none or the file is not there.
     QString gazebo_robot_model(const QString& level) const;

@@ -40,9 +40,9 @@ void Mydemo::contestant_init() {
         connect(process, &QProcess::errorOccurred, this,
                 [this, process = process, file = file](QProcess::ProcessError e) {
                     if (e != QProcess::FailedToStart) return;
-                    contestant_program_failed(
-                        file, QStringLiteral("选手程序 python3 %1 无法启动：%2")
-                                  .arg(file, process->errorString()));
+                    contestant_program_failed(file,
+                                              QStringLiteral("选手程序 python3 %1 无法启动：%2")
+                                                  .arg(file, process->errorString()));
                 });
     }
 }

@@ -30,15 +30,17 @@ void Mydemo::gazebo_program_failed(QProcess& process) {
         if (&process == process_gazebo_world.get()) {
             // Nothing else of this start follows; the window is idle again.
             gazebo_start_failed = gazebo_start_count;
-            what = found ? QStringLiteral("仿真器 %1 无法启动：%2。\n\n请让它可以运行，或安装仿真器"
-                                          "（Gazebo 11），然后再按 启动仿真。")
-                               .arg(file, process.errorString())
-                         : QStringLiteral(
-                               "仿真器 %1 无法启动：它没有安装（不在 PATH 上），项目的替身程序也"
-                               "没有构建（查找位置：%2）。\n\n请安装仿真器（Gazebo 11），或用 "
-                               "tools/build.sh station_programs 构建替身程序，然后重新启动本站"
-                               "（本站在启动时查找它的程序）。")
-                               .arg(name, station::stand_in_folders(own).join(QStringLiteral("、")));
+            what = found
+                       ? QStringLiteral(
+                             "仿真器 %1 无法启动：%2。\n\n请让它可以运行，或安装仿真器"
+                             "（Gazebo 11），然后再按 启动仿真。")
+                             .arg(file, process.errorString())
+                       : QStringLiteral(
+                             "仿真器 %1 无法启动：它没有安装（不在 PATH 上），项目的替身程序也"
+                             "没有构建（查找位置：%2）。\n\n请安装仿真器（Gazebo 11），或用 "
+                             "tools/build.sh station_programs 构建替身程序，然后重新启动本站"
+                             "（本站在启动时查找它的程序）。")
+                             .arg(name, station::stand_in_folders(own).join(QStringLiteral("、")));
         } else {
             what = QStringLiteral(
                        "相机程序 %1 无法启动：%2（%3）。\n\n本站的相机程序应在本站程序旁边：请用 "
@@ -61,10 +63,11 @@ void Mydemo::gazebo_command_failed(const QStringList& cmd, const QString& why) {
         // A failed delete (no robot to delete) is told on standard error only.
         if (!cmd.contains(QStringLiteral("-f"))) return;
         common::report_error("robot spawn", why.toStdString());
-        station::show_notice(this, robot_title,
-                             QStringLiteral("没有把机器人放进仿真：\n%1\n\n请按 重设机器人 重试。"
-                                            "如果仿真器没有运行，请按 清理后台进程，再按 启动仿真。")
-                                 .arg(why));
+        station::show_notice(
+            this, robot_title,
+            QStringLiteral("没有把机器人放进仿真：\n%1\n\n请按 重设机器人 重试。"
+                           "如果仿真器没有运行，请按 清理后台进程，再按 启动仿真。")
+                .arg(why));
     });
 }
 

@@ -47,9 +47,10 @@ void Mydemo::gazebo_position_reset_1() {
         try {
             respawn_model = gazebo_robot_model(arena_cbbox->currentText());
         } catch (const std::exception& e) {
-            station::show_notice(this, respawn_title,
-                                 QStringLiteral("机器人没有重设，仍在原处：%1。\n\n改好以后，再按 重设机器人。")
-                                     .arg(QString::fromUtf8(e.what())));
+            station::show_notice(
+                this, respawn_title,
+                QStringLiteral("机器人没有重设，仍在原处：%1。\n\n改好以后，再按 重设机器人。")
+                    .arg(QString::fromUtf8(e.what())));
             throw;
         }
         thread_gazebo_temp->end_command();

@@ -152,12 +152,14 @@ void ProcessWatch::report_end() {
     const End end = *pending;
     pending.reset();
     const QString name = QFileInfo(process.program()).fileName();
-    const QString argument = process.arguments().isEmpty() ? QString() : process.arguments().first();
+    const QString argument =
+        process.arguments().isEmpty() ? QString() : process.arguments().first();
     // The contestant's programs are named by their script ("python3 contest.py").
     const QString shown = argument.endsWith(QLatin1String(".py")) ? argument : name;
     const QByteArray errors = end.reader ? end.reader->tail() : QByteArray();
-    emit ended_unasked(end.exit_code, end.status,
-                       end_text(what + QLatin1Char(' ') + shown, end.exit_code, end.status, errors));
+    emit ended_unasked(
+        end.exit_code, end.status,
+        end_text(what + QLatin1Char(' ') + shown, end.exit_code, end.status, errors));
 }
 
 QByteArray pass_on_errors(QProcess& process) {

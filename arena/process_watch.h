@@ -47,7 +47,7 @@ private:
 
     QProcess& process;
     const QString what;
-    Pipe next;  // the error output of the next start
+    Pipe next;                                        // the error output of the next start
     std::list<std::unique_ptr<ErrorReader>> readers;  // the current run's last
     struct End {
         int exit_code = 0;

@@ -51,8 +51,8 @@ QMessageBox* show_notice(QWidget* parent, const QString& title, const QString& t
         return nullptr;
     }
     const QString object_name = QStringLiteral("notice: ") + (name.isEmpty() ? title : name);
-    auto* box = parent ? parent->findChild<QMessageBox*>(object_name, Qt::FindDirectChildrenOnly)
-                       : nullptr;
+    auto* box =
+        parent ? parent->findChild<QMessageBox*>(object_name, Qt::FindDirectChildrenOnly) : nullptr;
     if (!box) {
         box = new QMessageBox(QMessageBox::Warning, title, text, QMessageBox::Ok, parent);
         box->setObjectName(object_name);

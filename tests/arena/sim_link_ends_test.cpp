@@ -4,6 +4,7 @@
 // stay silent.
 #include <QDoubleSpinBox>
 #include <QLabel>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTest>
@@ -13,6 +14,7 @@
 #include "mydemo.h"
 #include "sim_link_setup.h"
 #include "station_fixture.h"
+#include "user_dialogs.h"
 
 namespace {
 
@@ -81,6 +83,7 @@ private slots:
     void ends_together_are_said_in_one_notice();
     void ended_program_is_named_data();
     void ended_program_is_named();
+    void ends_gather_in_one_box_until_it_is_closed();
 };
 
 // The simulator and the overhead viewer killed at once, then the contestant's program that
@@ -130,7 +133,7 @@ void SimLinkEndsTest::ends_together_are_said_in_one_notice() {
           "stopped coming on /odom"})
         QVERIFY2(last.text.contains(part), qPrintable(notices_text(f)));
     // Neither the toolkit's warning, nor the contest program's own advice, nor a box of its own.
-    for (const char* part : {"QStandardPaths", "重置", "再按 启动。"})
+    for (const char* part : {"QStandardPaths", "按 重置", "再按 启动。"})
         QVERIFY2(!last.text.contains(part), qPrintable(notices_text(f)));
     QCOMPARE(last.title, QString("多个程序已结束"));
     for (const InfoBox& n : f.notices) QVERIFY2(n.title != "选手程序已结束", qPrintable(n.text));
@@ -223,6 +226,47 @@ void SimLinkEndsTest::ended_program_is_named() {
     QTRY_VERIFY_WITH_TIMEOUT(!w.thread_clear->isRunning(), 30000);
     QTest::qWait(500);  // the clean-up's kills find nothing more to say
     QCOMPARE(f.notices.size(), std::size_t(1));
+}
+
+// The real box: one for the group, its title and text growing with each end, each advice said
+// once; once the user has closed it, the next end opens a box of its own.
+void SimLinkEndsTest::ends_gather_in_one_box_until_it_is_closed() {
+    station::set_notice_box(nullptr);
+    QWidget window;
+    window.show();
+    station::NoticeGroup ends("program ends", "多个程序已结束");
+    const auto boxes = [&] { return window.findChildren<QMessageBox*>(); };
+    ends.add(&window, "仿真程序已结束", "仿真器 gzserver 被信号 9（SIGKILL）结束",
+             "请按 清理后台进程。");
+    QCOMPARE(boxes().size(), 1);
+    QCOMPARE(boxes()[0]->windowTitle(), QString("仿真程序已结束"));
+    QVERIFY(boxes()[0]->isVisible());
+    QCOMPARE(boxes()[0]->windowModality(), Qt::NonModal);
+    ends.add(&window, "俯视相机程序已结束", "俯视相机 overheadcam_node 被信号 9（SIGKILL）结束",
+             "请按 清理后台进程。");
+    ends.add(&window, "仿真程序已结束", "其后，选手程序 contest.py 以状态 1 退出");
+    QCOMPARE(boxes().size(), 1);
+    QCOMPARE(boxes()[0]->windowTitle(), QString("多个程序已结束"));
+    QCOMPARE(boxes()[0]->text(),
+             QString("仿真器 gzserver 被信号 9（SIGKILL）结束\n\n俯视相机 overheadcam_node 被信号 "
+                     "9（SIGKILL）结束\n\n其后，选手程序 contest.py 以状态 1 退出\n\n请按 "
+                     "清理后台进程。"));
+    // Another notice of the window keeps a box of its own.
+    station::show_notice(&window, "成绩上传失败", "x");
+    QCOMPARE(boxes().size(), 2);
+
+    boxes()[0]->close();
+    QTRY_COMPARE(boxes().size(), 1);
+    ends.add(&window, "机器人相机程序已结束", "机器人相机 robotcam_node 被信号 15（SIGTERM）结束");
+    QMessageBox* box = window.findChild<QMessageBox*>("notice: program ends");
+    QVERIFY(box);
+    QCOMPARE(box->windowTitle(), QString("机器人相机程序已结束"));
+    QCOMPARE(box->text(), QString("机器人相机 robotcam_node 被信号 15（SIGTERM）结束"));
+    // After clear() (a clean-up, a new start) the box starts afresh as well.
+    ends.clear();
+    ends.add(&window, "仿真程序已结束", "仿真器 gzserver 以状态 1 退出");
+    QCOMPARE(box->windowTitle(), QString("仿真程序已结束"));
+    QCOMPARE(box->text(), QString("仿真器 gzserver 以状态 1 退出"));
 }
 
 QTEST_MAIN(SimLinkEndsTest)
