@@ -184,9 +184,11 @@ bool end_expected(QProcess& process) {
 }
 
 QString own_lines(const QByteArray& text, int count) {
-    // "QStandardPaths: ...", "QObject::connect: ...", "qt.qpa.xcb: ...".
-    static const QRegularExpression toolkit(
-        QStringLiteral("^(Q[A-Z][A-Za-z0-9]*(::~?[A-Za-z0-9_]+)*|qt(\\.[A-Za-z0-9_]+)+): "));
+    // "QStandardPaths: ...", "QObject::connect: ...", "qt.qpa.xcb: ...", and two that the
+    // platform plug-ins print without a name.
+    static const QRegularExpression toolkit(QStringLiteral(
+        "^((Q[A-Z][A-Za-z0-9]*(::~?[A-Za-z0-9_]+)*|qt(\\.[A-Za-z0-9_]+)+): |This plugin does "
+        "not support |Warning: Ignoring XDG_SESSION_TYPE=)"));
     QStringList lines;
     for (const QString& line :
          QString::fromLocal8Bit(text).split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {

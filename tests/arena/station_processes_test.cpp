@@ -129,7 +129,8 @@ TEST(ProcessEnd, TextSaysWhatEndedHowAndItsOwnLastLines) {
         {"俯视相机 overheadcam_node", 9, QProcess::CrashExit,
          "QStandardPaths: XDG_RUNTIME_DIR not set, defaulting to '/tmp/runtime-u'\n"
          "qt.qpa.xcb: X server does not support XInput 2\n"
-         "QObject::connect: No such signal\n",
+         "QObject::connect: No such signal\n"
+         "This plugin does not support propagateSizeHints()\n",
          "俯视相机 overheadcam_node 被信号 9（SIGKILL）结束"},
         {"选手程序 contest.py", 15, QProcess::CrashExit,
          "QStandardPaths: x\ncontestant_mouse: explore: odometry stopped coming on /odom\n",
