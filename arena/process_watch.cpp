@@ -211,7 +211,8 @@ QString end_text(const QString& program, int exit_code, QProcess::ExitStatus sta
                                   .arg(QString::fromLatin1(abbreviation))
                             : QStringLiteral("%1 崩溃或被结束").arg(program);
     } else if (exit_code == 0) {
-        text = QStringLiteral("%1 以状态 0 退出，但本站没有让它结束（可能是站外的程序结束了它）")
+        text = QStringLiteral(
+                   "%1 结束了，但不是本站让它结束的（退出状态 0，可能是站外的程序结束了它）")
                    .arg(program);
     } else {
         text = QStringLiteral("%1 以状态 %2 退出").arg(program).arg(exit_code);

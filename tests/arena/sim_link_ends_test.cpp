@@ -182,7 +182,7 @@ void SimLinkEndsTest::ended_program_is_named_data() {
     // The stand-in's server ends well on SIGTERM: still an end that the station did not cause.
     QTest::newRow("simulator ended from outside")
         << true << Target::simulator << int(SIGTERM) << "仿真程序已结束"
-        << QStringList{"仿真器 gzserver 以状态 0 退出，但本站没有让它结束",
+        << QStringList{"仿真器 gzserver 结束了，但不是本站让它结束的（退出状态 0",
                        "请按 清理后台进程，再按 启动仿真"};
     // With its window the station's process is gazebo, which ends when its server does.
     QTest::newRow("server of the windowed simulator killed")

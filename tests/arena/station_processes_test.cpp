@@ -140,7 +140,7 @@ TEST(ProcessEnd, TextSaysWhatEndedHowAndItsOwnLastLines) {
          "选手程序 contest.py 以状态 127 退出：\nb\nc\nd"},
         // Status 0 without the station asking: a stop from outside, not a success.
         {"仿真器 gzserver", 0, QProcess::NormalExit, "\n\n",
-         "仿真器 gzserver 以状态 0 退出，但本站没有让它结束（可能是站外的程序结束了它）"},
+         "仿真器 gzserver 结束了，但不是本站让它结束的（退出状态 0，可能是站外的程序结束了它）"},
     };
     for (const Case& c : cases)
         EXPECT_EQ(station::end_text(c.program, c.code, c.status, c.errors), c.text) << c.program;
