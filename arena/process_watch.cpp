@@ -100,8 +100,7 @@ ProcessWatch::ProcessWatch(QProcess& p, QString what_it_is)
         process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     else if (process.processChannelMode() == QProcess::ForwardedOutputChannel)
         process.setProcessChannelMode(QProcess::ForwardedChannels);
-    int fds[2];
-    if (::pipe2(fds, O_CLOEXEC) == 0) next = {fds[0], fds[1]};
+    open_next_pipe();
     // Runs in the child, after the fork: the copy of `next` is the one of this start.
     process.setChildProcessModifier([this] {
         if (next.write >= 0) ::dup2(next.write, STDERR_FILENO);
@@ -131,9 +130,12 @@ void ProcessWatch::take_started() {
             },
             Qt::QueuedConnection);
     }));
-    next = {};
+    open_next_pipe();
+}
+
+void ProcessWatch::open_next_pipe() {
     int fds[2];
-    if (::pipe2(fds, O_CLOEXEC) == 0) next = {fds[0], fds[1]};
+    next = ::pipe2(fds, O_CLOEXEC) == 0 ? Pipe{fds[0], fds[1]} : Pipe{};
 }
 
 void ProcessWatch::take_finished(int exit_code, QProcess::ExitStatus status) {

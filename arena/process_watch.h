@@ -41,6 +41,7 @@ private:
         int read = -1;
         int write = -1;
     };
+    void open_next_pipe();  // without a pipe the child writes to the station's own stream
     void take_started();
     void take_finished(int exit_code, QProcess::ExitStatus status);
     void report_end();  // the end that waits for its last lines, if any
