@@ -37,6 +37,7 @@
 #include "telemetry/cell_report.h"
 #include "telemetry/latest_cell.h"
 #include "telemetry/reading_checks.h"
+#include "user_dialogs.h"
 
 class Myverifier;
 class QCloseEvent;
@@ -130,7 +131,13 @@ public:
     void gazebo_position_reset_1();  // looks the robot model up first: a respawn that
     void gazebo_position_reset_2();  // cannot happen deletes nothing
     QString respawn_model;           // the model that step one found
-    void gazebo_clear();
+    void gazebo_clear();             // every end that it causes is the station's own
+    // The level's robot model file, checked on disk; throws, saying what to do, when the level
+    // has none or the file is not there.
+    QString gazebo_robot_model(const QString& level) const;
+    // A clean-up's kills still run, or a program that they end has not ended yet: no
+    // simulator starts meanwhile (a start waits for them).
+    bool gazebo_clean_up_pending();
     // Programs that cannot be started and robot commands that fail (mydemo_gazebo_notice.cpp):
     // said in the window, which goes back to a state from which the user can go on.
     void gazebo_program_failed(QProcess& process);
@@ -138,6 +145,9 @@ public:
     // The simulator or a viewer that ends without the station asking (`why`: what ended, how).
     void gazebo_program_ended(QProcess& process, int exit_code, QProcess::ExitStatus status,
                               const QString& why);
+    // An end that follows the simulator's (the contestant's, whose robot is gone) is said with
+    // it, without advice of its own; false when the simulator has not ended.
+    bool gazebo_end_follows(const QString& why);
     void ui_enable_init(int flag);
 
     // ROS 2 node, spin thread, sensor callbacks (spin thread) and cell tracking (GUI).
@@ -183,6 +193,11 @@ public:
     station::ProgramChoice sim_programs;  // which programs start, from where (at start-up)
     int gazebo_start_count = 0;           // simulator starts; a failed one ends its steps
     int gazebo_start_failed = 0;          // the start whose simulator could not be started
+    int gazebo_start_waits = 0;           // ticks that a start has waited for a clean-up
+    bool gazebo_lost = false;             // the simulator ended without the station asking
+    // The ends of the station's programs that it did not ask for, said in one notice.
+    station::NoticeGroup program_ends{QStringLiteral("program ends"),
+                                      QStringLiteral("多个程序已结束")};
     std::unique_ptr<QProcess> process_gazebo_world;
     std::unique_ptr<QProcess> process_gazebo_camera_world;
     std::unique_ptr<QProcess> process_gazebo_camera_urdf;

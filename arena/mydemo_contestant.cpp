@@ -16,8 +16,8 @@ const QString contestant_title = QStringLiteral("选手程序已结束");
 // What the user does to run the program again.
 QString again_text(const QString& file) {
     return file == QLatin1String(telemetry::debug_program_file)
-               ? QStringLiteral("choose 竞速模式, then 调试模式 again")
-               : QStringLiteral("press 重置, then 启动 again");
+               ? QStringLiteral("请排除上面所说的原因，然后选择 竞速模式，再选择 调试模式。")
+               : QStringLiteral("请排除上面所说的原因，然后按 重置，再按 启动。");
 }
 }  // namespace
 
@@ -30,7 +30,7 @@ void Mydemo::contestant_init() {
         {process_debug.get(), QString::fromLatin1(telemetry::debug_program_file)}};
     for (const auto& [process, file] : programs) {
         process->setProcessChannelMode(QProcess::ForwardedOutputChannel);
-        auto* watch = new station::ProcessWatch(*process);
+        auto* watch = new station::ProcessWatch(*process, QStringLiteral("选手程序"));
         connect(
             watch, &station::ProcessWatch::ended_unasked, this,
             [this, file = file](int exit_code, QProcess::ExitStatus status, const QString& why) {
@@ -41,7 +41,7 @@ void Mydemo::contestant_init() {
                 [this, process = process, file = file](QProcess::ProcessError e) {
                     if (e != QProcess::FailedToStart) return;
                     contestant_program_failed(file,
-                                              QStringLiteral("python3 %1 cannot be started: %2")
+                                              QStringLiteral("选手程序 python3 %1 无法启动：%2")
                                                   .arg(file, process->errorString()));
                 });
     }
@@ -49,12 +49,10 @@ void Mydemo::contestant_init() {
 
 void Mydemo::contestant_program_failed(const QString& file, const QString& why) {
     common::guard("contestant_program_failed", [&] {
-        // The clean-up's kills may meet a program started again before they ran.
-        if (ended || thread_clear->isRunning()) return;
+        if (ended) return;
         common::report_error(file.toStdString(), why.toStdString());
-        station::show_notice(this, contestant_title,
-                             QStringLiteral("The contestant's program %1 did not run to its "
-                                            "end: %2\n\nMend what this names, then %3.")
-                                 .arg(file, why, again_text(file)));
+        // Without a simulator the program cannot run: what to do is the simulator's.
+        if (gazebo_end_follows(why)) return;
+        program_ends.add(this, contestant_title, why, again_text(file));
     });
 }

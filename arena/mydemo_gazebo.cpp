@@ -1,6 +1,9 @@
 // Simulation link: the simulator's processes and threads, the simulator start, the robot
 // spawn, the world reset and the camera viewers.
+#include <QFileInfo>
 #include <QTimer>
+
+#include <stdexcept>
 
 #include "common/guard.h"
 #include "mydemo.h"
@@ -12,16 +15,18 @@
 
 namespace {
 // The simulator and the viewers: their chatter is dropped, their errors reach the station's
-// own error stream through their watch, which also tells an end that the station did not ask
-// for.
-std::unique_ptr<QProcess> quiet_process() {
+// own error stream through their watch (`what`: what the program is), which also tells an
+// end that the station did not ask for.
+std::unique_ptr<QProcess> quiet_process(const QString& what) {
     auto process = std::make_unique<QProcess>();
     process->setStandardOutputFile(QProcess::nullDevice());
-    process->setProcessChannelMode(QProcess::SeparateChannels);
-    new station::ProcessWatch(*process);
+    new station::ProcessWatch(*process, what);
     report_start_failure(*process);
     return process;
 }
+
+// A start waits this many ticks of 50 ms at most for a clean-up's kills to take effect.
+constexpr int clean_up_wait_ticks = 100;
 }  // namespace
 
 void Mydemo::gazebo_init() {
@@ -33,9 +38,9 @@ void Mydemo::gazebo_init() {
 void Mydemo::gazebo_concurrent_init() {
     // Before the station's own DDS participant: the stand-ins' DDS settings are its too.
     sim_programs = station::choose_and_apply();
-    process_gazebo_world = quiet_process();
-    process_gazebo_camera_world = quiet_process();
-    process_gazebo_camera_urdf = quiet_process();
+    process_gazebo_world = quiet_process(QStringLiteral("仿真器"));
+    process_gazebo_camera_world = quiet_process(QStringLiteral("俯视相机"));
+    process_gazebo_camera_urdf = quiet_process(QStringLiteral("机器人相机"));
     for (QProcess* p : {process_gazebo_world.get(), process_gazebo_camera_world.get(),
                         process_gazebo_camera_urdf.get()}) {
         connect(p, &QProcess::errorOccurred, this, [this, p](QProcess::ProcessError e) {
@@ -56,14 +61,6 @@ void Mydemo::gazebo_concurrent_init() {
 }
 
 void Mydemo::gazebo_signal_init() {
-    // Before the clean-up itself: the ends that its kills cause are the station's own.
-    connect(arena_btn_reset_bg, &QPushButton::clicked, this, [this] {
-        for (QProcess* p :
-             {process_gazebo_world.get(), process_gazebo_camera_world.get(),
-              process_gazebo_camera_urdf.get(), process_script.get(), process_debug.get()}) {
-            if (p) station::expect_end(*p);
-        }
-    });
     connect(arena_btn, &QPushButton::clicked, this, &Mydemo::gazebo_start);
     connect(arena_btn_reset_gazebo, &QPushButton::clicked, this, &Mydemo::gazebo_world_reset);
     connect(arena_btn_reset_position, &QPushButton::clicked, this,
@@ -72,8 +69,39 @@ void Mydemo::gazebo_signal_init() {
     connect(view_action_first, &QAction::triggered, this, &Mydemo::gazebo_camera_urdf_start);
 }
 
+QString Mydemo::gazebo_robot_model(const QString& level) const {
+    const QString model = level_entry(*config, QStringLiteral("robot"), level);
+    if (!QFileInfo(model).isFile())
+        throw std::runtime_error(
+            QStringLiteral("关卡 \"%2\" 的机器人模型文件 \"%1\" 不存在：请把它放回原处，"
+                           "或在 模型 菜单中另选一个")
+                .arg(model, level)
+                .toStdString());
+    return model;
+}
+
+bool Mydemo::gazebo_clean_up_pending() {
+    if (thread_clear->isRunning()) return true;
+    for (QProcess* p : {process_gazebo_world.get(), process_gazebo_camera_world.get(),
+                        process_gazebo_camera_urdf.get()}) {
+        if (p->state() != QProcess::NotRunning && station::end_expected(*p)) return true;
+    }
+    return false;
+}
+
 void Mydemo::gazebo_start() {
     common::guard("gazebo_start", [&] {
+        if (ended) return;
+        // The clean-up's kills come first: they would end a simulator started meanwhile.
+        if (gazebo_clean_up_pending() && gazebo_start_waits < clean_up_wait_ticks) {
+            ++gazebo_start_waits;
+            arena_btn->setEnabled(false);
+            QTimer::singleShot(50, this, &Mydemo::gazebo_start);
+            return;
+        }
+        gazebo_start_waits = 0;
+        program_ends.clear();
+        gazebo_lost = false;
         ui_enable_init(0);
         // A level without its model files: said, and the window is idle again.
         auto idle_again = common::ScopeExit([this] { ui_enable_init(1); });
@@ -81,13 +109,12 @@ void Mydemo::gazebo_start() {
         QString world;
         try {
             world = level_entry(*config, QStringLiteral("maze"), level);
-            // Read only as a check (the result is dropped): a level without a robot model
-            // fails here, before the simulator starts. The spawn reads it again.
-            level_entry(*config, QStringLiteral("robot"), level);
+            // Read only as a check: the spawn reads it again.
+            gazebo_robot_model(level);
         } catch (const std::exception& e) {
-            station::show_notice(this, QStringLiteral("仿真启动失败"),
-                                 QStringLiteral("The simulator was not started: %1.")
-                                     .arg(QString::fromUtf8(e.what())));
+            station::show_notice(
+                this, QStringLiteral("仿真启动失败"),
+                QStringLiteral("没有启动仿真器：%1。").arg(QString::fromUtf8(e.what())));
             throw;
         }
         idle_again.dismiss();

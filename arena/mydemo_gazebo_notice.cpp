@@ -12,7 +12,12 @@
 namespace {
 const QString program_title = QStringLiteral("程序启动失败");
 const QString robot_title = QStringLiteral("机器人生成失败");
-const QString ended_title = QStringLiteral("仿真程序已结束");
+const QString simulator_title = QStringLiteral("仿真程序已结束");
+const QString overhead_title = QStringLiteral("俯视相机程序已结束");
+const QString robot_camera_title = QStringLiteral("机器人相机程序已结束");
+const QString restart_advice = QStringLiteral("请按 清理后台进程，再按 启动仿真，重新开始仿真。");
+const QString robot_camera_advice =
+    QStringLiteral("在 视角 菜单中选择 第一视角，可以重新打开机器人相机。");
 }  // namespace
 
 void Mydemo::gazebo_program_failed(QProcess& process) {
@@ -27,24 +32,19 @@ void Mydemo::gazebo_program_failed(QProcess& process) {
             gazebo_start_failed = gazebo_start_count;
             what = found
                        ? QStringLiteral(
-                             "The simulator %1 cannot be started: %2.\n\n"
-                             "Make it runnable, or install the simulator "
-                             "(Gazebo 11), then press 启动仿真 again.")
+                             "仿真器 %1 无法启动：%2。\n\n请让它可以运行，或安装仿真器"
+                             "（Gazebo 11），然后再按 启动仿真。")
                              .arg(file, process.errorString())
                        : QStringLiteral(
-                             "The simulator %1 cannot be started: it is not installed "
-                             "(not on PATH) and the project's stand-in is not built "
-                             "(looked for in %2).\n\nInstall the simulator (Gazebo "
-                             "11), or build the stand-in with tools/build.sh "
-                             "station_programs, then start the station again (it "
-                             "looks for its programs when it starts).")
-                             .arg(name, station::stand_in_folders(own).join(QStringLiteral(", ")));
+                             "仿真器 %1 无法启动：它没有安装（不在 PATH 上），项目的替身程序也"
+                             "没有构建（查找位置：%2）。\n\n请安装仿真器（Gazebo 11），或用 "
+                             "tools/build.sh station_programs 构建替身程序，然后重新启动本站"
+                             "（本站在启动时查找它的程序）。")
+                             .arg(name, station::stand_in_folders(own).join(QStringLiteral("、")));
         } else {
             what = QStringLiteral(
-                       "The camera viewer %1 cannot be started: %2 (%3).\n\nThe "
-                       "station's viewers belong beside its program: build them with "
-                       "tools/build.sh station_programs (or install the station "
-                       "again), then try again.")
+                       "相机程序 %1 无法启动：%2（%3）。\n\n本站的相机程序应在本站程序旁边：请用 "
+                       "tools/build.sh station_programs 构建它们（或重新安装本站），然后再试。")
                        .arg(name, file, process.errorString());
         }
         station::show_notice(this, program_title, what);
@@ -65,9 +65,8 @@ void Mydemo::gazebo_command_failed(const QStringList& cmd, const QString& why) {
         common::report_error("robot spawn", why.toStdString());
         station::show_notice(
             this, robot_title,
-            QStringLiteral("The robot was not put into the simulation:\n%1\n\nPress 重设机器人 to "
-                           "try again. If the simulator does not run, press 清理后台进程, then "
-                           "启动仿真.")
+            QStringLiteral("没有把机器人放进仿真：\n%1\n\n请按 重设机器人 重试。"
+                           "如果仿真器没有运行，请按 清理后台进程，再按 启动仿真。")
                 .arg(why));
     });
 }
@@ -75,32 +74,33 @@ void Mydemo::gazebo_command_failed(const QStringList& cmd, const QString& why) {
 void Mydemo::gazebo_program_ended(QProcess& process, int exit_code, QProcess::ExitStatus status,
                                   const QString& why) {
     common::guard("gazebo_program_ended", [&] {
-        // The clean-up's kills may meet a program started again before they ran.
-        if (ended || thread_clear->isRunning()) return;
+        if (ended) return;
         common::report_error("simulation", why.toStdString());
-        QString what;
         if (&process == process_gazebo_world.get()) {
+            gazebo_lost = true;
             // No robot any more: the contest clock stops where it is, the times and scores stay.
             const bool timing = timer_clock.state() == contest::ContestClock::State::timing;
             timer_stop();
-            what = QStringLiteral(
-                       "The simulator ended while the station was running: %1\n\n%2"
-                       "Press 清理后台进程, then 启动仿真 to start the simulation again.")
-                       .arg(why, timing ? QStringLiteral("The contest clock is stopped; the "
-                                                         "times and scores stay as they are "
-                                                         "(保存 keeps them; the clean-up "
-                                                         "resets them).\n\n")
-                                        : QString());
-        } else if (status == QProcess::CrashExit || exit_code != 0) {
-            // A viewer whose window the user closed ends with status 0: nothing to say.
-            what = QStringLiteral(
-                       "A camera viewer ended while the station was running: %1\n\n"
-                       "Press 清理后台进程, then 启动仿真 to start the simulation and its "
-                       "viewers again.")
-                       .arg(why);
-        } else {
+            program_ends.add(this, simulator_title,
+                             timing ? why + QStringLiteral("\n\n比赛计时已停止，时间和成绩保持不变"
+                                                           "（按 保存 可以记下成绩；清理后台进程 "
+                                                           "会把它们重置）。")
+                                    : why,
+                             restart_advice);
             return;
         }
-        station::show_notice(this, ended_title, what);
+        // A viewer whose window the user closed ends with status 0: nothing to say.
+        if (status == QProcess::NormalExit && exit_code == 0) return;
+        if (&process == process_gazebo_camera_world.get()) {
+            program_ends.add(this, overhead_title, why, restart_advice);
+        } else {
+            program_ends.add(this, robot_camera_title, why, robot_camera_advice);
+        }
     });
+}
+
+bool Mydemo::gazebo_end_follows(const QString& why) {
+    if (!gazebo_lost) return false;
+    program_ends.add(this, simulator_title, QStringLiteral("其后，") + why);
+    return true;
 }

@@ -1,11 +1,11 @@
 // Simulation link: the robot respawn, the clean-up and the idle and running states.
 #include <QDeadlineTimer>
-#include <QFileInfo>
 #include <QTimer>
 #include <stdexcept>
 
 #include "common/guard.h"
 #include "mydemo.h"
+#include "process_watch.h"
 #include "sim_commands_qt.h"
 #include "telemetry/sim_commands.h"
 #include "user_dialogs.h"
@@ -45,19 +45,11 @@ void Mydemo::gazebo_position_reset_1() {
     auto failed = enable_again(this);
     common::guard("gazebo_position_reset_1", [&] {
         try {
-            const QString level = arena_cbbox->currentText();
-            respawn_model = level_entry(*config, QStringLiteral("robot"), level);
-            if (!QFileInfo(respawn_model).isFile())
-                throw std::runtime_error(
-                    QStringLiteral("the robot model file \"%1\" of level \"%2\" is not there: "
-                                   "put it back, or name another one (model menu)")
-                        .arg(respawn_model, level)
-                        .toStdString());
+            respawn_model = gazebo_robot_model(arena_cbbox->currentText());
         } catch (const std::exception& e) {
             station::show_notice(
                 this, respawn_title,
-                QStringLiteral("The robot was not respawned and stays where it is: %1.\n\nThen "
-                               "press 重设机器人 again.")
+                QStringLiteral("机器人没有重设，仍在原处：%1。\n\n改好以后，再按 重设机器人。")
                     .arg(QString::fromUtf8(e.what())));
             throw;
         }
@@ -86,6 +78,14 @@ void Mydemo::gazebo_position_reset_2() {
 
 void Mydemo::gazebo_clear() {
     common::guard("gazebo_clear", [&] {
+        // Every end that the clean-up causes is the station's own.
+        for (QProcess* p :
+             {process_gazebo_world.get(), process_gazebo_camera_world.get(),
+              process_gazebo_camera_urdf.get(), process_script.get(), process_debug.get()}) {
+            if (p) station::expect_end(*p);
+        }
+        program_ends.clear();
+        gazebo_lost = false;
         timer_btn_reset->click();
         thread_clear->start();
         ui_enable_init(1);

@@ -24,11 +24,11 @@ void report_start_failure(QProcess& process) {
 QString level_entry(const settings::Settings& config, const QString& section,
                     const QString& level) {
     if (!config.has_key(section, level)) {
-        const QString what = section == QLatin1String("maze") ? QStringLiteral("world file")
-                                                              : QStringLiteral("robot model file");
+        const QString what = section == QLatin1String("maze") ? QStringLiteral("世界文件")
+                                                              : QStringLiteral("机器人模型文件");
         throw settings::Error(
-            QStringLiteral("level \"%1\" has no %2 in section [%3] of config.ini: add one "
-                           "(model menu) and reload the settings")
+            QStringLiteral("关卡 \"%1\" 在 config.ini 的 [%3] 节中没有%2：请在 模型 菜单中添加，"
+                           "然后重新载入设置")
                 .arg(level, what, section));
     }
     return config.get(section, level);

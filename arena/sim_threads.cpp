@@ -1,6 +1,7 @@
 #include "sim_threads.h"
 
 #include <QDeadlineTimer>
+#include <QFileInfo>
 #include <QMutexLocker>
 #include <QProcess>
 
@@ -29,8 +30,7 @@ RunOutcome run_once(const QStringList& command, const std::atomic<bool>& stop) {
     process.start(command.first(), command.mid(1));
     if (!process.waitForStarted(-1)) {
         outcome.started = false;
-        outcome.why =
-            QStringLiteral("cannot run %1: %2").arg(command.first(), process.errorString());
+        outcome.why = QStringLiteral("无法运行 %1：%2").arg(command.first(), process.errorString());
         common::report_error(command.first().toStdString(), outcome.why.toStdString());
         return outcome;
     }
@@ -49,12 +49,8 @@ RunOutcome run_once(const QStringList& command, const std::atomic<bool>& stop) {
     pass_on();
     outcome.done = process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
     if (!outcome.done) {
-        const QString status = process.exitStatus() == QProcess::NormalExit
-                                   ? QStringLiteral("ended with status %1").arg(process.exitCode())
-                                   : QStringLiteral("crashed");
-        const QString said = station::last_lines(errors, 3);
-        outcome.why = said.isEmpty() ? command.first() + QLatin1Char(' ') + status
-                                     : said + QStringLiteral(" (") + status + QLatin1Char(')');
+        outcome.why = station::end_text(QFileInfo(command.first()).fileName(), process.exitCode(),
+                                        process.exitStatus(), errors);
     }
     return outcome;
 }

@@ -2,6 +2,7 @@
 
 #include <QFileDialog>
 #include <QMessageBox>
+#include <QStringList>
 
 namespace station {
 
@@ -44,30 +45,34 @@ void show_information(QWidget* parent, const QString& title, const QString& text
 }
 
 namespace {
-// The shown box of that title; a closed one waits for its deletion and is not counted.
-QMessageBox* open_notice(QWidget* parent, const QString& title) {
+// The shown box of that name; a closed one waits for its deletion and is not counted.
+QMessageBox* open_notice(QWidget* parent, const QString& name) {
     if (!parent) return nullptr;
-    for (QMessageBox* box : parent->findChildren<QMessageBox*>(QStringLiteral("notice: ") + title,
+    for (QMessageBox* box : parent->findChildren<QMessageBox*>(QStringLiteral("notice: ") + name,
                                                                Qt::FindDirectChildrenOnly))
         if (box->isVisible()) return box;
     return nullptr;
 }
 }  // namespace
 
-void show_notice(QWidget* parent, const QString& title, const QString& text) {
+QMessageBox* show_notice(QWidget* parent, const QString& title, const QString& text,
+                         const QString& name) {
     if (notice_hook()) {
         notice_hook()(parent, title, text);
-        return;
+        return nullptr;
     }
-    auto* box = open_notice(parent, title);
+    const QString key = name.isEmpty() ? title : name;
+    auto* box = open_notice(parent, key);
     if (!box) {
         box = new QMessageBox(QMessageBox::Warning, title, text, QMessageBox::Ok, parent);
-        box->setObjectName(QStringLiteral("notice: ") + title);
+        box->setObjectName(QStringLiteral("notice: ") + key);
         box->setWindowModality(Qt::NonModal);
         box->setAttribute(Qt::WA_DeleteOnClose);
     }
+    box->setWindowTitle(title);
     box->setText(text);
     box->show();
+    return box;
 }
 
 void update_notice(QWidget* parent, const QString& title, const QString& text) {
@@ -81,6 +86,26 @@ void update_notice(QWidget* parent, const QString& title, const QString& text) {
 void close_notice(QWidget* parent, const QString& title) {
     if (auto* box = open_notice(parent, title)) box->close();
 }
+
+NoticeGroup::NoticeGroup(QString group_name, QString mixed)
+    : name(std::move(group_name)), mixed_title(std::move(mixed)) {}
+
+void NoticeGroup::add(QWidget* parent, const QString& title, const QString& text,
+                      const QString& advice) {
+    if (box_shown && box.isNull()) reports.clear();  // the user has closed the box
+    reports.push_back({title, text, advice});
+    QString shown_title = title;
+    QStringList texts, advices;
+    for (const Report& r : reports) {
+        if (r.title != title) shown_title = mixed_title;
+        texts << r.text;
+        if (!r.advice.isEmpty() && !advices.contains(r.advice)) advices << r.advice;
+    }
+    box = show_notice(parent, shown_title, (texts + advices).join(QStringLiteral("\n\n")), name);
+    box_shown = !box.isNull();
+}
+
+void NoticeGroup::clear() { reports.clear(); }
 
 void set_open_file_chooser(std::function<QString()> chooser) {
     open_file_hook() = std::move(chooser);

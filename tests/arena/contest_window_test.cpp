@@ -887,24 +887,24 @@ void ContestWindowTest::contestant_end_is_said_data() {
     QTest::newRow("contest program fails at once")
         << "contest.py" << missing_robot << int(Ending::by_itself)
         << QStringList{
-               "contest.py ended with status 127:\ncontest.py: the robot program "
+               "选手程序 contest.py 以状态 127 退出：\ncontest.py: the robot program "
                "contestant_mouse is not built",
-               "press 重置, then 启动 again"};
+               "然后按 重置，再按 启动。"};
     QTest::newRow("debugging program fails at once")
         << "debug.py" << QByteArray("import sys\nsys.exit(2)\n") << int(Ending::by_itself)
-        << QStringList{"debug.py ended with status 2", "choose 竞速模式, then 调试模式 again"};
+        << QStringList{"选手程序 debug.py 以状态 2 退出", "然后选择 竞速模式，再选择 调试模式。"};
     QTest::newRow("contest program ends well")
         << "contest.py" << ends_well << int(Ending::by_itself) << QStringList{};
     QTest::newRow("contest program killed from outside")
         << "contest.py" << waits << int(Ending::killed_from_outside)
-        << QStringList{"contest.py crashed or was killed"};
+        << QStringList{"选手程序 contest.py 被信号 9（SIGKILL）结束"};
     QTest::newRow("debugging program killed from outside")
         << "debug.py" << waits << int(Ending::killed_from_outside)
-        << QStringList{"debug.py crashed or was killed"};
+        << QStringList{"选手程序 debug.py 被信号 9（SIGKILL）结束"};
     QTest::newRow("touch, reset and mode switch stop it")
         << "contest.py" << waits << int(Ending::stopped_by_the_station) << QStringList{};
     QTest::newRow("no python3") << "contest.py" << waits << int(Ending::not_started)
-                                << QStringList{"python3 contest.py cannot be started"};
+                                << QStringList{"选手程序 python3 contest.py 无法启动"};
 }
 
 // The contestant's program through the real buttons: an end that the station did not ask for

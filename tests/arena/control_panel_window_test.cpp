@@ -103,8 +103,8 @@ void ControlPanelWindowTest::startup_shows_saved_values() {
     QCOMPARE(w.control_senior_cbbox_dir->currentIndex(), 2);
     QCOMPARE(w.control_senior_dial->value(), 0);
     // Its output goes to the station's own; its errors too, through the watch that keeps
-    // their last lines for a notice.
-    QCOMPARE(w.process_debug->processChannelMode(), QProcess::ForwardedOutputChannel);
+    // their last lines for a notice (a pipe of the watch's own in the child).
+    QCOMPARE(w.process_debug->processChannelMode(), QProcess::ForwardedChannels);
     QVERIFY(station::watch_of(*w.process_debug));
     QCOMPARE(w.process_debug->state(), QProcess::NotRunning);
 

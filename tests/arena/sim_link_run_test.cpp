@@ -182,11 +182,10 @@ void SimLinkRunTest::windowed_start() {
     // The kill list ends the server and the window, and with them the simulator.
     QTRY_COMPARE_WITH_TIMEOUT(w.process_gazebo_world->state(), QProcess::NotRunning, 30000);
 
-    // The station ended while the simulator runs: its server and its window end too.
+    // The station ended while the simulator runs: its server and its window end too. (The
+    // start waits for the rest of the kill list.)
     w.arena_btn->click();
-    QVERIFY2(w.process_gazebo_world->waitForStarted(10000),
-             qPrintable(w.process_gazebo_world->program() +
-                        " did not start: " + w.process_gazebo_world->errorString()));
+    QTRY_COMPARE_WITH_TIMEOUT(w.process_gazebo_world->state(), QProcess::Running, 30000);
     const qint64 simulator = w.process_gazebo_world->processId();
     QStringList children;
     QTRY_VERIFY_WITH_TIMEOUT((children = children_of(simulator)).size() == 2, 30000);

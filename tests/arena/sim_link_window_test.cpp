@@ -906,6 +906,19 @@ void SimLinkWindowTest::start_without_models() {
     QCOMPARE(f.notices.size(), std::size_t(2));
     QVERIFY2(f.notices[1].text.contains("\"junior\"") && f.notices[1].text.contains("[robot]"),
              qPrintable(f.notices[1].text));
+    // Its entry there but the file gone from disk: the same check as the respawn's.
+    f.write("config.ini", f.original_config);
+    w.file_action_reloadconfig->trigger();
+    QVERIFY(QFile::rename(f.path("models/micromouse.urdf"), f.path("models/moved.urdf")));
+    w.arena_btn->click();
+    QVERIFY(idle());
+    QVERIFY(w.process_gazebo_world->program().isEmpty());
+    QCOMPARE(f.notices.size(), std::size_t(3));
+    QVERIFY2(f.notices[2].text.contains("没有启动仿真器") &&
+                 f.notices[2].text.contains(
+                     "关卡 \"primary\" 的机器人模型文件 \"models/micromouse.urdf\" 不存在"),
+             qPrintable(f.notices[2].text));
+    QVERIFY(QFile::rename(f.path("models/moved.urdf"), f.path("models/micromouse.urdf")));
     QCOMPARE(f.log_lines().size(), 0);  // no clean-up was needed
 
     // The robot model gone between the start and the spawn step: no spawn, no ROS start.
@@ -925,11 +938,10 @@ void SimLinkWindowTest::start_without_models() {
     // again at once.
     w.arena_btn_reset_position->click();
     QVERIFY(w.arena_btn_reset_position->isEnabled());
-    QCOMPARE(f.notices.size(), std::size_t(3));
-    QCOMPARE(f.notices[2].title, QString("重设机器人失败"));
-    QVERIFY2(f.notices[2].text.contains("stays where it is") &&
-                 f.notices[2].text.contains("\"primary\""),
-             qPrintable(f.notices[2].text));
+    QCOMPARE(f.notices.size(), std::size_t(4));
+    QCOMPARE(f.notices[3].title, QString("重设机器人失败"));
+    QVERIFY2(f.notices[3].text.contains("仍在原处") && f.notices[3].text.contains("\"primary\""),
+             qPrintable(f.notices[3].text));
     QTest::qWait(1500);  // past the time of step two
     QVERIFY(lines_of(f, "gz.log").isEmpty());
     QVERIFY(w.arena_btn_reset_position->isEnabled());
@@ -939,10 +951,11 @@ void SimLinkWindowTest::start_without_models() {
     QVERIFY(QFile::rename(f.path("models/micromouse.urdf"), f.path("models/moved.urdf")));
     w.arena_btn_reset_position->click();
     QVERIFY(w.arena_btn_reset_position->isEnabled());
-    QCOMPARE(f.notices.size(), std::size_t(4));
-    QVERIFY2(f.notices[3].text.contains("stays where it is") &&
-                 f.notices[3].text.contains("\"models/micromouse.urdf\" of level \"primary\""),
-             qPrintable(f.notices[3].text));
+    QCOMPARE(f.notices.size(), std::size_t(5));
+    QVERIFY2(f.notices[4].text.contains("仍在原处") &&
+                 f.notices[4].text.contains(
+                     "关卡 \"primary\" 的机器人模型文件 \"models/micromouse.urdf\" 不存在"),
+             qPrintable(f.notices[4].text));
     QTest::qWait(1500);
     QVERIFY(lines_of(f, "gz.log").isEmpty());
     QVERIFY(QFile::rename(f.path("models/moved.urdf"), f.path("models/micromouse.urdf")));

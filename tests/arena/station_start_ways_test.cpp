@@ -242,7 +242,7 @@ TEST_P(StartWays, ViewersAndSimulatorOrTheNotice) {
             EXPECT_TRUE(said.contains("NOTICE 选手程序已结束|")) << said.toStdString();
             EXPECT_TRUE(said.contains("the robot program contestant_mouse is not built"))
                 << said.toStdString();
-            EXPECT_TRUE(said.contains("press 重置, then 启动 again")) << said.toStdString();
+            EXPECT_TRUE(said.contains("然后按 重置，再按 启动。")) << said.toStdString();
         }
     } else if (QString(row.expect).isEmpty()) {
         EXPECT_TRUE(said.contains("SIMULATING")) << said.toStdString();
