@@ -25,8 +25,8 @@ constexpr int kOpenFlags = O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY;
     struct stat st;
     if (::lstat(path.c_str(), &st) == 0 && st.st_uid != ::geteuid()) {
         char owner[64];
-        std::snprintf(owner, sizeof owner, " (owned by user id %u, mode %04o)",
-                      unsigned(st.st_uid), unsigned(st.st_mode & 07777));
+        std::snprintf(owner, sizeof owner, " (owned by user id %u, mode %04o)", unsigned(st.st_uid),
+                      unsigned(st.st_mode & 07777));
         text += owner;
     }
     throw std::runtime_error(text + "; " + advice);

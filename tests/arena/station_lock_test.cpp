@@ -71,7 +71,8 @@ TEST(StationLock, PortOrDomainOfARunningStationIsRefusedAndNamesIt) {
                         {11346, 1, {}}};
     for (const Row& row : rows) {
         station::StationLock second;
-        const auto conflicts = second.claim(place(row.port, row.domain), "/projects/two", dir.path());
+        const auto conflicts =
+            second.claim(place(row.port, row.domain), "/projects/two", dir.path());
         EXPECT_EQ(shared(conflicts), row.refused) << row.port << " " << row.domain;
         for (const auto& c : conflicts) {
             EXPECT_EQ(c.holder.pid, qint64(getpid()));
@@ -273,7 +274,8 @@ TEST(StationLock, PlaceOfTheStationFromItsVariables) {
         const char* says;
     };
     const Row rows[] = {
-        {"http://localhost:23456/", "7", "仿真端口 23456（GAZEBO_MASTER_URI http://localhost:23456/）"},
+        {"http://localhost:23456/", "7",
+         "仿真端口 23456（GAZEBO_MASTER_URI http://localhost:23456/）"},
         {"http://localhost:23457", "", "DDS 域 0（ROS_DOMAIN_ID 未设置，即 0）"},
         {"http://localhost:23457", nullptr, "DDS 域 0（ROS_DOMAIN_ID 未设置，即 0）"},
         {"ftp://x", "1", "GAZEBO_MASTER_URI=\"ftp://x\" does not use http"},

@@ -20,6 +20,7 @@
 #include <memory>
 #include <vector>
 
+#include "../support/process_tree.h"
 #include "dds_domain.h"
 #include "lock_file.h"
 #include "maze/display.h"
@@ -33,26 +34,6 @@ int free_port() {
     QTcpServer probe;
     probe.listen(QHostAddress::LocalHost, 0);
     return probe.serverPort();
-}
-
-// Every process that descends from `pid` (children of any of its threads).
-QList<qint64> descendants_of(qint64 pid) {
-    QList<qint64> all;
-    for (const QString& task : QDir(QString("/proc/%1/task").arg(pid)).entryList(QDir::Dirs)) {
-        QFile file(QString("/proc/%1/task/%2/children").arg(pid).arg(task));
-        if (!file.open(QIODevice::ReadOnly)) continue;
-        for (const QString& child :
-             QString::fromLatin1(file.readAll()).split(' ', Qt::SkipEmptyParts)) {
-            all << child.toLongLong();
-            all << descendants_of(child.toLongLong());
-        }
-    }
-    return all;
-}
-
-QString name_of(qint64 pid) {
-    QFile file(QString("/proc/%1/comm").arg(pid));
-    return file.open(QIODevice::ReadOnly) ? QString::fromLatin1(file.readAll()).trimmed() : "";
 }
 
 QByteArray read_file(const QString& path) {
@@ -234,10 +215,10 @@ TEST_F(SecondStation, KilledWhileItsSimulatorRunsLeavesItsPlaceFree) {
     QByteArray out;
     ASSERT_TRUE(says(first, out, "SIMULATING"))
         << out.toStdString() << first.readAllStandardError().toStdString();
-    left = descendants_of(first.processId());
+    left = test_support::descendants_of(first.processId());
     qint64 simulator = 0;
     for (qint64 pid : left)
-        if (name_of(pid) == "gzserver") simulator = pid;
+        if (test_support::name_of(pid) == "gzserver") simulator = pid;
     ASSERT_GT(simulator, 0);
 
     ASSERT_GT(first.processId(), 0);
