@@ -8,6 +8,13 @@
 #include <string>
 
 namespace testsupport {
+namespace {
+
+// Whatever TMPDIR says: every test run on the machine, of every checkout and version, looks
+// for the claims there.
+constexpr const char* kClaimFolder = "/tmp";
+
+}  // namespace
 
 DomainClaim::DomainClaim(int preferred) {
     const int count = kLastTestDomain - kFirstTestDomain + 1;
@@ -15,12 +22,13 @@ DomainClaim::DomainClaim(int preferred) {
                           ? preferred
                           : kFirstTestDomain;
     id_ = start;
-    const std::string folder = station::machine_lock_folder();
     const std::string text = std::to_string(::getpid()) + '\n';
     try {
         for (int i = 0; i < count; ++i) {
             const int id = kFirstTestDomain + (start - kFirstTestDomain + i) % count;
-            if (!lock_.claim(folder + "/arena-test-domain-" + std::to_string(id) + ".lock", text)) {
+            if (!lock_.claim(
+                    kClaimFolder + std::string("/arena-dds-domain-") + std::to_string(id) + ".lock",
+                    text)) {
                 id_ = id;
                 return;
             }

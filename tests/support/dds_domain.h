@@ -1,8 +1,8 @@
 #pragma once
 
 // DDS domain ids for test runs. Tests of several checkouts and users can run on one machine
-// at the same time, all on the loopback: each run claims its domain with a lock file in the
-// machine's lock folder (whatever TMPDIR says), so that no two runs hear each other.
+// at the same time, all on the loopback: each run claims its domain with a lock file in /tmp
+// (whatever TMPDIR says), so that no two runs hear each other.
 
 #include "lock_file.h"
 
