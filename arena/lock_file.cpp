@@ -91,7 +91,8 @@ std::string machine_lock_folder() {
     return "/tmp";
 }
 
-std::optional<std::string> LockFile::claim(const std::string& path, const std::string& text) {
+std::optional<std::string> LockFile::claim(const std::string& path, const std::string& text,
+                                           std::chrono::milliseconds wait_for_text) {
     release();
     for (int attempt = 0; attempt < 100; ++attempt) {
         bool writable = true;
@@ -113,7 +114,8 @@ std::optional<std::string> LockFile::claim(const std::string& path, const std::s
             }
             // Held: the holder writes its text right after it has the lock.
             std::string said = read_text(fd);
-            for (int i = 0; i < 20 && said.empty(); ++i) {
+            const auto until = std::chrono::steady_clock::now() + wait_for_text;
+            while (said.empty() && std::chrono::steady_clock::now() < until) {
                 std::this_thread::sleep_for(std::chrono::milliseconds(50));
                 said = read_text(fd);
             }

@@ -6,6 +6,7 @@
 // so a removal never lets two processes hold one name. The lock of a process that has ended
 // is free, whatever its file still says; no child program inherits it (close-on-exec).
 
+#include <chrono>
 #include <optional>
 #include <string>
 
@@ -26,10 +27,12 @@ public:
     // Claims the lock file `path` (made when missing, readable and writable by every user, so
     // that another user's process takes it over once this one has ended) and writes `text`
     // into it. Returns nothing when this object holds it now, else what the holder's file
-    // says (waiting up to a second for a holder that has not written yet; empty when it says
-    // nothing). Throws std::runtime_error, naming the file and what to do, when the file
+    // says (waiting up to `wait_for_text` for a holder that has not written yet; empty when it
+    // says nothing). Throws std::runtime_error, naming the file and what to do, when the file
     // cannot be used (not a plain file, not readable, a link, a folder that is not there).
-    std::optional<std::string> claim(const std::string& path, const std::string& text);
+    std::optional<std::string> claim(
+        const std::string& path, const std::string& text,
+        std::chrono::milliseconds wait_for_text = std::chrono::milliseconds(1000));
 
     // Removes the file (where this user may: another user's file in a sticky folder stays)
     // and lets go of the lock.

@@ -10,8 +10,7 @@
 namespace testsupport {
 namespace {
 
-// Whatever TMPDIR says: every test run on the machine, of every checkout and version, looks
-// for the claims there.
+// Whatever TMPDIR says: every test run on the machine, of every checkout, looks there.
 constexpr const char* kClaimFolder = "/tmp";
 
 }  // namespace
@@ -28,7 +27,7 @@ DomainClaim::DomainClaim(int preferred) {
             const int id = kFirstTestDomain + (start - kFirstTestDomain + i) % count;
             if (!lock_.claim(
                     kClaimFolder + std::string("/arena-dds-domain-") + std::to_string(id) + ".lock",
-                    text)) {
+                    text, std::chrono::milliseconds(0))) {
                 id_ = id;
                 return;
             }
