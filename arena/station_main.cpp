@@ -31,14 +31,19 @@ int run_station(int argc, char** argv) {
     int qt_argc = 1;
     char* qt_argv[] = {argv[0], nullptr};
     QApplication app(qt_argc, qt_argv);
-    // Held until the program ends: one station per simulator port.
-    SimulatorLock simulator_lock;
+    // Held until the program ends: one station per simulator port and per DDS domain. The
+    // lock files are removed when it ends (the destructor), not when it is killed; no child
+    // program holds them on.
+    StationLock station_lock;
     std::optional<QString> refusal;
     try {
-        refusal = claim_simulator_port(simulator_lock);
+        refusal = claim_station(station_lock);
     } catch (const std::exception& e) {
-        // Without its lock the station runs all the same; a second one would not be stopped.
-        common::report_error("simulator lock", e.what());
+        // Without its locks the station runs all the same; the user is told that a second
+        // one would not be stopped.
+        common::report_error("station lock", e.what());
+        show_information(nullptr, QStringLiteral("锁文件不可用"),
+                         lock_unusable_text(QString::fromUtf8(e.what())));
     }
     if (refusal) {
         common::report_error("start-up refused", refusal->toStdString());
@@ -61,9 +66,9 @@ int run_station(int argc, char** argv) {
     } catch (const std::exception& e) {
         common::report_error("start-up failed", e.what());
         show_information(nullptr, QStringLiteral("启动失败"),
-                         QStringLiteral("The station could not start:\n%1\n\nStart it in the "
-                                        "project folder (the one holding config.ini, statics/ "
-                                        "and world/) and mend what this message names.")
+                         QStringLiteral("工作站无法启动：\n%1\n\n请在项目文件夹（包含 config.ini、"
+                                        "statics/ 和 world/ 的文件夹）中启动它，并改正本消息"
+                                        "指出的问题。")
                              .arg(QString::fromUtf8(e.what())));
         return 1;
     }

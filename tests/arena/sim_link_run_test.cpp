@@ -17,6 +17,7 @@
 #include <csignal>
 
 #include "../support/child_death.h"
+#include "../support/process_tree.h"
 #include "../support/test_env.h"
 #include "mydemo.h"
 #include "sim_link_setup.h"
@@ -25,14 +26,13 @@
 #include "telemetry/walls.h"
 
 namespace {
+
+using test_support::children_of;
+using test_support::descendants_of;
+using test_support::name_of;
+
 QString last_log_line(Mydemo& w) {
     return w.mouse_plaintext_walls->toPlainText().split('\n').last();
-}
-
-QStringList children_of(qint64 pid) {
-    QFile file(QString("/proc/%1/task/%1/children").arg(pid));
-    if (!file.open(QIODevice::ReadOnly)) return {};
-    return QString::fromLatin1(file.readAll()).split(' ', Qt::SkipEmptyParts);
 }
 
 void respawn(Mydemo& w, double x, double y, double yaw = 1.5708) {
@@ -41,21 +41,6 @@ void respawn(Mydemo& w, double x, double y, double yaw = 1.5708) {
     w.arena_sbox_y->setValue(y);
     w.arena_sbox_Y->setValue(yaw);
     w.arena_btn_reset_position->click();
-}
-
-// Every process that descends from `pid`.
-QList<qint64> descendants_of(qint64 pid) {
-    QList<qint64> all;
-    for (const QString& child : children_of(pid)) {
-        all << child.toLongLong();
-        all << descendants_of(child.toLongLong());
-    }
-    return all;
-}
-
-QString name_of(qint64 pid) {
-    QFile file(QString("/proc/%1/comm").arg(pid));
-    return file.open(QIODevice::ReadOnly) ? QString::fromLatin1(file.readAll()).trimmed() : "";
 }
 
 // The wall code that the robot's live scan shows where it stands now.
@@ -187,12 +172,11 @@ void SimLinkRunTest::windowed_start() {
     w.arena_btn->click();
     QTRY_COMPARE_WITH_TIMEOUT(w.process_gazebo_world->state(), QProcess::Running, 30000);
     const qint64 simulator = w.process_gazebo_world->processId();
-    QStringList children;
+    QList<qint64> children;
     QTRY_VERIFY_WITH_TIMEOUT((children = children_of(simulator)).size() == 2, 30000);
     f.stop();
     QVERIFY(!process_alive(simulator));
-    for (const QString& child : children)
-        QTRY_VERIFY_WITH_TIMEOUT(!process_alive(child.toLongLong()), 30000);
+    for (qint64 child : children) QTRY_VERIFY_WITH_TIMEOUT(!process_alive(child), 30000);
 }
 
 // SIGTERM to the station program while the simulator runs: the window closes as the user

@@ -84,9 +84,30 @@ TEST_F(Program, FailedStartUpIsShownAndEndsWithError) {
         r.err.contains("arena: start-up failed: cannot read the settings file ./config.ini"))
         << r.err.toStdString();
     EXPECT_TRUE(
-        r.out.startsWith("INFO 启动失败|The station could not start:\ncannot read the "
-                         "settings file ./config.ini"))
+        r.out.startsWith("INFO 启动失败|工作站无法启动：\ncannot read the settings file "
+                         "./config.ini"))
         << r.out.toStdString();
+}
+
+// A simulator address or a DDS domain that the station's programs would refuse stops the
+// start before the window, with the value's own words.
+TEST_F(Program, WrongSimulatorAddressOrDomainIsRefused) {
+    copy_config();
+    const QList<QPair<const char*, const char*>> wrong = {
+        {"GAZEBO_MASTER_URI", "GAZEBO_MASTER_URI=\"ftp://x\" does not use http"},
+        {"ROS_DOMAIN_ID", "ROS_DOMAIN_ID \"x1\" is not a whole number from 0 to 232"}};
+    for (const auto& [variable, says] : wrong) {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("PROBE_SCRIPT", "ready");
+        env.insert(variable, QString(variable) == "ROS_DOMAIN_ID" ? "x1" : "ftp://x");
+        const Outcome r = run(bin("station_probe"), {"alice"}, env);
+        EXPECT_EQ(r.status, 1) << variable;
+        EXPECT_TRUE(r.out.startsWith(
+            QString("INFO 启动失败|环境变量的值不可用，工作站没有启动：\n") + says))
+            << r.out.toStdString();
+        EXPECT_FALSE(r.out.contains("READY"));
+        EXPECT_TRUE(r.err.contains("arena: start-up refused: ")) << r.err.toStdString();
+    }
 }
 
 TEST_F(Program, ShutdownEndsCleanlyAndLeavesTheEditor) {

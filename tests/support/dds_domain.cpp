@@ -1,32 +1,17 @@
 #include "dds_domain.h"
 
-#include <fcntl.h>
-#include <sys/file.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
-#include <memory>
+#include <stdexcept>
 #include <string>
 
 namespace testsupport {
 namespace {
 
-std::string lock_path(int id) {
-    const char* tmp = std::getenv("TMPDIR");
-    return std::string(tmp && *tmp ? tmp : "/tmp") + "/arena-dds-domain-" + std::to_string(id) +
-           ".lock";
-}
-
-// An open, locked descriptor of the id's lock file, or -1 when another process holds it.
-int try_lock(int id) {
-    int fd = ::open(lock_path(id).c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
-    if (fd < 0) return -1;
-    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
-        ::close(fd);
-        return -1;
-    }
-    return fd;
-}
+// Whatever TMPDIR says: every test run on the machine, of every checkout, looks there.
+constexpr const char* kClaimFolder = "/tmp";
 
 }  // namespace
 
@@ -36,19 +21,20 @@ DomainClaim::DomainClaim(int preferred) {
                           ? preferred
                           : kFirstTestDomain;
     id_ = start;
-    for (int i = 0; i < count && fd_ < 0; ++i) {
-        const int id = kFirstTestDomain + (start - kFirstTestDomain + i) % count;
-        fd_ = try_lock(id);
-        if (fd_ >= 0) id_ = id;
+    const std::string text = std::to_string(::getpid()) + '\n';
+    try {
+        for (int i = 0; i < count; ++i) {
+            const int id = kFirstTestDomain + (start - kFirstTestDomain + i) % count;
+            if (!lock_.claim(
+                    kClaimFolder + std::string("/arena-dds-domain-") + std::to_string(id) + ".lock",
+                    text, std::chrono::milliseconds(0))) {
+                id_ = id;
+                return;
+            }
+        }
+    } catch (const std::runtime_error& e) {
+        std::fprintf(stderr, "test domain %d shared: %s\n", id_, e.what());
     }
-}
-
-DomainClaim::~DomainClaim() {
-    if (fd_ >= 0) ::close(fd_);
-}
-
-void DomainClaim::keep_across_exec() {
-    if (fd_ >= 0) ::fcntl(fd_, F_SETFD, 0);
 }
 
 int test_domain() {

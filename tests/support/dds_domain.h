@@ -1,8 +1,10 @@
 #pragma once
 
-// DDS domain ids for test runs. Tests of several checkouts can run on one machine at the same
-// time, all on the loopback: each run claims its domain with a lock file in the temp folder,
-// so that no two runs hear each other.
+// DDS domain ids for test runs. Tests of several checkouts and users can run on one machine
+// at the same time, all on the loopback: each run claims its domain with a lock file in /tmp
+// (whatever TMPDIR says), so that no two runs hear each other.
+
+#include "lock_file.h"
 
 namespace testsupport {
 
@@ -10,22 +12,19 @@ namespace testsupport {
 constexpr int kFirstTestDomain = 120;
 constexpr int kLastTestDomain = 229;
 
-// A domain id held while the object lives (or, after exec, while the program runs). Takes
-// `preferred` when it is free and within the range, else the next free one; when every id is
-// taken, shares `preferred` (or the first id).
+// A domain id held while the object lives. Takes `preferred` when it is free and within the
+// range, else the next free one; when every id is taken (or the lock folder cannot be used,
+// said on standard error), shares `preferred` (or the first id). The lock file goes with it.
 class DomainClaim {
 public:
     explicit DomainClaim(int preferred = kFirstTestDomain);
-    ~DomainClaim();
     DomainClaim(const DomainClaim&) = delete;
     DomainClaim& operator=(const DomainClaim&) = delete;
 
     int id() const { return id_; }
-    // The lock file stays open in programs that this process becomes by exec.
-    void keep_across_exec();
 
 private:
-    int fd_ = -1;
+    station::LockFile lock_;
     int id_ = kFirstTestDomain;
 };
 

@@ -25,7 +25,9 @@ Context& context() {
     return c;
 }
 
-int domain_from_environment() {
+}  // namespace
+
+int environment_domain_id() {
     const char* text = std::getenv("ROS_DOMAIN_ID");
     if (text == nullptr || *text == '\0') return 0;
     std::string value(text);
@@ -37,9 +39,7 @@ int domain_from_environment() {
     return std::stoi(value);
 }
 
-}  // namespace
-
-void init() { init(domain_from_environment()); }
+void init() { init(environment_domain_id()); }
 
 void init(int domain) {
     if (domain < 0 || domain > kMaxDomainId)

@@ -46,8 +46,10 @@ public:
     using std::runtime_error::runtime_error;
 };
 
-// Starts the library on the DDS domain named by ROS_DOMAIN_ID (0 when unset).
+// The DDS domain that init() takes: ROS_DOMAIN_ID, 0 when unset or empty.
 // Throws Error when ROS_DOMAIN_ID is not a whole number from 0 to 232.
+int environment_domain_id();
+// Starts the library on the DDS domain of environment_domain_id().
 void init();
 // Starts the library on the given domain (0 to 232).
 void init(int domain_id);
