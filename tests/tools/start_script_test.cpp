@@ -168,7 +168,11 @@ TEST_P(StartScriptServer, StartsTheStandInOnlyWhereNothingListens) {
     if (c.stand_in)
         expected << QString("evalserver\t--port\t%1\tbuild/evaldata").arg(port.number());
     expected << "arena\talice";
-    EXPECT_EQ(box.calls(), expected) << r.err.toStdString();
+    // The stand-in server starts in the background: its call may come after the station's.
+    QStringList calls = box.calls();
+    calls.sort();
+    expected.sort();
+    EXPECT_EQ(calls, expected) << r.err.toStdString();
     EXPECT_TRUE(r.out.contains(c.out)) << r.out.toStdString();
     EXPECT_TRUE(r.err.contains(c.error)) << r.err.toStdString();
     if (*c.error) {
