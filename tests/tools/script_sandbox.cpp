@@ -37,8 +37,10 @@ void ScriptSandbox::write(const QString& name, const QByteArray& text) const {
 void ScriptSandbox::program(const QString& file, const QByteArray& script) const {
     // Each stand-in logs its name and arguments first, as platform/testbin's do.
     const QByteArray name = QFileInfo(file).fileName().toUtf8();
-    write(file, "#!/usr/bin/env bash\n{ printf '%s' " + name +
-                    "; printf '\\t%s' \"$@\"; echo; } >>\"$TESTBIN_LOG\"\n" + script);
+    // One write a line: stand-ins that run at once do not mix their lines.
+    write(file, "#!/usr/bin/env bash\nline=$(printf '%s' " + name +
+                    "; printf '\\t%s' \"$@\")\nprintf '%s\\n' \"$line\" >>\"$TESTBIN_LOG\"\n" +
+                    script);
     QFile::setPermissions(path(file), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner |
                                           QFile::ReadGroup | QFile::ExeGroup);
 }

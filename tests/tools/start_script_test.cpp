@@ -160,7 +160,12 @@ TEST_P(StartScriptServer, StartsTheStandInOnlyWhereNothingListens) {
     box.write("project/tools/setup.sh", "exit 0\n");
     box.write("project/tools/build.sh", "exit 0\n");
     box.write("project/config.ini", ("[system]\nbase_server = " + base + "\n").toUtf8());
-    box.program("project/build/bin/arena", "exit 3\n");
+    // The stand-in server starts in the background and ends with the script: the station waits
+    // for its call, so that it is logged before the script's end stops it.
+    box.program("project/build/bin/arena",
+                c.stand_in ? "for i in $(seq 200); do grep -q '^evalserver' \"$TESTBIN_LOG\" && "
+                             "break; sleep 0.05; done\nexit 3\n"
+                           : "exit 3\n");
     box.program("project/build/bin/evalserver", "exit 0\n");
     const ScriptRun r = box.run("start.sh", {"alice"});
     ASSERT_EQ(r.exit_code, 3) << r.err.toStdString();
@@ -168,8 +173,7 @@ TEST_P(StartScriptServer, StartsTheStandInOnlyWhereNothingListens) {
     if (c.stand_in)
         expected << QString("evalserver\t--port\t%1\tbuild/evaldata").arg(port.number());
     expected << "arena\talice";
-    // The stand-in server starts in the background: its call may come after the station's.
-    QStringList calls = box.calls();
+    QStringList calls = box.calls();  // in either order
     calls.sort();
     expected.sort();
     EXPECT_EQ(calls, expected) << r.err.toStdString();
