@@ -24,6 +24,8 @@ void Mydemo::ros_value_init() {
     pixmap_bottom = QPixmap(QStringLiteral("./statics/bottom.png"));
     pixmap_left = QPixmap(QStringLiteral("./statics/left.png"));
     mouse_label_walls->setPixmap(pixmap_up);
+    // The cell log only grows and is cleared: an undo history of its lines would be kept too.
+    mouse_plaintext_walls->setUndoRedoEnabled(false);
     mouse_label_lv->setText(config->get(QStringLiteral("threshold"), QStringLiteral("speed_x")));
     mouse_label_rv->setText(config->get(QStringLiteral("threshold"), QStringLiteral("speed_z")));
     mouse_cell.store(telemetry::start_cell);

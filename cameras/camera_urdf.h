@@ -8,6 +8,8 @@
 
 #include "camera_viewer.h"
 
+#include <cstdint>
+
 namespace cameras {
 
 class Camera_urdf {
@@ -22,6 +24,8 @@ public:
     void get_range(const rosdds::ImageFrame& frame);  // what the subscription delivers
     void ros_spin();
     bool spin_failed() const { return spin_failed_; }
+    // Frames dropped: cut short, or of sizes that do not fit (0 once the window is closed).
+    std::uint64_t dropped_frames() const { return sub ? sub->get_dropped_count() : 0; }
 
 private:
     rosdds::Node::SharedPtr node;

@@ -2,6 +2,11 @@
 
 #include <QImage>
 
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <utility>
+
 namespace cameras {
 
 namespace {
@@ -19,27 +24,44 @@ QImage::Format format_of(const std::string& encoding) {
     if (encoding == "mono8") return QImage::Format_Grayscale8;
     return QImage::Format_Invalid;
 }
+
+// The rows at `data` read by Qt, `owner` kept with them (none: the caller keeps them). Throws
+// rosdds::DropMessage for a frame that Qt cannot hold in one image.
+QImage shared_rows(const rosdds::ImageFrame& frame, const std::uint8_t* data, std::size_t step,
+                   QImage::Format format, std::shared_ptr<const void> owner) {
+    using Keep = std::shared_ptr<const void>;
+    auto keep = std::make_unique<Keep>(std::move(owner));
+    const QImage rows(
+        data, static_cast<int>(frame.width), static_cast<int>(frame.height),
+        static_cast<qsizetype>(step), format, [](void* p) { delete static_cast<Keep*>(p); },
+        keep.get());
+    // A null image has not taken `keep`: Qt calls no clean-up for an image it did not make.
+    if (rows.isNull())
+        throw rosdds::DropMessage("image " + std::to_string(frame.width) + "x" +
+                                  std::to_string(frame.height) + " " + frame.encoding +
+                                  " is too large to show");
+    keep.release();
+    return rows;
+}
 }  // namespace
 
 void show_frame(const std::string& window, const rosdds::ImageFrame& frame) {
     rosdds::checked_channels(frame);
-    const int width = static_cast<int>(frame.width), height = static_cast<int>(frame.height);
-    const auto step = static_cast<qsizetype>(frame.step);
     const QImage::Format format = format_of(frame.encoding);
     if (format == QImage::Format_Invalid) {  // 16 bits, Bayer, YUV: a BGR copy
-        picture::imshow(window, rosdds::frame_to_bgr8(frame));
+        auto bgr = std::make_shared<cv::Mat>(rosdds::frame_to_bgr8(frame));
+        const std::uint8_t* rows = bgr->data;
+        const std::size_t step = bgr->step;
+        picture::imshow(window,
+                        shared_rows(frame, rows, step, QImage::Format_BGR888, std::move(bgr)));
         return;
     }
     if (!frame.pixels) {  // a message's pixels, which live only as long as the message
-        picture::imshow(window, QImage(frame.data, width, height, step, format).copy());
+        picture::imshow(window, shared_rows(frame, frame.data, frame.step, format, nullptr).copy());
         return;
     }
     // The window keeps the frame's own pixels until the next frame replaces them.
-    auto* keep = new std::shared_ptr<const void>(frame.pixels);
-    const QImage rows(
-        frame.data, width, height, step, format,
-        [](void* p) { delete static_cast<std::shared_ptr<const void>*>(p); }, keep);
-    picture::imshow(window, rows);
+    picture::imshow(window, shared_rows(frame, frame.data, frame.step, format, frame.pixels));
 }
 
 bool spin_and_serve(rosdds::Node& node, const char* program) {

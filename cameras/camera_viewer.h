@@ -19,7 +19,8 @@ namespace cameras {
 // Shows an image frame in a picture window, painted 1:1 from the frame's own rows: a frame the
 // library lends is kept by the window, without a copy, until the next one; a message's
 // pixels are copied. The window draws it when the spin next serves it.
-// Throws rosdds::Error for a frame that cannot be shown (see rosdds::checked_channels).
+// Throws rosdds::Error for a frame that cannot be shown (see rosdds::checked_channels), and
+// rosdds::DropMessage for one whose sizes do not fit or that Qt cannot hold in one image.
 void show_frame(const std::string& window, const rosdds::ImageFrame& frame);
 
 // Runs the node's callbacks on this thread, serving the picture windows between frames so

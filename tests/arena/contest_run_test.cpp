@@ -16,15 +16,6 @@
 
 namespace {
 
-// No inner walls but the one east of the start cell, so the way leads through (0, 1).
-QByteArray open_maze() {
-    QByteArray text;
-    for (int row = 0; row < 15; ++row) text += "|" + QByteArray(31, ' ') + "|\n";
-    text += "|_|_";
-    for (int cell = 2; cell < 16; ++cell) text += " _";
-    return text + "|\n";
-}
-
 QString text_of(double seconds) { return QString::fromStdString(contest::timer_text(seconds)); }
 
 }  // namespace

@@ -28,6 +28,14 @@ const QByteArray sample_program =
 
 QString arena_source_dir() { return test_support::arena_qenv("ARENA_SOURCE_DIR"); }
 
+QByteArray open_maze() {
+    QByteArray text;
+    for (int row = 0; row < 15; ++row) text += "|" + QByteArray(31, ' ') + "|\n";
+    text += "|_|_";
+    for (int cell = 2; cell < 16; ++cell) text += " _";
+    return text + "|\n";
+}
+
 StationFixture::StationFixture() {
     old_cwd = QDir::currentPath();
     QFile config(arena_source_dir() + "/config.ini");

@@ -58,6 +58,10 @@ private:
 // The project's source folder (ARENA_SOURCE_DIR).
 QString arena_source_dir();
 
+// A maze file with no inner walls but the one east of the start cell, so that the way to the
+// centre leads through (0, 1).
+QByteArray open_maze();
+
 // True when the process still lives (and is no zombie).
 bool process_alive(qint64 pid);
 

@@ -9,6 +9,7 @@
 #include <rosdds/rosdds.h>
 
 #include <gtest/gtest.h>
+#include <QCoreApplication>
 #include <QGuiApplication>
 #include <QImage>
 #include <QPixmap>
@@ -144,6 +145,32 @@ TEST(ViewerPrograms, FrameThatCannotBeShownEndsTheViewer) {
     EXPECT_EQ(viewer.exit_code(), 1);
     EXPECT_NE(viewer.err().find("robotcam_node: cannot convert an image of encoding \"16UC1\""),
               std::string::npos);
+}
+
+TEST(ViewerPrograms, FrameWhoseSizesDoNotFitIsDroppedWithAMessage) {
+    app();
+    Viewer viewer("robotcam_node", testsupport::test_domain());
+    ASSERT_TRUE(viewer.started());
+    Camera cam(testsupport::test_domain(), "/camera_urdf/image_raw");
+    ASSERT_TRUE(cam.pub->wait_for_subscriptions(1, 20s));
+    Image tall;
+    tall.encoding = "mono8";
+    tall.width = 1;
+    tall.height = 0xfffffff0;
+    tall.data = {0};
+    cam.pub->publish(tall);
+    Geometry g;
+    ASSERT_TRUE(publish_until_shown(*cam.pub, cv::Mat(60, 80, CV_8UC3, cv::Scalar(9, 9, 9)),
+                                    "camera_urdf", g))
+        << viewer.err();
+    EXPECT_TRUE(viewer.running());
+    const std::string said =
+        "robotcam_node: dropped 1 message on /camera_urdf/image_raw (the last: image "
+        "1x4294967280 mono8 has rows of 0 bytes, fewer than the 1 its width needs)";
+    EXPECT_TRUE(test_support::wait_for([&] {
+        QCoreApplication::processEvents();  // the process's error output is read in events
+        return viewer.err().find(said) != std::string::npos;
+    })) << viewer.err();
 }
 
 TEST(ViewerPrograms, NoDisplayEndsWithAMessage) {

@@ -59,28 +59,30 @@ const Encoding& find_encoding(const std::string& name) {
                 encoding_names() + " are supported");
 }
 
-// The checked encoding of a frame whose rows and data fit its width, height and step.
+// The checked encoding of a frame whose rows and data fit its width, height and step; a frame
+// whose sizes do not fit is one to drop.
 const Encoding& checked_encoding(const ImageFrame& msg) {
     const Encoding& enc = find_encoding(msg.encoding);
     auto size_text = [&] {
         return std::to_string(msg.width) + "x" + std::to_string(msg.height) + " " + msg.encoding;
     };
-    if (msg.width == 0 || msg.height == 0) throw Error("image " + size_text() + " has no pixels");
+    if (msg.width == 0 || msg.height == 0)
+        throw DropMessage("image " + size_text() + " has no pixels");
     if (is_yuv(enc) && msg.width % 2 != 0)
-        throw Error("image " + size_text() +
-                    " has an odd width: its pixels come in pairs that share their colour");
+        throw DropMessage("image " + size_text() +
+                          " has an odd width: its pixels come in pairs that share their colour");
     const std::uint64_t row =
         std::uint64_t(msg.width) * enc.channels * (enc.depth == CV_16U ? 2 : 1);
     if (msg.step < row)
-        throw Error("image " + size_text() + " has rows of " + std::to_string(msg.step) +
-                    " bytes, fewer than the " + std::to_string(row) + " its width needs");
+        throw DropMessage("image " + size_text() + " has rows of " + std::to_string(msg.step) +
+                          " bytes, fewer than the " + std::to_string(row) + " its width needs");
     const std::uint64_t need = std::uint64_t(msg.step) * msg.height;
     if (msg.size != need)
-        throw Error("image " + size_text() + " with rows of " + std::to_string(msg.step) +
-                    " bytes needs " + std::to_string(need) + " bytes of data, not " +
-                    std::to_string(msg.size));
+        throw DropMessage("image " + size_text() + " with rows of " + std::to_string(msg.step) +
+                          " bytes needs " + std::to_string(need) + " bytes of data, not " +
+                          std::to_string(msg.size));
     if (msg.width > INT32_MAX / 8 || msg.height > INT32_MAX)
-        throw Error("image " + size_text() + " is too large");
+        throw DropMessage("image " + size_text() + " is too large");
     return enc;
 }
 

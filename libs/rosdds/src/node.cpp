@@ -197,9 +197,13 @@ bool ReaderCore::deliver_waiting(const std::function<bool()>& keep_going) {
         if (n < 0) throw Error("cannot take a message from " + topic_ + ": " + dds_error(n));
         if (n == 0) break;
         any = true;
-        if (taken.msg)
-            deliver_(std::move(taken.msg));
-        else if (!taken.dropped.empty())
+        if (taken.msg) {
+            try {
+                deliver_(std::move(taken.msg));
+            } catch (const DropMessage& e) {
+                dropped(e.what());
+            }
+        } else if (!taken.dropped.empty())
             dropped("not a whole " + std::string(type_.ros_name) + ": " + taken.dropped);
     }
     return any;

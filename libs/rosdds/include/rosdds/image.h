@@ -30,8 +30,9 @@ struct ImageFrame {
 ImageFrame frame_of(const sensor_msgs::msg::Image& msg);
 
 // The channels of the frame's encoding, one that image_to_bgr8 converts (2 for yuv422).
-// Throws rosdds::Error for any other encoding, an empty image, or rows and data whose sizes
-// do not match width, height and step.
+// Throws rosdds::Error for any other encoding, and rosdds::DropMessage (a subscription callback
+// that lets it through drops the frame) for an empty image, rows and data whose sizes do not
+// match width, height and step, or a yuv422 image of odd width.
 int checked_channels(const ImageFrame& frame);
 
 // A publisher of ImageFrame sends the pixels from where `data` points, without a copy into a
@@ -51,8 +52,8 @@ bool image_frame_from_cdr(const std::uint8_t* bytes, std::size_t size, ImageFram
 // rgba8, bgra8, mono8; their 16-bit forms (rgb16, ..., mono16, in the byte order that
 // is_bigendian gives) scaled so that 65535 is 255; the Bayer patterns rggb, bggr, gbrg and grbg
 // in 8 and 16 bits (bayer_rggb8, ...); yuv422 (UYVY) and yuv422_yuy2. Rows are `step` bytes
-// apart. Throws rosdds::Error for any other encoding, an empty image, rows and data whose sizes
-// do not match width, height and step, or a yuv422 image of odd width.
+// apart. Throws as checked_channels does for a frame it cannot convert, and rosdds::Error when
+// OpenCV fails.
 cv::Mat image_to_bgr8(const sensor_msgs::msg::Image& msg);
 cv::Mat frame_to_bgr8(const ImageFrame& frame);
 

@@ -13,8 +13,8 @@
 //   rosdds::spin(node);                               // until rosdds::shutdown()
 //
 // Callbacks run on the thread that spins, one at a time; an exception thrown by a callback
-// ends the spin and reaches the caller of spin(). Callbacks take `const M&` or
-// `std::shared_ptr<const M>`.
+// ends the spin and reaches the caller of spin(), but for DropMessage, which drops the message.
+// Callbacks take `const M&` or `std::shared_ptr<const M>`.
 //
 // As in ROS 2, each node announces itself and its publishers and subscriptions on the graph
 // topic "ros_discovery_info", which the ROS 2 tools read; a subscription of
@@ -44,6 +44,14 @@ namespace rosdds {
 class Error : public std::runtime_error {
 public:
     using std::runtime_error::runtime_error;
+};
+
+// Thrown by a subscription callback for a message whose fields do not fit one another (an image
+// whose sizes do not match its data): the message is dropped and counted as a sample that is
+// not a whole message, with this reason, and the spin goes on.
+class DropMessage : public Error {
+public:
+    using Error::Error;
 };
 
 // The DDS domain that init() takes: ROS_DOMAIN_ID, 0 when unset or empty.
@@ -199,6 +207,7 @@ public:
 
     // Samples that arrived but whose bytes do not hold a whole message (cut short, or not plain
     // CDR) are dropped: the callback never sees them, and the next whole message still comes.
+    // Messages for which the callback threw DropMessage are counted here too.
     std::uint64_t get_dropped_count() const { return core_->dropped_count(); }
     // Called on the spinning thread with the reason of each drop; without one, drops go to
     // standard error with the program's name (the first at once, then at most one line a
