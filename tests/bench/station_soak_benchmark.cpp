@@ -65,13 +65,14 @@ void wait_or_fail(const std::function<bool()>& done, int seconds, const char* wh
         throw std::runtime_error(std::string("timed out waiting: ") + what);
 }
 
-// The notice of `title` that the station shows, closed with its button as the user does.
+// The notice of the programs that ended, under `title`, closed with its button as the user
+// does.
 void close_notice(Mydemo& w, const QString& title) {
     QMessageBox* box = nullptr;
     wait_or_fail(
         [&] {
-            box = w.findChild<QMessageBox*>("notice: " + title, Qt::FindDirectChildrenOnly);
-            return box && box->isVisible();
+            box = w.findChild<QMessageBox*>("notice: program ends", Qt::FindDirectChildrenOnly);
+            return box && box->isVisible() && box->windowTitle() == title;
         },
         30, "the notice");
     box->button(QMessageBox::Ok)->click();
