@@ -86,13 +86,15 @@ void Mydemo::timer_contest_run() {
     });
 }
 
-void Mydemo::timer_startsignal_handle(int flag) {
+void Mydemo::timer_startsignal_handle(int flag, double at) {
     common::guard("timer_startsignal_handle", [&] {
-        const auto result =
-            timer_clock.start_event(flag, set_action_model_contest->isChecked(), cell_event_at);
+        const auto result = timer_clock.start_event(flag, set_action_model_contest->isChecked(), at,
+                                                    timer_totaltime_limit);
         if (result.clock_started) timer_timer->start();
-        if (result.maze_stamped)
+        if (result.maze_stamped) {
+            timer_label_totaltime->setText(station::timer_text(timer_clock.total_time()));
             timer_label_mazetime->setText(station::timer_text(timer_clock.maze_time()));
+        }
     });
 }
 

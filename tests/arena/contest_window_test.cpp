@@ -102,6 +102,7 @@ private slots:
     void clock_tick_repaints_only_the_clock();
     void score_record_in_file_and_on_server();
     void score_file_unwritable();
+    void failed_records_are_saved_later_as_they_were();
     void score_uploads_in_order_through_slow_silent_refusing_servers();
     void score_refused_for_good_is_set_aside();
     void close_waits_only_the_bound();
@@ -142,12 +143,12 @@ void ContestWindowTest::start_and_runs() {
 
     // Outside contest mode a start event changes nothing.
     w.set_action_model_contest->setChecked(false);
-    emit w.startsignal(1);
+    emit w.startsignal(1, s.now);
     QVERIFY(!w.timer_timer->isActive());
     w.set_action_model_contest->setChecked(true);
 
     s.now = 2000.0;
-    emit w.startsignal(1);  // first start event: clock and run at once
+    emit w.startsignal(1, s.now);  // first start event: clock and run at once
     QVERIFY(w.timer_timer->isActive());
     QCOMPARE(w.timer_label_mazetime->text(), QString("0.000"));
     s.now = 2003.0;  // the running timer ticks by itself
@@ -156,12 +157,12 @@ void ContestWindowTest::start_and_runs() {
     s.tick();
     QCOMPARE(w.timer_label_totaltime->text(), QString("10.500"));
     QCOMPARE(w.timer_label_runtime->text(), QString("10.500"));
-    emit w.startsignal(0);  // neither stamps nor stops
+    emit w.startsignal(0, s.now);  // neither stamps nor stops
     s.now = 2012.0;
     s.tick();
     QCOMPARE(w.timer_label_runtime->text(), QString("12.000"));
 
-    emit w.endsignal();  // 0 / 30 + 12 - 5
+    emit w.endsignal(s.now);  // 0 / 30 + 12 - 5
     QCOMPARE(w.timer_label_currentscore->text(), QString("7.000"));
     s.now = 2030.0;
     s.tick();
@@ -169,24 +170,24 @@ void ContestWindowTest::start_and_runs() {
     QCOMPARE(w.timer_label_runtime->text(), QString("12.000"));  // the run has ended
 
     s.now = 2060.0;
-    emit w.startsignal(1);
+    emit w.startsignal(1, s.now);
     QCOMPARE(w.timer_label_mazetime->text(), QString("60.000"));
     s.now = 2070.0;
     s.tick();
     QCOMPARE(w.timer_label_runtime->text(), QString("10.000"));
     QTest::mouseClick(w.timer_btn_touch, Qt::LeftButton);
     QTest::mouseClick(w.timer_btn_touch, Qt::LeftButton);
-    emit w.endsignal();  // 60 / 30 + 10 + (2 - 1) * 5
+    emit w.endsignal(s.now);  // 60 / 30 + 10 + (2 - 1) * 5
     QCOMPARE(w.timer_label_currentscore->text(), QString("17.000"));
     QCOMPARE(w.timer_label_bestscore->text(), QString("7.000"));
-    emit w.endsignal();  // a second goal cell: the same score again
+    emit w.endsignal(s.now);  // a second goal cell: the same score again
     QCOMPARE(w.timer_clock.scores(), std::vector<double>({7.0, 17.0, 17.0}));
 
     // Stop halts the clock and the speed display; start events never restart it.
     QTest::mouseClick(w.timer_btn_stop, Qt::LeftButton);
     QVERIFY(!w.timer_timer->isActive());
     QVERIFY(!w.ros_mouse_speed_timer->isActive());
-    emit w.startsignal(1);
+    emit w.startsignal(1, s.now);
     QVERIFY(!w.timer_timer->isActive());
     QCOMPARE(s.f.info_boxes.size(), std::size_t(0));
 }
@@ -195,7 +196,7 @@ void ContestWindowTest::time_limit() {
     ContestStation s;
     Mydemo& w = *s.w;
     QTest::mouseClick(w.timer_btn_start, Qt::LeftButton);
-    emit w.startsignal(1);
+    emit w.startsignal(1, s.now);
     s.now = 1300.0;
     s.tick();
     s.now = 1600.0;  // equal to the limit: goes on
@@ -214,7 +215,7 @@ void ContestWindowTest::time_limit() {
 
     // After a reset a lower limit, confirmed while the clock runs, stops it at once.
     QTest::mouseClick(w.timer_btn_reset, Qt::LeftButton);
-    emit w.startsignal(1);
+    emit w.startsignal(1, s.now);
     s.now = 1900.0;
     s.tick();
     QVERIFY(w.timer_timer->isActive());
@@ -236,14 +237,14 @@ void ContestWindowTest::touches_and_touch_limit() {
     QCOMPARE(s.f.info_boxes[0].title, QString("达到碰触上限"));
     QCOMPARE(s.f.info_boxes[0].text, QString("碰触次数达到上限1，计时已停止。"));
     QCOMPARE(s.kills(), 0);  // the contest program did not run
-    emit w.startsignal(1);
+    emit w.startsignal(1, s.now);
     QVERIFY(w.timer_timer->isActive());
     QTest::mouseClick(w.timer_btn_reset, Qt::LeftButton);
 
     w.timer_touch_limit = 3;
     QTest::mouseClick(w.timer_btn_start, Qt::LeftButton);
     QVERIFY(s.f.wait_started("contest.py"));
-    emit w.startsignal(1);
+    emit w.startsignal(1, s.now);
     QTest::mouseClick(w.timer_btn_touch, Qt::LeftButton);
     QVERIFY(w.timer_btn_start->isEnabled());
     QCOMPARE(w.process_script->state(), QProcess::NotRunning);  // stopped by the touch
@@ -267,11 +268,11 @@ void ContestWindowTest::reset_restores_everything() {
     s.now = 5.5;
     QTest::mouseClick(w.timer_btn_start, Qt::LeftButton);
     QVERIFY(s.f.wait_started("contest.py"));
-    emit w.startsignal(1);
+    emit w.startsignal(1, s.now);
     s.now = 9.0;
     s.tick();
     QTest::mouseClick(w.timer_btn_touch, Qt::LeftButton);
-    emit w.endsignal();
+    emit w.endsignal(s.now);
     w.timer_startsignal_flag = 0;
     w.score2_flag = 1;
     w.score_label_2->setStyleSheet("background-color:green");
@@ -302,7 +303,7 @@ void ContestWindowTest::reset_restores_everything() {
     QCOMPARE(s.kills(), 2);  // nothing running: no kill command
 
     // A goal event straight after a reset scores minus the reward.
-    emit w.endsignal();
+    emit w.endsignal(s.now);
     QCOMPARE(w.timer_label_currentscore->text(), QString("-5.000"));
     QCOMPARE(w.timer_label_bestscore->text(), QString("-5.000"));
 }
@@ -344,7 +345,7 @@ void ContestWindowTest::clock_tick_repaints_only_the_clock() {
     Mydemo& w = *s.w;
     QVERIFY(QTest::qWaitForWindowExposed(&w));
     QTest::mouseClick(w.timer_btn_start, Qt::LeftButton);
-    emit w.startsignal(1);
+    emit w.startsignal(1, s.now);
     s.now += 1.25;
     s.tick();
     QTRY_COMPARE_WITH_TIMEOUT(w.timer_label_totaltime->text(), QString("1.250"), 10000);
@@ -394,21 +395,21 @@ void ContestWindowTest::score_record_in_file_and_on_server() {
     s.now = 1700000000.5;
     QTest::mouseClick(w.timer_btn_start, Qt::LeftButton);
     s.now = 100.0;
-    emit w.startsignal(1);
+    emit w.startsignal(1, s.now);
     s.now = 112.5;
     s.tick();
     w.score1 = {7, 7};
     w.score3_flag = 1;
-    emit w.endsignal();  // 12.5 - 5
+    emit w.endsignal(s.now);  // 12.5 - 5
     QVERIFY2(
         w.process_score->waitForFinished(30000),
         qPrintable(w.process_score->program() + " did not end: " + w.process_score->errorString()));
     s.now = 160.0;
-    emit w.startsignal(1);
+    emit w.startsignal(1, s.now);
     s.now = 200.0;
     s.tick();
     QTest::mouseClick(w.timer_btn_touch, Qt::LeftButton);
-    emit w.endsignal();  // 60 / 30 + 40 + 0
+    emit w.endsignal(s.now);  // 60 / 30 + 40 + 0
     QVERIFY2(
         w.process_score->waitForFinished(30000),
         qPrintable(w.process_score->program() + " did not end: " + w.process_score->errorString()));
@@ -451,7 +452,7 @@ void ContestWindowTest::score_file_unwritable() {
     ContestStation s(QByteArray::fromStdString(server.base()));
     Mydemo& w = *s.w;
     QVERIFY(QDir(s.f.path("")).mkdir("score.txt"));  // a folder: cannot be appended to
-    emit w.endsignal();
+    emit w.endsignal(s.now);
     QCOMPARE(w.timer_label_currentscore->text(), QString("-5.000"));  // the score stands
     QCOMPARE(s.f.notices.size(), std::size_t(1));
     QCOMPARE(s.f.notices[0].title, QString("成绩保存失败"));
@@ -463,8 +464,8 @@ void ContestWindowTest::score_file_unwritable() {
     // The real box does not wait for the user: the goal handler has returned when it shows,
     // and a second failure reuses it.
     station::set_notice_box(nullptr);
-    emit w.endsignal();
-    emit w.endsignal();
+    emit w.endsignal(s.now);
+    emit w.endsignal(s.now);
     QCOMPARE(QApplication::activeModalWidget(), nullptr);
     QList<QMessageBox*> boxes;
     for (QMessageBox* b : w.findChildren<QMessageBox*>())
@@ -478,6 +479,58 @@ void ContestWindowTest::score_file_unwritable() {
     QVERIFY(!std::filesystem::exists(data.path() / "scores" / "alice.txt"));
 }
 
+// Records that could not be written wait, unchanged, for a later save: a press of Save then
+// writes and sends them as they were (not the times that ran on), a goal writes them before its
+// own, and once none waits a press writes the values of now.
+void ContestWindowTest::failed_records_are_saved_later_as_they_were() {
+    evaltest::TempDir data;
+    evaltest::ServerProcess server(data.path());
+    ContestStation s(QByteArray::fromStdString(server.base()));
+    Mydemo& w = *s.w;
+    const QString score_file = s.f.path("score.txt");
+    QVERIFY(QDir().mkdir(score_file));  // a folder: cannot be appended to
+    emit w.startsignal(1, s.now);
+    s.now += 532.761;
+    emit w.endsignal(s.now);
+    QCOMPARE(w.score_records_unsaved.size(), std::size_t(1));
+    const std::string first = w.score_records_unsaved[0];
+    QVERIFY(
+        QString::fromStdString(first).contains("TotalTime   :532.761s\n"
+                                               "MazeTime    :0.000s\n"
+                                               "RunTime     :532.761s\n"));
+    QCOMPARE(s.f.notices.size(), std::size_t(1));
+    for (const char* part : {"score.txt", "有 1 条成绩记录", "按“保存”", "原样"})
+        QVERIFY2(s.f.notices[0].text.contains(QString::fromUtf8(part)),
+                 qPrintable(s.f.notices[0].text));
+
+    s.now += 4.6;  // the clock runs on
+    s.tick();
+    QTest::mouseClick(w.timer_btn_save, Qt::LeftButton);  // still a folder: nothing new waits
+    QCOMPARE(w.score_records_unsaved.size(), std::size_t(1));
+    emit w.startsignal(1, s.now);
+    s.now += 10;
+    emit w.endsignal(s.now);  // its own record waits behind the first
+    QCOMPARE(w.score_records_unsaved.size(), std::size_t(2));
+    QCOMPARE(w.score_records_unsaved[0], first);
+    const std::string second = w.score_records_unsaved[1];
+    QVERIFY(s.f.notices.back().text.contains(QString::fromUtf8("有 2 条成绩记录")));
+    QVERIFY(w.score_queue.empty());
+
+    s.now += 20;
+    s.tick();
+    QVERIFY(QDir().rmdir(score_file));
+    QTest::mouseClick(w.timer_btn_save, Qt::LeftButton);
+    QCOMPARE(s.f.read("score.txt"), QByteArray::fromStdString(first + second));
+    QVERIFY(w.score_records_unsaved.empty());
+    QTest::mouseClick(w.timer_btn_save, Qt::LeftButton);  // now the values of now
+    const QStringList records = file_records(s.f.read("score.txt"));
+    QCOMPARE(records.size(), 3);
+    QVERIFY2(records[2].contains("TotalTime   :567.361s\n"), qPrintable(records[2]));
+    QVERIFY(QTest::qWaitFor([&] { return w.score_queue.empty(); }, 30000));
+    QCOMPARE(QByteArray::fromStdString(evaltest::read_file(data.path() / "scores" / "alice.txt")),
+             s.f.read("score.txt"));
+}
+
 void ContestWindowTest::score_uploads_in_order_through_slow_silent_refusing_servers() {
     using Kind = evaltest::ScriptedServer::Kind;
     evaltest::ScriptedServer server({Kind::reply, 200, "1", 700});  // slow, within the limit
@@ -489,7 +542,7 @@ void ContestWindowTest::score_uploads_in_order_through_slow_silent_refusing_serv
     const auto goal = [&] {
         s.now += 1;
         s.tick();
-        emit w.endsignal();
+        emit w.endsignal(s.now);
     };
     const auto all_sent = [&] {
         return QTest::qWaitFor([&] { return w.score_queue.empty(); }, 30000);
@@ -556,7 +609,7 @@ void ContestWindowTest::score_refused_for_good_is_set_aside() {
     const auto run = [&](double now) {  // a run identifier from the clock, then a goal
         s.now = now;
         w.timer_clock.start_run();
-        emit w.endsignal();
+        emit w.endsignal(s.now);
     };
     const auto settled = [&] {
         return QTest::qWaitFor(
@@ -619,8 +672,8 @@ void ContestWindowTest::close_waits_only_the_bound() {
     QVERIFY(w.score_close_wait_ms <= 10000);
     w.score_close_wait_ms = 1500;  // curl's own limit stays 30 s
     StderrCapture err;
-    emit w.endsignal();
-    emit w.endsignal();
+    emit w.endsignal(s.now);
+    emit w.endsignal(s.now);
     QTRY_COMPARE_WITH_TIMEOUT(silent.requests().size(), std::size_t(1), 10000);
     QElapsedTimer took;
     took.start();
@@ -642,7 +695,7 @@ void ContestWindowTest::user_names_arrive_as_sent() {
     for (const QString& name : names) {
         w.username = name;
         const qsizetype before = s.f.read("score.txt").size();
-        emit w.endsignal();
+        emit w.endsignal(s.now);
         QVERIFY2(QTest::qWaitFor([&] { return w.score_queue.empty(); }, 30000), qPrintable(name));
         const QByteArray record = s.f.read("score.txt").mid(before);
         QCOMPARE(QByteArray::fromStdString(
@@ -662,12 +715,12 @@ void ContestWindowTest::debugging_goal_changes_nothing() {
     evaltest::ScriptedServer server;
     ContestStation s(QByteArray::fromStdString(server.base()));
     Mydemo& w = *s.w;
-    emit w.startsignal(1);
+    emit w.startsignal(1, s.now);
     s.now = 1012.0;
     s.tick();
     w.set_action_model_contest->setChecked(false);
     const QStringList before = s.labels();
-    emit w.endsignal();
+    emit w.endsignal(s.now);
     QCOMPARE(s.labels(), before);
     QVERIFY(w.timer_clock.scores().empty());
     QVERIFY(w.timer_clock.run_time_counted());
@@ -676,7 +729,7 @@ void ContestWindowTest::debugging_goal_changes_nothing() {
 
     // Back in contest mode a goal is recorded and sent: the server's only request.
     w.set_action_model_contest->setChecked(true);
-    emit w.endsignal();
+    emit w.endsignal(s.now);
     QTRY_COMPARE_WITH_TIMEOUT(w.score_queue.size(), std::size_t(0), 30000);
     QCOMPARE(record_lines(s.f.read("score.txt")).size(), 14);
     QCOMPARE(server.requests().size(), std::size_t(1));
@@ -687,7 +740,7 @@ void ContestWindowTest::missing_curl_is_reported() {
     Mydemo& w = *s.w;
     const QByteArray path = qgetenv("PATH");
     qputenv("PATH", s.f.path("no programs here").toLocal8Bit());
-    emit w.endsignal();
+    emit w.endsignal(s.now);
     QTRY_COMPARE_WITH_TIMEOUT(w.score_queue.in_flight(), false, 10000);
     qputenv("PATH", path);
     QCOMPARE(w.score_queue.size(), std::size_t(1));  // kept for the next record
@@ -797,13 +850,13 @@ void ContestWindowTest::contestant_end_is_said() {
 void ContestWindowTest::screenshot() {
     ContestStation s;
     Mydemo& w = *s.w;
-    emit w.startsignal(1);
+    emit w.startsignal(1, s.now);
     s.now = 1061.0;
-    emit w.startsignal(1);
+    emit w.startsignal(1, s.now);
     s.now = 1073.25;
     s.tick();
     QTest::mouseClick(w.timer_btn_touch, Qt::LeftButton);
-    emit w.endsignal();
+    emit w.endsignal(s.now);
     QVERIFY(QTest::qWaitForWindowExposed(&w));
     const QImage shot = w.grab().toImage();
     const QString dir = test_support::arena_qenv("ARENA_ARTIFACTS_DIR");
