@@ -338,6 +338,16 @@ public:
         return false;
     }
 };
+
+// Counts the layout passes that the window's widgets are asked for.
+class LayoutCounter : public QObject {
+public:
+    int requests = 0;
+    bool eventFilter(QObject*, QEvent* e) override {
+        if (e->type() == QEvent::LayoutRequest) ++requests;
+        return false;
+    }
+};
 }  // namespace
 
 void ContestWindowTest::clock_tick_repaints_only_the_clock() {
@@ -349,10 +359,14 @@ void ContestWindowTest::clock_tick_repaints_only_the_clock() {
     s.now += 1.25;
     s.tick();
     QTRY_COMPARE_WITH_TIMEOUT(w.timer_label_totaltime->text(), QString("1.250"), 10000);
+    // The speed labels show the robot standing still from now on: their texts stay.
+    QTRY_COMPARE_WITH_TIMEOUT(w.mouse_label_rv->text(), QString("0.00"), 10000);
     QApplication::processEvents();
 
-    // What is under the clock label is not painted for a tick.
+    // What is under the clock label is not painted for a tick, and a tick lays nothing out.
     PaintCounter under(w.timer_label_totaltime), clock(w.timer_label_totaltime);
+    LayoutCounter layouts;
+    qApp->installEventFilter(&layouts);
     for (QWidget* widget :
          {static_cast<QWidget*>(w.groupbox1), w.centralWidget(), static_cast<QWidget*>(&w)})
         widget->installEventFilter(&under);
@@ -364,8 +378,21 @@ void ContestWindowTest::clock_tick_repaints_only_the_clock() {
         QTest::qWait(20);
     }
     QTRY_VERIFY_WITH_TIMEOUT(clock.paints > 0, 10000);
+    QCOMPARE(layouts.requests, 0);
     QTest::qWait(250);  // the speed display writes its labels too
     QCOMPARE(under.paints, 0);
+    qApp->removeEventFilter(&layouts);
+
+    // The clock labels keep the sizes that the timer grid gives them.
+    for (QLabel* label : {w.timer_label_totaltime, w.timer_label_mazetime, w.timer_label_runtime}) {
+        const QRect kept = label->geometry();
+        label->setMinimumSize(0, 0);
+        label->setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+        for (QWidget* p = label->parentWidget(); p; p = p->parentWidget())
+            if (p->layout()) p->layout()->activate();
+        QCOMPARE(label->geometry(), kept);
+        label->setFixedSize(kept.size());
+    }
 
     // The opaque labels show exactly what see-through ones showed.
     for (QLabel* label : {w.timer_label_totaltime, w.timer_label_mazetime, w.timer_label_runtime,

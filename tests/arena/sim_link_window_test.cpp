@@ -21,6 +21,7 @@
 #include "raw_sertype.h"
 #include "sim_link_setup.h"
 #include "station_fixture.h"
+#include "telemetry/plot_data.h"
 
 namespace {
 constexpr double inf = std::numeric_limits<double>::infinity();
@@ -102,6 +103,7 @@ private slots:
     void plot_ticks_and_curves();
     void plot_steps_while_the_clock_runs();
     void plot_readout_and_switches();
+    void plot_label_copies_the_pixels_of_its_text();
     void plot_clicks();
     void plot_fit_shows_every_curve();
     void respawn_and_clean_up();
@@ -728,6 +730,39 @@ void SimLinkWindowTest::plot_readout_and_switches() {
     QVERIFY(w.plot_labelitem->text().contains(">Yaw=0.003<"));
     w.plotview->replot();
     save_screenshot("sim_link_plot_readout", &w);
+}
+
+// The read-out label draws its text once into a picture and then copies it: the copy gives the
+// pixels that drawing the text there gives (an export draws it directly), wherever the text's
+// place falls between pixels, and a new text is drawn anew.
+void SimLinkWindowTest::plot_label_copies_the_pixels_of_its_text() {
+    struct Label : PlotLabelItem {
+        using PlotLabelItem::draw;
+        using PlotLabelItem::PlotLabelItem;
+    };
+    QCustomPlot plot;
+    Label label(&plot,
+                QString::fromStdString(telemetry::readout_text(
+                    {0.123, 1.5, inf, 0.25, 2.0, 4.712}, {true, true, true, true, false, true})));
+    const auto drawn = [&](bool direct) {
+        QImage image(640, 48, QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::transparent);
+        QCPPainter painter(&image);
+        painter.setMode(QCPPainter::pmNoCaching, direct);
+        label.draw(&painter);
+        return image;
+    };
+    for (const QString& text : {label.text(), QString("<span style='font-size:12pt'>x=7</span>")}) {
+        label.setText(text);
+        for (const QRect& cell :
+             {QRect(0, 0, 620, 30), QRect(3, 1, 611, 27), QRect(1, 2, 301, 25)}) {
+            label.setOuterRect(cell);
+            const QImage direct = drawn(true);
+            QVERIFY(direct != QImage(direct.size(), direct.format()));  // something was drawn
+            QCOMPARE(drawn(false), direct);                             // the picture made
+            QCOMPARE(drawn(false), direct);                             // and copied
+        }
+    }
 }
 
 void SimLinkWindowTest::plot_clicks() {
