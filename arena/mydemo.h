@@ -19,6 +19,7 @@
 #include <optional>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "contest/contest_clock.h"
 #include "contest/control_values.h"
@@ -57,8 +58,10 @@ public:
     QString base_server() const;
 
 signals:
-    void startsignal(int flag);
-    void endsignal();
+    // The start and goal events, at `at`: the contest clock's reading when the robot entered
+    // the cell.
+    void startsignal(int flag, double at);
+    void endsignal(double at);
     void updatesignal();
 
 public:
@@ -172,11 +175,13 @@ public:
     void ros_mouse_walls_of(const telemetry::BeamRanges& beams);
     void ros_mouse_custom_analysis(const QString& data);
     // The steps of the cell analysis: the start and goal events (timed at `at`, the reading
-    // of the contest clock when the robot entered the cell; now when not given), the
-    // scoring points of `cell`, then what the window shows of the entry.
-    void ros_mouse_cell_events(const telemetry::CellReport& report, std::optional<double> at = {});
+    // of the contest clock when the robot entered the cell), the scoring points of `cell`,
+    // then what the window shows of the entry.
+    void ros_mouse_cell_events(const telemetry::CellReport& report, double at);
     void ros_mouse_cell_points(const telemetry::Cell& cell);
     void ros_mouse_cell_show(const telemetry::CellReport& report);
+    // A cell entered: its events and scoring points at once, sent by the odometry callback.
+    void ros_mouse_cell_entered(const telemetry::CellEntry& entry);
 
     // Live sensor plots.
     void plot_init();
@@ -214,12 +219,11 @@ public:
     // Latest values: written on the spin thread, read on the GUI thread. The robot's cell
     // (`mouse_x`, `mouse_y`) is one value.
     telemetry::LatestCell mouse_cell;
-    // The cells entered: their events go at once, each is shown once a scan at the new pose
-    // has come (or the wait for it is over); the timer ends that wait on the GUI thread.
+    // The cells entered: each is shown once a scan at the new pose has come (or the wait for
+    // it is over) and its events have been raised; the timer ends that wait on the GUI thread.
     telemetry::CellEntries cell_entries;
     QTimer cell_wait_timer;
-    // GUI thread: while the events of an entry are raised, when the robot entered the cell.
-    std::optional<double> cell_event_at;
+    std::uint64_t cell_events_raised = 0;  // GUI thread: the number of the last entry raised
     std::atomic<double> plot_current_l{0.0}, plot_current_lf{0.0}, plot_current_f{0.0},
         plot_current_rf{0.0}, plot_current_r{0.0}, plot_current_yaw{0.0};
     std::atomic<double> position_x{-1.35}, position_y{-1.35};
@@ -259,7 +263,7 @@ public:
     void timer_concurrent_init();
     void timer_signal_init();
     void timer_contest_run();
-    void timer_startsignal_handle(int flag);
+    void timer_startsignal_handle(int flag, double at);
     void timer_update();
     void timer_stop();
     void timer_reset();
@@ -267,8 +271,9 @@ public:
     void ros_mouse_speed_update();
     // Touches, goal events and the score record (mydemo_timer_scores.cpp).
     void timer_touch_update();
-    void timer_endsignal_handle();
+    void timer_endsignal_handle(double at);
     void timer_save();
+    void timer_save_records(bool now);  // the records waiting, then (with `now`) one of now
     // Score upload queue (mydemo_score_upload.cpp): records go out one at a time, in order;
     // the records not yet sent are kept in evalclient::score_outbox_file for the next start.
     void score_upload_init();  // loads the records that an earlier run left, sends them first
@@ -316,6 +321,7 @@ public:
     std::unique_ptr<QTimer> ros_mouse_speed_timer;  // speed display, 100 ms
     std::unique_ptr<QProcess> process_score;        // posts the score records
     evalclient::ScoreQueue score_queue;             // records still to send, oldest first
+    std::vector<std::string> score_records_unsaved;  // not written to score.txt yet, oldest first
     // The failure shown in the window, until no record waits any more, and how many were
     // sent and refused since.
     std::optional<evalclient::ScoreTrouble> score_upload_trouble;

@@ -123,18 +123,19 @@ void Mydemo::plot_update() {
             show_history(**items[c], *all[c]);
         plot_viewbox->follow_items();
         // While the contest clock runs, its next tick (at most 10 ms away) shows the step, in
-        // the same repaint as the clock's labels.
+        // the same repaint as the clock's labels. The replot draws at once and asks for that
+        // repaint; a queued one would only run later in the same turn of the event loop.
         if (timer_timer && timer_timer->isActive())
             plot_replot_waits = true;
         else
-            plotview->replot(QCustomPlot::rpQueuedReplot);
+            plotview->replot();
     });
 }
 
 void Mydemo::plot_show_waiting_step() {
     if (!plot_replot_waits) return;
     plot_replot_waits = false;
-    plotview->replot(QCustomPlot::rpQueuedReplot);
+    plotview->replot();
 }
 
 void Mydemo::plot_vline_callback(const QPointF& pointf) {

@@ -100,9 +100,11 @@ void Mydemo::ros_get_odom(const nav_msgs::msg::Odometry& msg) {
     current_speed_z = reading.speed_z;
     const telemetry::Cell cell = telemetry::cell_of(position_x, position_y);
     if (mouse_cell.change_to(cell)) {
-        cell_entries.entered({cell, reading.yaw, received, {}},
-                             telemetry::stamp_nanoseconds(msg.header.stamp),
-                             telemetry::CellEntries::Clock::now());
+        const telemetry::CellEntry entry = cell_entries.entered(
+            {cell, reading.yaw, received, {}}, telemetry::stamp_nanoseconds(msg.header.stamp),
+            telemetry::CellEntries::Clock::now());
+        // The entry's events go at once; its walls wait for a scan at the new pose.
+        QMetaObject::invokeMethod(this, [this, entry] { ros_mouse_cell_entered(entry); });
         emit updatesignal();
     }
 }

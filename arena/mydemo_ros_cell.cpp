@@ -13,20 +13,24 @@
 #include "telemetry/heading.h"
 #include "telemetry/walls.h"
 
-// Raises the events of every cell entered, each at the time its odometry came, then shows
-// the entries whose scan has come, in order, each with its own heading and walls; waits for
-// the others.
+// Raises the events of a cell entered at the time its odometry came, and marks its scoring
+// points. Its walls are shown later, by ros_mouse_calculate.
+void Mydemo::ros_mouse_cell_entered(const telemetry::CellEntry& entry) {
+    common::guard("ros_mouse_custom_analysis", [&] {
+        // The events read the cell's texts only.
+        ros_mouse_cell_events(telemetry::cell_report(entry.cell, dir, {}), entry.at);
+        ros_mouse_cell_points(entry.cell);
+    });
+    cell_events_raised = entry.number;
+}
+
+// Shows the entries whose events have been raised and whose scan has come, in order, each
+// with its own heading and walls; waits for the others.
 void Mydemo::ros_mouse_calculate() {
     common::guard("ros_mouse_calculate", [&] {
         using Clock = telemetry::CellEntries::Clock;
-        for (const telemetry::CellEntry& entry : cell_entries.take_events()) {
-            common::guard("ros_mouse_custom_analysis", [&] {
-                // The events read the cell's texts only.
-                ros_mouse_cell_events(telemetry::cell_report(entry.cell, dir, {}), entry.at);
-                ros_mouse_cell_points(entry.cell);
-            });
-        }
-        for (const telemetry::CellEntry& entry : cell_entries.take_ready(Clock::now())) {
+        for (const telemetry::CellEntry& entry :
+             cell_entries.take_ready(Clock::now(), cell_events_raised)) {
             dir = telemetry::heading_code(entry.yaw, dir);
             if (entry.beams) {
                 ros_mouse_walls_of(*entry.beams);
@@ -62,22 +66,19 @@ void Mydemo::ros_mouse_walls_of(const telemetry::BeamRanges& beams) {
 void Mydemo::ros_mouse_custom_analysis(const QString& data) {
     common::guard("ros_mouse_custom_analysis", [&] {
         const telemetry::CellReport report = telemetry::parse_cell_report(data.toStdString());
-        ros_mouse_cell_events(report);
+        ros_mouse_cell_events(report, timer_clock.now());
         ros_mouse_cell_points(telemetry::report_cell(report));
         ros_mouse_cell_show(report);
     });
 }
 
-void Mydemo::ros_mouse_cell_events(const telemetry::CellReport& report, std::optional<double> at) {
-    // The handlers of both events read the entry's time while they run.
-    auto restore = common::ScopeExit([this, before = cell_event_at] { cell_event_at = before; });
-    cell_event_at = at;
+void Mydemo::ros_mouse_cell_events(const telemetry::CellReport& report, double at) {
     if (telemetry::is_start_line(report)) {
         const int next = telemetry::next_start_flag(timer_startsignal_flag);
-        emit startsignal(telemetry::carried_start_flag(timer_startsignal_flag));
+        emit startsignal(telemetry::carried_start_flag(timer_startsignal_flag), at);
         timer_startsignal_flag = next;
     }
-    if (telemetry::is_goal(report)) emit endsignal();
+    if (telemetry::is_goal(report)) emit endsignal(at);
 }
 
 void Mydemo::ros_mouse_cell_points(const telemetry::Cell& cell) {

@@ -26,9 +26,14 @@ void Mydemo::timer_init() {
 void Mydemo::timer_timer_init() {
     // The clock labels change a hundred times a second, the speed labels ten times. Opaque,
     // in the colour of what lies behind them, they repaint alone instead of the styled
-    // window under them. They are filled once painted, so that the window shows first.
-    for (QLabel* label : {timer_label_totaltime, timer_label_mazetime, timer_label_runtime,
-                          mouse_label_lv, mouse_label_rv})
+    // window under them. They are filled once painted, so that the window shows first. The
+    // clock's cells in the timer grid do not follow their texts, so those labels also keep
+    // their size: a new time lays out nothing. Their texts are never rich text.
+    for (QLabel* label : {timer_label_totaltime, timer_label_mazetime, timer_label_runtime}) {
+        label->setTextFormat(Qt::PlainText);
+        station::fill_like_background_once_painted(label, true);
+    }
+    for (QLabel* label : {mouse_label_lv, mouse_label_rv})
         station::fill_like_background_once_painted(label);
     timer_timer = std::make_unique<QTimer>();
     timer_timer->setTimerType(Qt::PreciseTimer);
@@ -87,13 +92,15 @@ void Mydemo::timer_contest_run() {
     });
 }
 
-void Mydemo::timer_startsignal_handle(int flag) {
+void Mydemo::timer_startsignal_handle(int flag, double at) {
     common::guard("timer_startsignal_handle", [&] {
-        const auto result =
-            timer_clock.start_event(flag, set_action_model_contest->isChecked(), cell_event_at);
+        const auto result = timer_clock.start_event(flag, set_action_model_contest->isChecked(), at,
+                                                    timer_totaltime_limit);
         if (result.clock_started) timer_timer->start();
-        if (result.maze_stamped)
+        if (result.maze_stamped) {
+            timer_label_totaltime->setText(station::timer_text(timer_clock.total_time()));
             timer_label_mazetime->setText(station::timer_text(timer_clock.maze_time()));
+        }
     });
 }
 

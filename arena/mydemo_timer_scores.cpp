@@ -35,43 +35,53 @@ void Mydemo::timer_touch_update() {
     });
 }
 
-void Mydemo::timer_endsignal_handle() {
+void Mydemo::timer_endsignal_handle(double at) {
     common::guard("timer_endsignal_handle", [&] {
         // A goal in debugging mode ends no timed run: no score, no record, no upload.
         if (!set_action_model_contest->isChecked()) return;
-        timer_clock.goal(timer_reward, cell_event_at);
+        timer_clock.goal(timer_reward, at, timer_totaltime_limit);
+        timer_label_totaltime->setText(station::timer_text(timer_clock.total_time()));
         timer_label_runtime->setText(station::timer_text(timer_clock.run_time()));
         timer_label_currentscore->setText(station::timer_text(timer_clock.current_score()));
         timer_label_bestscore->setText(station::timer_text(timer_clock.best_score()));
-        timer_save();
+        timer_save_records(true);
     });
 }
 
-// Writes the record to score.txt first, then queues it for the evaluation server. Runs inside
-// the goal event too, so a failure is shown without a modal box (no nested event loop).
+// The Save button. After a save that failed it writes the records that could not be written,
+// as they were then; otherwise a record of the values as they are now.
 void Mydemo::timer_save() {
     common::guard("timer_save", [&] {
         if (!set_action_model_contest->isChecked())
             throw std::runtime_error("no score record in debugging mode");
+        timer_save_records(score_records_unsaved.empty());
+    });
+}
+
+// Writes the records still waiting, oldest first, then (with `now`) a record of the values as
+// they are now, each to score.txt first and then into the queue for the evaluation server.
+// Runs inside the goal event too, so a failure is shown without a modal box (no nested event
+// loop); the record that failed and those after it wait for the next save, unchanged.
+void Mydemo::timer_save_records(bool now) {
+    if (now) {
         const auto point = [](const std::pair<int, int>& p, int flag) {
             return contest::ScorePoint{p.first, p.second, flag};
         };
-        std::string record = contest::score_record(
+        score_records_unsaved.push_back(contest::score_record(
             timer_clock.score_values({point(score1, score1_flag), point(score2, score2_flag),
                                       point(score3, score3_flag), point(score4, score4_flag)}),
-            std::time(nullptr));
+            std::time(nullptr)));
+    }
+    while (!score_records_unsaved.empty()) {
         try {
-            evalclient::append_score_record(score_file, record);
+            evalclient::append_score_record(score_file, score_records_unsaved.front());
         } catch (const std::exception& e) {
-            // The values stay as they are: a later Save writes the same record.
-            station::show_notice(
-                this, QStringLiteral("成绩保存失败"),
-                QString::fromUtf8(e.what()) +
-                    QStringLiteral("\n\nThe score record was neither saved nor sent. Make the "
-                                   "project folder's score.txt writable, then press 保存 to "
-                                   "save it again."));
+            station::show_notice(this, QString::fromUtf8(station::score_save_failed_title),
+                                 QString::fromUtf8(e.what()) + QStringLiteral("\n\n") +
+                                     station::score_unsaved_text(score_records_unsaved.size()));
             throw;
         }
-        score_upload_push(std::move(record));
-    });
+        score_upload_push(std::move(score_records_unsaved.front()));
+        score_records_unsaved.erase(score_records_unsaved.begin());
+    }
 }

@@ -15,7 +15,8 @@ namespace {
 // Fills its label after the label's first paint, then goes.
 class FillAfterPaint : public QObject {
 public:
-    explicit FillAfterPaint(QLabel* label) : QObject(label), label_(label) {
+    FillAfterPaint(QLabel* label, bool keep_size)
+        : QObject(label), label_(label), keep_size_(keep_size) {
         label->installEventFilter(this);
     }
 
@@ -24,7 +25,10 @@ public:
             label_->removeEventFilter(this);
             // After the paint and the flush of the window that it belongs to.
             QTimer::singleShot(0, this, [this] {
-                if (label_) fill_like_background(label_);
+                if (label_) {
+                    fill_like_background(label_);
+                    if (keep_size_) keep_laid_out_size(label_);
+                }
                 deleteLater();
             });
         }
@@ -33,6 +37,7 @@ public:
 
 private:
     QPointer<QLabel> label_;
+    bool keep_size_;
 };
 
 }  // namespace
@@ -64,6 +69,14 @@ void fill_like_background(QLabel* label) {
     label->setAutoFillBackground(true);
 }
 
-void fill_like_background_once_painted(QLabel* label) { new FillAfterPaint(label); }
+void keep_laid_out_size(QLabel* label) {
+    for (QWidget* w = label->parentWidget(); w; w = w->parentWidget())
+        if (w->layout()) w->layout()->activate();
+    label->setFixedSize(label->size());
+}
+
+void fill_like_background_once_painted(QLabel* label, bool keep_size) {
+    new FillAfterPaint(label, keep_size);
+}
 
 }  // namespace station

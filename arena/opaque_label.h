@@ -1,7 +1,8 @@
 #pragma once
 
 // Labels that change often are made opaque, so that a new text repaints the label alone and
-// not the styled widgets behind it.
+// not the styled widgets behind it; those whose layout does not size them by their text also
+// keep their size, so that a new text lays out nothing.
 
 class QLabel;
 
@@ -11,8 +12,13 @@ namespace station {
 // label with more than one colour behind it stays see-through.
 void fill_like_background(QLabel* label);
 
-// The same, once the label has been painted for the first time: the window is then laid out
-// and on the screen, and its first showing does not wait for the fill.
-void fill_like_background_once_painted(QLabel* label);
+// Keeps `label` at the size that its layout gave it: a new text then no longer asks for a
+// layout pass. Only for a label whose cell does not follow its text (a cell of stretched rows
+// and columns in a window of fixed size), so that the window looks as before.
+void keep_laid_out_size(QLabel* label);
+
+// Fills `label` (and, with `keep_size`, keeps its size) once it has been painted for the first
+// time: the window is then laid out and on the screen, and its first showing does not wait.
+void fill_like_background_once_painted(QLabel* label, bool keep_size = false);
 
 }  // namespace station

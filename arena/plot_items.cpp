@@ -1,6 +1,8 @@
 #include "plot_items.h"
 
 #include <QAbstractTextDocumentLayout>
+#include <QPainter>
+#include <QtMath>
 
 #include <algorithm>
 #include <cmath>
@@ -9,7 +11,8 @@
 
 namespace {
 const QColor label_text_colour(200, 200, 200);
-}
+constexpr int picture_margin = 4;  // device pixels around the text's box, for overhangs
+}  // namespace
 
 PlotLabelItem::PlotLabelItem(QCustomPlot* plot, const QString& text) : QCPLayoutElement(plot) {
     document.setDocumentMargin(2);
@@ -19,14 +22,42 @@ PlotLabelItem::PlotLabelItem(QCustomPlot* plot, const QString& text) : QCPLayout
 void PlotLabelItem::setText(const QString& text) {
     html = text;
     document.setHtml(text);
+    picture = QImage();
     if (mParentPlot) mParentPlot->replot(QCustomPlot::rpQueuedReplot);
 }
 
 void PlotLabelItem::draw(QCPPainter* painter) {
     const QSizeF size = document.size();
+    const QPointF origin(mRect.left() + (mRect.width() - size.width()) / 2,
+                         mRect.top() + (mRect.height() - size.height()) / 2);
+    if (painter->modes().testFlag(QCPPainter::pmNoCaching) || !painter->transform().isIdentity())
+        return draw_document(painter, origin);
+    // The picture keeps the text's offset from the pixel grid, so that a copy at a whole pixel
+    // gives the same pixels as drawing the text there.
+    const qreal ratio = painter->device()->devicePixelRatioF();
+    const QPointF device = origin * ratio;
+    const QPoint whole(qFloor(device.x()) - picture_margin, qFloor(device.y()) - picture_margin);
+    const QPointF offset = device - QPointF(whole);
+    if (picture.isNull() || offset != picture_offset || ratio != picture_ratio ||
+        painter->renderHints() != picture_hints) {
+        picture = QImage(QSize(qCeil(offset.x() + size.width() * ratio) + picture_margin,
+                               qCeil(offset.y() + size.height() * ratio) + picture_margin),
+                         QImage::Format_ARGB32_Premultiplied);
+        picture.setDevicePixelRatio(ratio);
+        picture.fill(Qt::transparent);
+        QPainter on_picture(&picture);
+        on_picture.setRenderHints(painter->renderHints());
+        draw_document(&on_picture, offset / ratio);
+        picture_offset = offset;
+        picture_ratio = ratio;
+        picture_hints = painter->renderHints();
+    }
+    painter->drawImage(QPointF(whole) / ratio, picture);
+}
+
+void PlotLabelItem::draw_document(QPainter* painter, const QPointF& origin) {
     painter->save();
-    painter->translate(mRect.left() + (mRect.width() - size.width()) / 2,
-                       mRect.top() + (mRect.height() - size.height()) / 2);
+    painter->translate(origin);
     QAbstractTextDocumentLayout::PaintContext context;
     context.palette.setColor(QPalette::Text, label_text_colour);
     document.documentLayout()->draw(painter, context);

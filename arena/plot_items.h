@@ -5,10 +5,13 @@
 
 #include <qcustomplot.h>
 
+#include <QImage>
 #include <QString>
 #include <QTextDocument>
 
-// A layout element that shows rich text (HTML spans), centred in its cell.
+// A layout element that shows rich text (HTML spans), centred in its cell. On the screen the
+// text is laid out and drawn once into a picture that each replot copies, until the text, the
+// place or the painter's hints change; exports draw it directly.
 class PlotLabelItem : public QCPLayoutElement {
     Q_OBJECT
 
@@ -24,8 +27,16 @@ protected:
     QSize maximumOuterSizeHint() const override;
 
 private:
+    void draw_document(QPainter* painter, const QPointF& origin);
+
     QString html;
     QTextDocument document;
+    // The picture: the text drawn at `picture_offset` (device pixels, the part of its place
+    // below a whole pixel, plus a margin), for that ratio and those hints.
+    QImage picture;
+    QPointF picture_offset;
+    qreal picture_ratio = 0;
+    QPainter::RenderHints picture_hints;
 };
 
 // The plot's view box. Until the user pans, zooms or right-clicks it follows the extent of

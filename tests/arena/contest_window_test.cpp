@@ -103,6 +103,7 @@ private slots:
     void clock_tick_repaints_only_the_clock();
     void score_record_in_file_and_on_server();
     void score_file_unwritable();
+    void failed_records_are_saved_later_as_they_were();
     void score_uploads_in_order_through_slow_silent_refusing_servers();
     void score_refused_for_good_is_set_aside();
     void close_waits_only_the_bound();
@@ -147,12 +148,12 @@ void ContestWindowTest::start_and_runs() {
 
     // Outside contest mode a start event changes nothing.
     w.set_action_model_contest->setChecked(false);
-    emit w.startsignal(1);
+    emit w.startsignal(1, s.now);
     QVERIFY(!w.timer_timer->isActive());
     w.set_action_model_contest->setChecked(true);
 
     s.now = 2000.0;
-    emit w.startsignal(1);  // first start event: clock and run at once
+    emit w.startsignal(1, s.now);  // first start event: clock and run at once
     QVERIFY(w.timer_timer->isActive());
     QCOMPARE(w.timer_label_mazetime->text(), QString("0.000"));
     s.now = 2003.0;  // the running timer ticks by itself
@@ -161,12 +162,12 @@ void ContestWindowTest::start_and_runs() {
     s.tick();
     QCOMPARE(w.timer_label_totaltime->text(), QString("10.500"));
     QCOMPARE(w.timer_label_runtime->text(), QString("10.500"));
-    emit w.startsignal(0);  // neither stamps nor stops
+    emit w.startsignal(0, s.now);  // neither stamps nor stops
     s.now = 2012.0;
     s.tick();
     QCOMPARE(w.timer_label_runtime->text(), QString("12.000"));
 
-    emit w.endsignal();  // 0 / 30 + 12 - 5
+    emit w.endsignal(s.now);  // 0 / 30 + 12 - 5
     QCOMPARE(w.timer_label_currentscore->text(), QString("7.000"));
     s.now = 2030.0;
     s.tick();
@@ -174,24 +175,24 @@ void ContestWindowTest::start_and_runs() {
     QCOMPARE(w.timer_label_runtime->text(), QString("12.000"));  // the run has ended
 
     s.now = 2060.0;
-    emit w.startsignal(1);
+    emit w.startsignal(1, s.now);
     QCOMPARE(w.timer_label_mazetime->text(), QString("60.000"));
     s.now = 2070.0;
     s.tick();
     QCOMPARE(w.timer_label_runtime->text(), QString("10.000"));
     QTest::mouseClick(w.timer_btn_touch, Qt::LeftButton);
     QTest::mouseClick(w.timer_btn_touch, Qt::LeftButton);
-    emit w.endsignal();  // 60 / 30 + 10 + (2 - 1) * 5
+    emit w.endsignal(s.now);  // 60 / 30 + 10 + (2 - 1) * 5
     QCOMPARE(w.timer_label_currentscore->text(), QString("17.000"));
     QCOMPARE(w.timer_label_bestscore->text(), QString("7.000"));
-    emit w.endsignal();  // a second goal cell: the same score again
+    emit w.endsignal(s.now);  // a second goal cell: the same score again
     QCOMPARE(w.timer_clock.scores(), std::vector<double>({7.0, 17.0, 17.0}));
 
     // Stop halts the clock and the speed display; start events never restart it.
     QTest::mouseClick(w.timer_btn_stop, Qt::LeftButton);
     QVERIFY(!w.timer_timer->isActive());
     QVERIFY(!w.ros_mouse_speed_timer->isActive());
-    emit w.startsignal(1);
+    emit w.startsignal(1, s.now);
     QVERIFY(!w.timer_timer->isActive());
     QCOMPARE(s.f.info_boxes.size(), std::size_t(0));
 }
@@ -200,7 +201,7 @@ void ContestWindowTest::time_limit() {
     ContestStation s;
     Mydemo& w = *s.w;
     QTest::mouseClick(w.timer_btn_start, Qt::LeftButton);
-    emit w.startsignal(1);
+    emit w.startsignal(1, s.now);
     s.now = 1300.0;
     s.tick();
     s.now = 1600.0;  // equal to the limit: goes on
@@ -219,7 +220,7 @@ void ContestWindowTest::time_limit() {
 
     // After a reset a lower limit, confirmed while the clock runs, stops it at once.
     QTest::mouseClick(w.timer_btn_reset, Qt::LeftButton);
-    emit w.startsignal(1);
+    emit w.startsignal(1, s.now);
     s.now = 1900.0;
     s.tick();
     QVERIFY(w.timer_timer->isActive());
@@ -241,14 +242,14 @@ void ContestWindowTest::touches_and_touch_limit() {
     QCOMPARE(s.f.info_boxes[0].title, QString("达到碰触上限"));
     QCOMPARE(s.f.info_boxes[0].text, QString("碰触次数达到上限1，计时已停止。"));
     QCOMPARE(s.kills(), 0);  // the contest program did not run
-    emit w.startsignal(1);
+    emit w.startsignal(1, s.now);
     QVERIFY(w.timer_timer->isActive());
     QTest::mouseClick(w.timer_btn_reset, Qt::LeftButton);
 
     w.timer_touch_limit = 3;
     QTest::mouseClick(w.timer_btn_start, Qt::LeftButton);
     QVERIFY(s.f.wait_started("contest.py"));
-    emit w.startsignal(1);
+    emit w.startsignal(1, s.now);
     QTest::mouseClick(w.timer_btn_touch, Qt::LeftButton);
     QVERIFY(w.timer_btn_start->isEnabled());
     QCOMPARE(w.process_script->state(), QProcess::NotRunning);  // stopped by the touch
@@ -272,11 +273,11 @@ void ContestWindowTest::reset_restores_everything() {
     s.now = 5.5;
     QTest::mouseClick(w.timer_btn_start, Qt::LeftButton);
     QVERIFY(s.f.wait_started("contest.py"));
-    emit w.startsignal(1);
+    emit w.startsignal(1, s.now);
     s.now = 9.0;
     s.tick();
     QTest::mouseClick(w.timer_btn_touch, Qt::LeftButton);
-    emit w.endsignal();
+    emit w.endsignal(s.now);
     w.timer_startsignal_flag = 0;
     w.score2_flag = 1;
     w.score_label_2->setStyleSheet("background-color:green");
@@ -307,7 +308,7 @@ void ContestWindowTest::reset_restores_everything() {
     QCOMPARE(s.kills(), 2);  // nothing running: no kill command
 
     // A goal event straight after a reset scores minus the reward.
-    emit w.endsignal();
+    emit w.endsignal(s.now);
     QCOMPARE(w.timer_label_currentscore->text(), QString("-5.000"));
     QCOMPARE(w.timer_label_bestscore->text(), QString("-5.000"));
 }
@@ -342,6 +343,16 @@ public:
         return false;
     }
 };
+
+// Counts the layout passes that the window's widgets are asked for.
+class LayoutCounter : public QObject {
+public:
+    int requests = 0;
+    bool eventFilter(QObject*, QEvent* e) override {
+        if (e->type() == QEvent::LayoutRequest) ++requests;
+        return false;
+    }
+};
 }  // namespace
 
 void ContestWindowTest::clock_tick_repaints_only_the_clock() {
@@ -349,14 +360,18 @@ void ContestWindowTest::clock_tick_repaints_only_the_clock() {
     Mydemo& w = *s.w;
     QVERIFY(QTest::qWaitForWindowExposed(&w));
     QTest::mouseClick(w.timer_btn_start, Qt::LeftButton);
-    emit w.startsignal(1);
+    emit w.startsignal(1, s.now);
     s.now += 1.25;
     s.tick();
     QTRY_COMPARE_WITH_TIMEOUT(w.timer_label_totaltime->text(), QString("1.250"), 10000);
+    // The speed labels show the robot standing still from now on: their texts stay.
+    QTRY_COMPARE_WITH_TIMEOUT(w.mouse_label_rv->text(), QString("0.00"), 10000);
     QApplication::processEvents();
 
-    // What is under the clock label is not painted for a tick.
+    // What is under the clock label is not painted for a tick, and a tick lays nothing out.
     PaintCounter under(w.timer_label_totaltime), clock(w.timer_label_totaltime);
+    LayoutCounter layouts;
+    qApp->installEventFilter(&layouts);
     for (QWidget* widget :
          {static_cast<QWidget*>(w.groupbox1), w.centralWidget(), static_cast<QWidget*>(&w)})
         widget->installEventFilter(&under);
@@ -368,8 +383,21 @@ void ContestWindowTest::clock_tick_repaints_only_the_clock() {
         QTest::qWait(20);
     }
     QTRY_VERIFY_WITH_TIMEOUT(clock.paints > 0, 10000);
+    QCOMPARE(layouts.requests, 0);
     QTest::qWait(250);  // the speed display writes its labels too
     QCOMPARE(under.paints, 0);
+    qApp->removeEventFilter(&layouts);
+
+    // The clock labels keep the sizes that the timer grid gives them.
+    for (QLabel* label : {w.timer_label_totaltime, w.timer_label_mazetime, w.timer_label_runtime}) {
+        const QRect kept = label->geometry();
+        label->setMinimumSize(0, 0);
+        label->setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+        for (QWidget* p = label->parentWidget(); p; p = p->parentWidget())
+            if (p->layout()) p->layout()->activate();
+        QCOMPARE(label->geometry(), kept);
+        label->setFixedSize(kept.size());
+    }
 
     // The opaque labels show exactly what see-through ones showed.
     for (QLabel* label : {w.timer_label_totaltime, w.timer_label_mazetime, w.timer_label_runtime,
@@ -399,21 +427,21 @@ void ContestWindowTest::score_record_in_file_and_on_server() {
     s.now = 1700000000.5;
     QTest::mouseClick(w.timer_btn_start, Qt::LeftButton);
     s.now = 100.0;
-    emit w.startsignal(1);
+    emit w.startsignal(1, s.now);
     s.now = 112.5;
     s.tick();
     w.score1 = {7, 7};
     w.score3_flag = 1;
-    emit w.endsignal();  // 12.5 - 5
+    emit w.endsignal(s.now);  // 12.5 - 5
     QVERIFY2(
         w.process_score->waitForFinished(30000),
         qPrintable(w.process_score->program() + " did not end: " + w.process_score->errorString()));
     s.now = 160.0;
-    emit w.startsignal(1);
+    emit w.startsignal(1, s.now);
     s.now = 200.0;
     s.tick();
     QTest::mouseClick(w.timer_btn_touch, Qt::LeftButton);
-    emit w.endsignal();  // 60 / 30 + 40 + 0
+    emit w.endsignal(s.now);  // 60 / 30 + 40 + 0
     QVERIFY2(
         w.process_score->waitForFinished(30000),
         qPrintable(w.process_score->program() + " did not end: " + w.process_score->errorString()));
@@ -456,7 +484,7 @@ void ContestWindowTest::score_file_unwritable() {
     ContestStation s(QByteArray::fromStdString(server.base()));
     Mydemo& w = *s.w;
     QVERIFY(QDir(s.f.path("")).mkdir("score.txt"));  // a folder: cannot be appended to
-    emit w.endsignal();
+    emit w.endsignal(s.now);
     QCOMPARE(w.timer_label_currentscore->text(), QString("-5.000"));  // the score stands
     QCOMPARE(s.f.notices.size(), std::size_t(1));
     QCOMPARE(s.f.notices[0].title, QString("成绩保存失败"));
@@ -468,8 +496,8 @@ void ContestWindowTest::score_file_unwritable() {
     // The real box does not wait for the user: the goal handler has returned when it shows,
     // and a second failure reuses it.
     station::set_notice_box(nullptr);
-    emit w.endsignal();
-    emit w.endsignal();
+    emit w.endsignal(s.now);
+    emit w.endsignal(s.now);
     QCOMPARE(QApplication::activeModalWidget(), nullptr);
     QList<QMessageBox*> boxes;
     for (QMessageBox* b : w.findChildren<QMessageBox*>())
@@ -483,6 +511,58 @@ void ContestWindowTest::score_file_unwritable() {
     QVERIFY(!std::filesystem::exists(data.path() / "scores" / "alice.txt"));
 }
 
+// Records that could not be written wait, unchanged, for a later save: a press of Save then
+// writes and sends them as they were (not the times that ran on), a goal writes them before its
+// own, and once none waits a press writes the values of now.
+void ContestWindowTest::failed_records_are_saved_later_as_they_were() {
+    evaltest::TempDir data;
+    evaltest::ServerProcess server(data.path());
+    ContestStation s(QByteArray::fromStdString(server.base()));
+    Mydemo& w = *s.w;
+    const QString score_file = s.f.path("score.txt");
+    QVERIFY(QDir().mkdir(score_file));  // a folder: cannot be appended to
+    emit w.startsignal(1, s.now);
+    s.now += 532.761;
+    emit w.endsignal(s.now);
+    QCOMPARE(w.score_records_unsaved.size(), std::size_t(1));
+    const std::string first = w.score_records_unsaved[0];
+    QVERIFY(
+        QString::fromStdString(first).contains("TotalTime   :532.761s\n"
+                                               "MazeTime    :0.000s\n"
+                                               "RunTime     :532.761s\n"));
+    QCOMPARE(s.f.notices.size(), std::size_t(1));
+    for (const char* part : {"score.txt", "有 1 条成绩记录", "按“保存”", "原样"})
+        QVERIFY2(s.f.notices[0].text.contains(QString::fromUtf8(part)),
+                 qPrintable(s.f.notices[0].text));
+
+    s.now += 4.6;  // the clock runs on
+    s.tick();
+    QTest::mouseClick(w.timer_btn_save, Qt::LeftButton);  // still a folder: nothing new waits
+    QCOMPARE(w.score_records_unsaved.size(), std::size_t(1));
+    emit w.startsignal(1, s.now);
+    s.now += 10;
+    emit w.endsignal(s.now);  // its own record waits behind the first
+    QCOMPARE(w.score_records_unsaved.size(), std::size_t(2));
+    QCOMPARE(w.score_records_unsaved[0], first);
+    const std::string second = w.score_records_unsaved[1];
+    QVERIFY(s.f.notices.back().text.contains(QString::fromUtf8("有 2 条成绩记录")));
+    QVERIFY(w.score_queue.empty());
+
+    s.now += 20;
+    s.tick();
+    QVERIFY(QDir().rmdir(score_file));
+    QTest::mouseClick(w.timer_btn_save, Qt::LeftButton);
+    QCOMPARE(s.f.read("score.txt"), QByteArray::fromStdString(first + second));
+    QVERIFY(w.score_records_unsaved.empty());
+    QTest::mouseClick(w.timer_btn_save, Qt::LeftButton);  // now the values of now
+    const QStringList records = file_records(s.f.read("score.txt"));
+    QCOMPARE(records.size(), 3);
+    QVERIFY2(records[2].contains("TotalTime   :567.361s\n"), qPrintable(records[2]));
+    QVERIFY(QTest::qWaitFor([&] { return w.score_queue.empty(); }, 30000));
+    QCOMPARE(QByteArray::fromStdString(evaltest::read_file(data.path() / "scores" / "alice.txt")),
+             s.f.read("score.txt"));
+}
+
 void ContestWindowTest::score_uploads_in_order_through_slow_silent_refusing_servers() {
     using Kind = evaltest::ScriptedServer::Kind;
     evaltest::ScriptedServer server({Kind::reply, 200, "1", 700});  // slow, within the limit
@@ -494,7 +574,7 @@ void ContestWindowTest::score_uploads_in_order_through_slow_silent_refusing_serv
     const auto goal = [&] {
         s.now += 1;
         s.tick();
-        emit w.endsignal();
+        emit w.endsignal(s.now);
     };
     const auto all_sent = [&] {
         return QTest::qWaitFor([&] { return w.score_queue.empty(); }, 30000);
@@ -569,7 +649,7 @@ void ContestWindowTest::score_refused_for_good_is_set_aside() {
     const auto run = [&](double now) {  // a run identifier from the clock, then a goal
         s.now = now;
         w.timer_clock.start_run();
-        emit w.endsignal();
+        emit w.endsignal(s.now);
     };
     const auto settled = [&] {
         return QTest::qWaitFor(
@@ -639,8 +719,8 @@ void ContestWindowTest::close_waits_only_the_bound() {
     QVERIFY(w.score_close_wait_ms <= 10000);
     w.score_close_wait_ms = 1500;  // curl's own limit stays 30 s
     StderrCapture err;
-    emit w.endsignal();
-    emit w.endsignal();
+    emit w.endsignal(s.now);
+    emit w.endsignal(s.now);
     QTRY_COMPARE_WITH_TIMEOUT(server.requests().size(), std::size_t(1), 10000);
     QElapsedTimer took;
     took.start();
@@ -662,7 +742,7 @@ void ContestWindowTest::close_waits_only_the_bound() {
     QTRY_COMPARE_WITH_TIMEOUT(server.accepted_bodies().size(), std::size_t(2), 30000);
     QCOMPARE(arrived_records(server), records);
     again.ui_enable_init(0);
-    emit again.endsignal();
+    emit again.endsignal(s.now);
     QTRY_VERIFY_WITH_TIMEOUT(again.score_queue.empty() && server.accepted_bodies().size() == 3,
                              30000);
     QCOMPARE(QString::fromStdString(server.accepted_bodies()[2]).section('&', 0, 0),
@@ -724,9 +804,9 @@ void ContestWindowTest::wrong_address_keeps_records_until_reload() {
     ContestStation s(wrong);
     Mydemo& w = *s.w;
     StderrCapture err;
-    emit w.endsignal();
+    emit w.endsignal(s.now);
     QTRY_VERIFY_WITH_TIMEOUT(w.score_queue.waiting(), 30000);
-    emit w.endsignal();  // goes with the first, which is tried again, and waits behind it
+    emit w.endsignal(s.now);  // goes with the first, which is tried again, and waits behind it
     QTRY_VERIFY_WITH_TIMEOUT(w.score_queue.waiting() && w.score_queue.size() == 2, 30000);
     QVERIFY(w.score_queue.set_aside().empty());
     QVERIFY(!std::filesystem::exists(data.path() / "scores" / "alice.txt"));
@@ -772,12 +852,12 @@ void ContestWindowTest::waiting_records_go_by_themselves() {
             if (b->windowTitle() == title && b->isVisible()) return b;
         return nullptr;
     };
-    emit w.endsignal();
+    emit w.endsignal(s.now);
     QTRY_VERIFY_WITH_TIMEOUT(w.score_queue.waiting(), 30000);
     QMessageBox* failed = box("成绩上传失败");
     QVERIFY(failed);
     QVERIFY2(failed->text().contains("现有 1 条"), qPrintable(failed->text()));
-    emit w.endsignal();  // the first goes again with it, is refused again, and both wait
+    emit w.endsignal(s.now);  // the first goes again with it, is refused again, and both wait
     QTRY_VERIFY_WITH_TIMEOUT(w.score_queue.waiting() && server.requests().size() == 2, 30000);
     QCOMPARE(box("成绩上传失败"), failed);
     QVERIFY2(failed->text().contains("现有 2 条"), qPrintable(failed->text()));
@@ -814,7 +894,7 @@ void ContestWindowTest::user_names_arrive_as_sent() {
     for (const QString& name : names) {
         w.username = name;
         const qsizetype before = s.f.read("score.txt").size();
-        emit w.endsignal();
+        emit w.endsignal(s.now);
         QVERIFY2(QTest::qWaitFor([&] { return w.score_queue.empty(); }, 30000), qPrintable(name));
         const QByteArray record = s.f.read("score.txt").mid(before);
         QCOMPARE(QByteArray::fromStdString(
@@ -834,12 +914,12 @@ void ContestWindowTest::debugging_goal_changes_nothing() {
     evaltest::ScriptedServer server;
     ContestStation s(QByteArray::fromStdString(server.base()));
     Mydemo& w = *s.w;
-    emit w.startsignal(1);
+    emit w.startsignal(1, s.now);
     s.now = 1012.0;
     s.tick();
     w.set_action_model_contest->setChecked(false);
     const QStringList before = s.labels();
-    emit w.endsignal();
+    emit w.endsignal(s.now);
     QCOMPARE(s.labels(), before);
     QVERIFY(w.timer_clock.scores().empty());
     QVERIFY(w.timer_clock.run_time_counted());
@@ -848,7 +928,7 @@ void ContestWindowTest::debugging_goal_changes_nothing() {
 
     // Back in contest mode a goal is recorded and sent: the server's only request.
     w.set_action_model_contest->setChecked(true);
-    emit w.endsignal();
+    emit w.endsignal(s.now);
     QTRY_COMPARE_WITH_TIMEOUT(w.score_queue.size(), std::size_t(0), 30000);
     QCOMPARE(record_lines(s.f.read("score.txt")).size(), 14);
     QCOMPARE(server.requests().size(), std::size_t(1));
@@ -859,7 +939,7 @@ void ContestWindowTest::missing_curl_is_reported() {
     Mydemo& w = *s.w;
     const QByteArray path = qgetenv("PATH");
     qputenv("PATH", s.f.path("no programs here").toLocal8Bit());
-    emit w.endsignal();
+    emit w.endsignal(s.now);
     QTRY_COMPARE_WITH_TIMEOUT(w.score_queue.in_flight(), false, 10000);
     qputenv("PATH", path);
     QCOMPARE(w.score_queue.size(), std::size_t(1));  // kept for the next record
@@ -969,13 +1049,13 @@ void ContestWindowTest::contestant_end_is_said() {
 void ContestWindowTest::screenshot() {
     ContestStation s;
     Mydemo& w = *s.w;
-    emit w.startsignal(1);
+    emit w.startsignal(1, s.now);
     s.now = 1061.0;
-    emit w.startsignal(1);
+    emit w.startsignal(1, s.now);
     s.now = 1073.25;
     s.tick();
     QTest::mouseClick(w.timer_btn_touch, Qt::LeftButton);
-    emit w.endsignal();
+    emit w.endsignal(s.now);
     QVERIFY(QTest::qWaitForWindowExposed(&w));
     const QImage shot = w.grab().toImage();
     const QString dir = test_support::arena_qenv("ARENA_ARTIFACTS_DIR");

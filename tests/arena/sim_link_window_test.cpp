@@ -21,6 +21,7 @@
 #include "raw_sertype.h"
 #include "sim_link_setup.h"
 #include "station_fixture.h"
+#include "telemetry/plot_data.h"
 
 namespace {
 constexpr double inf = std::numeric_limits<double>::infinity();
@@ -102,6 +103,7 @@ private slots:
     void plot_ticks_and_curves();
     void plot_steps_while_the_clock_runs();
     void plot_readout_and_switches();
+    void plot_label_copies_the_pixels_of_its_text();
     void plot_clicks();
     void plot_fit_shows_every_curve();
     void respawn_and_clean_up();
@@ -389,7 +391,8 @@ Mydemo& start_contest(StationFixture& f, const double& now) {
 
 // Odometry at 50 Hz, the laser at several rates and phases, stopping, or stamped by another
 // clock; the contest clock ticks every 10 ms. The run time is the time between the odometry
-// messages that entered the start line and the goal, at most one tick short.
+// messages that entered the start line and the goal, whatever the ticks between them, and the
+// total time at the goal is that time too (the clock started at that start line).
 void SimLinkWindowTest::run_times_follow_the_odometry() {
     StationFixture f;
     SimLinkSetup sim(f, 93);
@@ -413,9 +416,18 @@ void SimLinkWindowTest::run_times_follow_the_odometry() {
         {"20 Hz, stamps ahead", 50, 20, 500000, 99999},
         {"20 Hz, stamps behind", 50, 20, -900, 99999},
     };
+    // The total time as the first goal of the run left it (the clock runs on after it).
+    double goal_total = -1;
+    QString goal_total_label;
+    connect(&w, &Mydemo::endsignal, &w, [&] {
+        if (goal_total >= 0) return;
+        goal_total = w.timer_clock.total_time();
+        goal_total_label = w.timer_label_totaltime->text();
+    });
     int start_ms = 1000;
     for (const Laser& laser : lasers) {
         w.timer_reset();
+        goal_total = -1;
         // North along column 0 into the start line, then along column 7 into the goal.
         const int respawn_ms = start_ms + 900;
         const int end_ms = respawn_ms + 1100;
@@ -441,12 +453,17 @@ void SimLinkWindowTest::run_times_follow_the_odometry() {
         QVERIFY2(!w.timer_clock.run_time_counted(), laser.name);  // the goal event came
         const double wanted = (entered_goal - entered_start) / 1000.0;
         const double got = w.timer_clock.run_time();
-        const QString what = QString("%1: run time %2 s, odometry %3 s")
+        const double total = goal_total;
+        const QString what = QString("%1: run time %2 s, total time %3 s, odometry %4 s")
                                  .arg(laser.name)
                                  .arg(got, 0, 'f', 4)
+                                 .arg(total, 0, 'f', 4)
                                  .arg(wanted, 0, 'f', 4);
-        QVERIFY2(got <= wanted + 1e-9 && got >= wanted - 0.010, qPrintable(what));
+        QVERIFY2(std::abs(got - wanted) < 1e-9 && std::abs(total - wanted) < 1e-9,
+                 qPrintable(what));
+        QCOMPARE(w.timer_clock.maze_time(), 0.0);
         QCOMPARE(w.timer_label_runtime->text(), QString::fromStdString(contest::timer_text(got)));
+        QCOMPARE(goal_total_label, w.timer_label_runtime->text());
         start_ms = end_ms + 1000;
     }
 }
@@ -713,6 +730,39 @@ void SimLinkWindowTest::plot_readout_and_switches() {
     QVERIFY(w.plot_labelitem->text().contains(">Yaw=0.003<"));
     w.plotview->replot();
     save_screenshot("sim_link_plot_readout", &w);
+}
+
+// The read-out label draws its text once into a picture and then copies it: the copy gives the
+// pixels that drawing the text there gives (an export draws it directly), wherever the text's
+// place falls between pixels, and a new text is drawn anew.
+void SimLinkWindowTest::plot_label_copies_the_pixels_of_its_text() {
+    struct Label : PlotLabelItem {
+        using PlotLabelItem::draw;
+        using PlotLabelItem::PlotLabelItem;
+    };
+    QCustomPlot plot;
+    Label label(&plot,
+                QString::fromStdString(telemetry::readout_text(
+                    {0.123, 1.5, inf, 0.25, 2.0, 4.712}, {true, true, true, true, false, true})));
+    const auto drawn = [&](bool direct) {
+        QImage image(640, 48, QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::transparent);
+        QCPPainter painter(&image);
+        painter.setMode(QCPPainter::pmNoCaching, direct);
+        label.draw(&painter);
+        return image;
+    };
+    for (const QString& text : {label.text(), QString("<span style='font-size:12pt'>x=7</span>")}) {
+        label.setText(text);
+        for (const QRect& cell :
+             {QRect(0, 0, 620, 30), QRect(3, 1, 611, 27), QRect(1, 2, 301, 25)}) {
+            label.setOuterRect(cell);
+            const QImage direct = drawn(true);
+            QVERIFY(direct != QImage(direct.size(), direct.format()));  // something was drawn
+            QCOMPARE(drawn(false), direct);                             // the picture made
+            QCOMPARE(drawn(false), direct);                             // and copied
+        }
+    }
 }
 
 void SimLinkWindowTest::plot_clicks() {

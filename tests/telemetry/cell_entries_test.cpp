@@ -72,28 +72,22 @@ TEST(CellEntries, EachCellWaitsForAScanAtTheNewPose) {
     for (const auto& c : cases) {
         CellEntries entries;
         const auto start = Clock::now();
-        std::vector<Cell> events;
-        std::vector<Cell> entered;
+        std::uint64_t last = 0;
         int step = 0;
         for (const Step& s : c.steps) {
             ++step;
             switch (s.kind) {
                 case Step::odometry:
-                    entries.entered({s.cell, 0.0, 0.0, {}}, s.stamp, start + s.at);
-                    entered.push_back(s.cell);
+                    last = entries.entered({s.cell, 0.0, 0.0, {}}, s.stamp, start + s.at).number;
                     break;
                 case Step::scan:
                     entries.scanned(s.stamp, beams_of(0.5));
                     break;
-                case Step::take: {
-                    // The events of every entry go at the first take, whatever the scans.
-                    const auto evented = cells_of(entries.take_events());
-                    events.insert(events.end(), evented.begin(), evented.end());
-                    EXPECT_EQ(events, entered) << c.name << ", step " << step;
-                    EXPECT_EQ(cells_of(entries.take_ready(start + s.at)), s.taken)
+                case Step::take:
+                    // The events of every entry have been raised.
+                    EXPECT_EQ(cells_of(entries.take_ready(start + s.at, last)), s.taken)
                         << c.name << ", step " << step;
                     break;
-                }
             }
         }
     }
@@ -103,22 +97,27 @@ TEST(CellEntries, EachEntryKeepsItsOwnTimeHeadingAndScan) {
     CellEntries entries;
     const auto now = Clock::now();
     // A busy window: four cells entered, with scans between them, before it takes any.
-    entries.entered({{0, 1}, 4.7, 10.00, beams_of(9)}, 100, now);  // a given scan is ignored
+    std::vector<telemetry::CellEntry> entered;
+    entered.push_back(
+        entries.entered({{0, 1}, 4.7, 10.00, beams_of(9)}, 100, now));  // a given scan is ignored
     entries.scanned(120, beams_of(0.1));
-    entries.entered({{0, 2}, 3.1, 10.36, {}}, 460, now);
+    entered.push_back(entries.entered({{0, 2}, 3.1, 10.36, {}}, 460, now));
     entries.scanned(470, beams_of(0.2));
     entries.scanned(480, beams_of(0.3));  // the first scan at the new pose counts
-    entries.entered({{1, 2}, 1.6, 10.72, {}}, 820, now);
+    entered.push_back(entries.entered({{1, 2}, 1.6, 10.72, {}}, 820, now));
     entries.scanned(810, beams_of(0.4));  // taken before that odometry
     entries.scanned(830, beams_of(0.5));
-    entries.entered({{1, 3}, 0.2, 11.08, {}}, 1180, now);
+    entered.push_back(entries.entered({{1, 3}, 0.2, 11.08, {}}, 1180, now));
 
-    const auto events = entries.take_events();
-    EXPECT_EQ(cells_of(events), std::vector<Cell>({{0, 1}, {0, 2}, {1, 2}, {1, 3}}));
-    EXPECT_EQ(events[2].at, 10.72);
-    EXPECT_TRUE(entries.take_events().empty());  // each once
+    // What the events get at once: the entry as it came, numbered in order, without a scan.
+    for (std::size_t i = 0; i < entered.size(); ++i) {
+        EXPECT_EQ(entered[i].number, i + 1);
+        EXPECT_FALSE(entered[i].beams) << i;
+    }
+    EXPECT_EQ(entered[2].at, 10.72);
+    EXPECT_EQ(entered[2].cell, Cell({1, 2}));
 
-    const auto shown = entries.take_ready(now);
+    const auto shown = entries.take_ready(now, 4);
     ASSERT_EQ(shown.size(), 3u);  // (1, 3) waits for its scan
     const double yaws[] = {4.7, 3.1, 1.6};
     const double fronts[] = {0.1, 0.2, 0.5};
@@ -129,7 +128,7 @@ TEST(CellEntries, EachEntryKeepsItsOwnTimeHeadingAndScan) {
         EXPECT_EQ(shown[i].beams->f, fronts[i]) << i;
         EXPECT_EQ(shown[i].at, times[i]) << i;
     }
-    const auto rest = entries.take_ready(now + CellEntries::longest_wait);
+    const auto rest = entries.take_ready(now + CellEntries::longest_wait, 4);
     ASSERT_EQ(cells_of(rest), std::vector<Cell>({{1, 3}}));
     EXPECT_FALSE(rest[0].beams);  // no scan of its own: the wait ended
     EXPECT_EQ(rest[0].yaw, 0.2);
@@ -146,12 +145,14 @@ TEST(CellEntries, TellsWhenAScanReleasesAndWhenTheWaitEnds) {
     EXPECT_FALSE(entries.scanned(99, beams_of(1)));
     EXPECT_TRUE(entries.scanned(150, beams_of(1)));  // the first only
     EXPECT_FALSE(entries.scanned(160, beams_of(1)));
-    EXPECT_TRUE(entries.take_ready(now).empty());  // not before its events
-    entries.take_events();
-    EXPECT_EQ(cells_of(entries.take_ready(now)), std::vector<Cell>({{1, 2}}));
+    // Not before its events have been raised, even when its wait is over.
+    EXPECT_TRUE(entries.take_ready(now, 0).empty());
+    EXPECT_TRUE(entries.take_ready(now + CellEntries::longest_wait, 0).empty());
+    EXPECT_EQ(cells_of(entries.take_ready(now, 1)), std::vector<Cell>({{1, 2}}));
     EXPECT_EQ(entries.next_deadline(), now + 10ms + CellEntries::longest_wait);
     EXPECT_TRUE(entries.scanned(200, beams_of(1)));
-    EXPECT_EQ(cells_of(entries.take_ready(now)), std::vector<Cell>({{1, 3}}));
+    EXPECT_TRUE(entries.take_ready(now, 1).empty());  // its scan came, its events did not
+    EXPECT_EQ(cells_of(entries.take_ready(now, 2)), std::vector<Cell>({{1, 3}}));
     EXPECT_FALSE(entries.next_deadline());
 }
 

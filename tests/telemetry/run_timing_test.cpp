@@ -1,7 +1,8 @@
 // A contest run timed from the cell entries as the window times it: odometry at 50 Hz, the
 // laser at other rates and phases, stopping, or stamped by another clock, and a window that
-// is sometimes busy. The run time and the maze time must be the times between the odometry
-// messages that entered the cells, whatever the laser does.
+// is sometimes busy. The run time, the maze time and the total time at each goal must be the
+// times between the odometry messages that entered the cells, whatever the laser and the
+// clock's ticks do.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -29,6 +30,7 @@ struct Laser {
 };
 
 struct Timed {
+    double total_time;
     double maze_time;
     double run_time;
 };
@@ -57,6 +59,8 @@ Outcome simulate(const Laser& laser, int busy_us, int tick_phase_us) {
     double now = 0;
     contest::ContestClock clock([&now] { return now; });
     CellEntries entries;
+    std::vector<telemetry::CellEntry> posted;  // entries whose events the window has to raise
+    std::uint64_t raised = 0;
     const auto steady_start = CellEntries::Clock::now();
     int start_flag = telemetry::first_start_flag;
     std::size_t next_cell = 0;
@@ -64,19 +68,21 @@ Outcome simulate(const Laser& laser, int busy_us, int tick_phase_us) {
     int next_window_us = 0;
 
     const auto window = [&](int t_us) {
-        for (const telemetry::CellEntry& e : entries.take_events()) {
+        for (const telemetry::CellEntry& e : posted) {
             const telemetry::CellReport report = telemetry::cell_report(e.cell, 0, {});
             if (telemetry::is_start_line(report)) {
-                clock.start_event(telemetry::carried_start_flag(start_flag), true, e.at);
+                clock.start_event(telemetry::carried_start_flag(start_flag), true, e.at, 600);
                 start_flag = telemetry::next_start_flag(start_flag);
             }
             if (telemetry::is_goal(report)) {
-                clock.goal(5, e.at);
-                run.goals.push_back({clock.maze_time(), clock.run_time()});
+                clock.goal(5, e.at, 600);
+                run.goals.push_back({clock.total_time(), clock.maze_time(), clock.run_time()});
             }
+            raised = e.number;
         }
+        posted.clear();
         for (const telemetry::CellEntry& e :
-             entries.take_ready(steady_start + std::chrono::microseconds(t_us))) {
+             entries.take_ready(steady_start + std::chrono::microseconds(t_us), raised)) {
             run.longest_show_wait = std::max(run.longest_show_wait, now - e.at);
             ++run.shown;
         }
@@ -90,8 +96,9 @@ Outcome simulate(const Laser& laser, int busy_us, int tick_phase_us) {
                 cell = path[next_cell++];
             if (run.entry_odometry.size() < next_cell) {  // this message entered a cell
                 run.entry_odometry.push_back(now);
-                entries.entered({cell, 0.0, now, {}}, std::int64_t(t - latency_us) * 1000,
-                                steady_start + std::chrono::microseconds(t));
+                posted.push_back(entries.entered({cell, 0.0, now, {}},
+                                                 std::int64_t(t - latency_us) * 1000,
+                                                 steady_start + std::chrono::microseconds(t)));
             }
         }
         if (laser.period_us > 0 && t <= laser.stops_at_us &&
@@ -135,15 +142,17 @@ TEST(RunTiming, TimesAreThoseOfTheOdometryWhateverTheLaserDoes) {
                 ASSERT_EQ(run.entry_odometry.size(), std::size(path)) << what;
                 ASSERT_EQ(run.goals.size(), 3u) << what;  // (7, 7) twice, then (7, 8)
                 const auto& odom = run.entry_odometry;
-                const struct {
-                    double maze;
-                    double runtime;
-                } wanted[] = {{0.0, odom[4] - odom[0]}, {odom[8] - odom[0], odom[11] - odom[8]}};
-                for (int r = 0; r < 2; ++r) {
+                // The clock starts at the first entry into the start line.
+                const Timed wanted[] = {
+                    {odom[4] - odom[0], 0.0, odom[4] - odom[0]},
+                    {odom[11] - odom[0], odom[8] - odom[0], odom[11] - odom[8]},
+                    {odom[12] - odom[0], odom[8] - odom[0], odom[11] - odom[8]}};
+                for (int r = 0; r < 3; ++r) {
                     const Timed& got = run.goals[r];
-                    EXPECT_NEAR(got.maze_time, wanted[r].maze, 1e-9) << what << ", run " << r;
-                    EXPECT_LE(got.run_time, wanted[r].runtime + 1e-9) << what << ", run " << r;
-                    EXPECT_GE(got.run_time, wanted[r].runtime - 0.010) << what << ", run " << r;
+                    const std::string goal = what + ", goal " + std::to_string(r);
+                    EXPECT_NEAR(got.total_time, wanted[r].total_time, 1e-9) << goal;
+                    EXPECT_NEAR(got.maze_time, wanted[r].maze_time, 1e-9) << goal;
+                    EXPECT_NEAR(got.run_time, wanted[r].run_time, 1e-9) << goal;
                 }
                 // A goal cell after the goal: the run time no longer counts.
                 EXPECT_EQ(run.goals[2].run_time, run.goals[1].run_time) << what;

@@ -32,19 +32,19 @@ const std::string& ContestClock::start_run() {
     return run_id_;
 }
 
-ContestClock::StartEventResult ContestClock::start_event(int flag, bool contest_mode,
-                                                         std::optional<double> at) {
+ContestClock::StartEventResult ContestClock::start_event(int flag, bool contest_mode, double at,
+                                                         int totaltime_limit) {
     StartEventResult result;
     if (!contest_mode) return result;
-    const double reading = at ? *at : now_();
     if (state_ == State::armed) {
         state_ = State::timing;
-        record_ = reading;
+        record_ = at;
         result.clock_started = true;
     }
-    if (flag != 0) {
-        run_record_ = reading;
-        maze_time_ = reading - record_;
+    if (flag != 0 && within_contest(at, totaltime_limit)) {
+        run_record_ = at;
+        maze_time_ = at - record_;
+        total_time_ = std::max(total_time_, maze_time_);
         run_time_counted_ = true;
         result.maze_stamped = true;
     }
@@ -54,14 +54,15 @@ ContestClock::StartEventResult ContestClock::start_event(int flag, bool contest_
 ContestClock::TickResult ContestClock::tick(int totaltime_limit) {
     TickResult result;
     if (state_ != State::timing) return result;
-    total_time_ = now_() - record_;
+    const double reading = now_();
+    total_time_ = reading - record_;
     if (total_time_ > totaltime_limit) {
         stop();
         result.limit_exceeded = true;
         return result;
     }
     if (run_time_counted_) {
-        run_time_ = now_() - run_record_;
+        run_time_ = reading - run_record_;
         result.run_time_updated = true;
     }
     return result;
@@ -78,13 +79,20 @@ bool ContestClock::touch(int touch_limit) {
     return true;
 }
 
-double ContestClock::goal(int reward, std::optional<double> at) {
-    if (at && state_ == State::timing && run_time_counted_) run_time_ = *at - run_record_;
+double ContestClock::goal(int reward, double at, int totaltime_limit) {
+    if (within_contest(at, totaltime_limit)) {
+        total_time_ = at - record_;
+        if (run_time_counted_) run_time_ = at - run_record_;
+    }
     run_time_counted_ = false;
     current_score_ = run_score(maze_time_, run_time_, touches_, reward);
     scores_.push_back(current_score_);
     best_score_ = *std::min_element(scores_.begin(), scores_.end());
     return current_score_;
+}
+
+bool ContestClock::within_contest(double at, int totaltime_limit) const {
+    return state_ == State::timing && !(at - record_ > totaltime_limit);
 }
 
 ScoreValues ContestClock::score_values(const std::array<ScorePoint, 4>& points) const {

@@ -2,11 +2,13 @@
 
 namespace telemetry {
 
-void CellEntries::entered(const CellEntry& entry, std::int64_t stamp, Clock::time_point now) {
+CellEntry CellEntries::entered(const CellEntry& entry, std::int64_t stamp, Clock::time_point now) {
     std::lock_guard<std::mutex> lock(mutex_);
-    Held held{entry, stamp, now + longest_wait, false};
+    Held held{entry, stamp, now + longest_wait};
     held.entry.beams.reset();
+    held.entry.number = ++count_;
     held_.push_back(held);
+    return held.entry;
 }
 
 bool CellEntries::scanned(std::int64_t stamp, const BeamRanges& beams) {
@@ -21,23 +23,12 @@ bool CellEntries::scanned(std::int64_t stamp, const BeamRanges& beams) {
     return released;
 }
 
-std::vector<CellEntry> CellEntries::take_events() {
-    std::lock_guard<std::mutex> lock(mutex_);
-    std::vector<CellEntry> entries;
-    for (Held& h : held_) {
-        if (h.events_taken) continue;
-        h.events_taken = true;
-        entries.push_back(h.entry);
-    }
-    return entries;
-}
-
-std::vector<CellEntry> CellEntries::take_ready(Clock::time_point now) {
+std::vector<CellEntry> CellEntries::take_ready(Clock::time_point now, std::uint64_t last) {
     std::lock_guard<std::mutex> lock(mutex_);
     std::vector<CellEntry> ready;
     while (!held_.empty()) {
         const Held& h = held_.front();
-        if (!h.events_taken || (!h.entry.beams && now < h.deadline)) break;
+        if (h.entry.number > last || (!h.entry.beams && now < h.deadline)) break;
         ready.push_back(h.entry);
         held_.pop_front();
     }

@@ -2,7 +2,6 @@
 
 #include <array>
 #include <functional>
-#include <optional>
 #include <string>
 #include <vector>
 
@@ -13,8 +12,10 @@ namespace contest {
 // The contest clock and the contest values, over clock readings in seconds (never tick
 // counts). The window drives it: start events, ticks of its 10 ms timer, Stop, touches and
 // goal events; it starts and stops its own timers as the results say and shows the values.
-// A start or goal event may carry the reading at which the robot entered its cell, so that
-// the times do not depend on when the window gets to handle it.
+// A start or goal event carries the reading at which the robot entered its cell, so that the
+// times do not depend on when the window gets to handle it. The times always agree: the
+// maze time is never above the total time, and a goal's run time ends at the goal's total
+// time (maze time + run time = total time at the goal).
 class ContestClock {
 public:
     using Now = std::function<double()>;
@@ -41,10 +42,12 @@ public:
         bool clock_started = false;  // start the 10 ms timer
         bool maze_stamped = false;   // show the new maze time
     };
-    // A start event with its flag, at the reading `at` (now when not given). In contest
-    // mode the first one starts the clock; every one with a non-zero flag stamps the maze
-    // time and starts the run time. Outside contest mode nothing changes.
-    StartEventResult start_event(int flag, bool contest_mode, std::optional<double> at = {});
+    // A start event with its flag, at the reading `at`. In contest mode the first one starts
+    // the clock; while it times, one with a non-zero flag stamps the maze time, starts the run
+    // time and brings a total time that lags behind up to the maze time. A start after the
+    // contest's end (the clock stopped, or `at` beyond the limit) starts no run. Outside
+    // contest mode nothing changes.
+    StartEventResult start_event(int flag, bool contest_mode, double at, int totaltime_limit);
 
     struct TickResult {
         bool limit_exceeded = false;  // the clock has stopped: stop the timers, show the box
@@ -62,11 +65,12 @@ public:
     // (an armed clock stays armed) and the message is due.
     bool touch(int touch_limit);
 
-    // A goal event: the run time stops counting, the run is scored from the maze time, the
-    // run time and the touches; the score joins the list and the best score is the smallest
-    // so far. Returns the score. The run time is that of the last tick, or, for a goal at
-    // the reading `at` while the run is timed, the time from the run's start to `at`.
-    double goal(int reward, std::optional<double> at = {});
+    // A goal event at the reading `at`: the run time stops counting, the run is scored from
+    // the maze time, the run time and the touches; the score joins the list and the best
+    // score is the smallest so far. Returns the score. Within the contest (timing, `at` not
+    // beyond the limit) the total time is that of `at`, and so is the run time while it is
+    // counted; otherwise both keep the values of the last tick.
+    double goal(int reward, double at, int totaltime_limit);
 
     State state() const { return state_; }
     double total_time() const { return total_time_; }
@@ -83,6 +87,9 @@ public:
     ScoreValues score_values(const std::array<ScorePoint, 4>& points) const;
 
 private:
+    // `at` lies in the timed contest: the clock runs and the limit has not passed.
+    bool within_contest(double at, int totaltime_limit) const;
+
     Now now_;
     Now wall_;
     State state_ = State::armed;
