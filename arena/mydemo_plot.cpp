@@ -68,6 +68,10 @@ void Mydemo::plot_ui_plotview() {
     // A replot reaches the screen with the window's next repaint, together with whatever else
     // changed, not in a repaint of its own.
     plotview->setPlottingHint(QCP::phImmediateRefresh, false);
+    // Nothing is drawn on the overlay layer: without a paint buffer of its own, a replot clears
+    // and a repaint blends one buffer, not two.
+    if (QCPLayer* overlay = plotview->layer(QStringLiteral("overlay")))
+        overlay->setMode(QCPLayer::lmLogical);
     plotview->plotLayout()->clear();
     plotview->setInteractions(QCP::iRangeDrag | QCP::iRangeZoom);
     plotview->setMouseTracking(true);
