@@ -199,7 +199,7 @@ public:
     int gazebo_start_count = 0;           // simulator starts; a failed one ends its steps
     int gazebo_start_failed = 0;          // the start whose simulator could not be started
     int gazebo_start_waits = 0;           // ticks that a start has waited for a clean-up
-    bool gazebo_lost = false;             // the simulator ended without the station asking
+    bool gazebo_lost = false;  // the simulator ended without the station asking: 启动 stays off
     // The ends of the station's programs that it did not ask for, said in one notice.
     station::NoticeGroup program_ends{QStringLiteral("program ends"),
                                       QStringLiteral("多个程序已结束")};

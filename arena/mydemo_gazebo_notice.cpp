@@ -78,6 +78,7 @@ void Mydemo::gazebo_program_ended(QProcess& process, int exit_code, QProcess::Ex
         common::report_error("simulation", why.toStdString());
         if (&process == process_gazebo_world.get()) {
             gazebo_lost = true;
+            timer_btn_start->setEnabled(false);  // no robot to run until the simulator is back
             // No robot any more: the contest clock stops where it is, the times and scores stay.
             const bool timing = timer_clock.state() == contest::ContestClock::State::timing;
             timer_stop();

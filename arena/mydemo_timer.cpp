@@ -131,7 +131,7 @@ void Mydemo::timer_stop() {
 
 void Mydemo::timer_reset() {
     common::guard("timer_reset", [&] {
-        timer_btn_start->setEnabled(true);
+        timer_btn_start->setEnabled(!gazebo_lost);
         timer_value_init();
         timer_stop();
         timer_score_reset();

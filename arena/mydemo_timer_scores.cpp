@@ -22,7 +22,7 @@ const char* const score_file = "score.txt";
 
 void Mydemo::timer_touch_update() {
     common::guard("timer_touch_update", [&] {
-        timer_btn_start->setEnabled(true);
+        timer_btn_start->setEnabled(!gazebo_lost);
         const bool at_limit = timer_clock.touch(timer_touch_limit);
         timer_label_touch->setText(QString::number(timer_clock.touches()));
         stop_contestant_program(*process_script, QStringLiteral("contest.py"));

@@ -115,6 +115,7 @@ void SimLinkEndsTest::ends_together_are_said_in_one_notice() {
                                  f.notices.back().text.contains(both[1]),
                              30000);
     QCOMPARE(f.notices.back().title, QString("多个程序已结束"));
+    QVERIFY(!w.timer_btn_start->isEnabled());  // no simulator, no robot to run
     QVERIFY(!w.timer_timer->isActive());
     QCOMPARE(w.timer_clock.state(), contest::ContestClock::State::stopped);
     const QString total = w.timer_label_totaltime->text();
@@ -153,6 +154,7 @@ void SimLinkEndsTest::ends_together_are_said_in_one_notice() {
     w.arena_btn->click();
     wait_simulating(w, true);
     if (QTest::currentTestFailed()) return;
+    QVERIFY(w.timer_btn_start->isEnabled());
     QVERIFY(!started_while_cleaning);
     w.arena_btn_reset_bg->click();
     QTRY_COMPARE_WITH_TIMEOUT(w.process_gazebo_world->state(), QProcess::NotRunning, 30000);
@@ -221,6 +223,12 @@ void SimLinkEndsTest::ended_program_is_named() {
         QVERIFY2(f.notices[0].text.contains(part), qPrintable(notices_text(f)));
     QVERIFY2(!f.notices[0].text.contains("QStandardPaths"), qPrintable(notices_text(f)));
     QVERIFY2(!f.notices[0].text.contains("比赛计时"), qPrintable(notices_text(f)));
+    const bool simulator = target == Target::simulator || target == Target::server_of_gazebo;
+    // 启动 is offered only with a simulator, also after 碰触 and 重置.
+    for (QPushButton* b : {w.timer_btn_touch, w.timer_btn_reset}) {
+        b->click();
+        QCOMPARE(w.timer_btn_start->isEnabled(), !simulator);
+    }
     w.arena_btn_reset_bg->click();
     QTRY_VERIFY_WITH_TIMEOUT(!w.groupBox->isEnabled(), 10000);
     QTRY_VERIFY_WITH_TIMEOUT(!w.thread_clear->isRunning(), 30000);
