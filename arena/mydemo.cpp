@@ -59,7 +59,9 @@ void Mydemo::shutdown(Exit exit) {
     archive_status_call.reset();
     archive_upload_call.reset();
     archive_download_call.reset();
-    // 4. The score queue: a bounded wait for the records still to send.
+    // 4. The score queue, with the records that score.txt could not take: a bounded wait for
+    // the records still to send.
+    timer_save_close();
     score_upload_close();
     // 5. The processes. The code editor outlives the station: its process object is let
     // go, not destroyed (destroying a running QProcess would kill the editor).

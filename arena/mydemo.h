@@ -274,6 +274,7 @@ public:
     void timer_endsignal_handle(double at);
     void timer_save();
     void timer_save_records(bool now);  // the records waiting, then (with `now`) one of now
+    void timer_save_close();  // the records still waiting: score.txt once more, and the queue
     // Score upload queue (mydemo_score_upload.cpp): records go out one at a time, in order;
     // the records not yet sent are kept in evalclient::score_outbox_file for the next start.
     void score_upload_init();  // loads the records that an earlier run left, sends them first

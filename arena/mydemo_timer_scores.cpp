@@ -85,3 +85,18 @@ void Mydemo::timer_save_records(bool now) {
         score_records_unsaved.erase(score_records_unsaved.begin());
     }
 }
+
+// At the close: the records that score.txt could not take go into it once more and, written or
+// not, to the evaluation server's queue, which the close keeps for the next start.
+void Mydemo::timer_save_close() {
+    for (std::string& record : score_records_unsaved) {
+        try {
+            evalclient::append_score_record(score_file, record);
+        } catch (const std::exception& e) {
+            common::report_error("timer_save", std::string(e.what()) +
+                                                   "：这条成绩记录没有写入 score.txt，只上传到评测服务器");
+        }
+        score_upload_push(std::move(record));
+    }
+    score_records_unsaved.clear();
+}

@@ -104,6 +104,7 @@ private slots:
     void score_record_in_file_and_on_server();
     void score_file_unwritable();
     void failed_records_are_saved_later_as_they_were();
+    void unsaved_records_are_kept_at_close();
     void score_uploads_in_order_through_slow_silent_refusing_servers();
     void score_refused_for_good_is_set_aside();
     void close_waits_only_the_bound();
@@ -561,6 +562,28 @@ void ContestWindowTest::failed_records_are_saved_later_as_they_were() {
     QVERIFY(QTest::qWaitFor([&] { return w.score_queue.empty(); }, 30000));
     QCOMPARE(QByteArray::fromStdString(evaltest::read_file(data.path() / "scores" / "alice.txt")),
              s.f.read("score.txt"));
+}
+
+// A record that score.txt could not take is not lost with the station: the close writes it
+// there once more and sends it.
+void ContestWindowTest::unsaved_records_are_kept_at_close() {
+    evaltest::TempDir data;
+    evaltest::ServerProcess server(data.path());
+    ContestStation s(QByteArray::fromStdString(server.base()));
+    Mydemo& w = *s.w;
+    const QString score_file = s.f.path("score.txt");
+    QVERIFY(QDir().mkdir(score_file));
+    emit w.startsignal(1, s.now);
+    s.now += 12.5;
+    emit w.endsignal(s.now);
+    QCOMPARE(w.score_records_unsaved.size(), std::size_t(1));
+    const std::string record = w.score_records_unsaved[0];
+    QVERIFY(w.score_queue.empty());
+    QVERIFY(QDir().rmdir(score_file));  // room again, but nobody presses 保存
+    s.f.stop();
+    s.w = nullptr;
+    QCOMPARE(s.f.read("score.txt"), QByteArray::fromStdString(record));
+    QCOMPARE(evaltest::read_file(data.path() / "scores" / "alice.txt"), record);
 }
 
 void ContestWindowTest::score_uploads_in_order_through_slow_silent_refusing_servers() {
