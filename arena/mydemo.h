@@ -318,10 +318,10 @@ public:
     // timer_runtime, timer_runtime_flag, timer_runtime_record, timer_currentscore,
     // timer_bestscore, timer_touch, timer_scores, timer_score_identify) and their rules.
     contest::ContestClock timer_clock;
-    std::unique_ptr<QTimer> timer_timer;            // contest clock, 10 ms
-    std::unique_ptr<QTimer> ros_mouse_speed_timer;  // speed display, 100 ms
-    std::unique_ptr<QProcess> process_score;        // posts the score records
-    evalclient::ScoreQueue score_queue;             // records still to send, oldest first
+    std::unique_ptr<QTimer> timer_timer;             // contest clock, 10 ms
+    std::unique_ptr<QTimer> ros_mouse_speed_timer;   // speed display, 100 ms
+    std::unique_ptr<QProcess> process_score;         // posts the score records
+    evalclient::ScoreQueue score_queue;              // records still to send, oldest first
     std::vector<std::string> score_records_unsaved;  // not written to score.txt yet, oldest first
     // The failure shown in the window, until no record waits any more, and how many were
     // sent and refused since.

@@ -93,8 +93,9 @@ void Mydemo::timer_save_close() {
         try {
             evalclient::append_score_record(score_file, record);
         } catch (const std::exception& e) {
-            common::report_error("timer_save", std::string(e.what()) +
-                                                   "：这条成绩记录没有写入 score.txt，只上传到评测服务器");
+            common::report_error(
+                "timer_save",
+                std::string(e.what()) + "：这条成绩记录没有写入 score.txt，只上传到评测服务器");
         }
         score_upload_push(std::move(record));
     }
