@@ -284,9 +284,10 @@ public:
     void score_upload_finished(int exit_code, QProcess::ExitStatus status);
     void score_upload_start_failed(QProcess::ProcessError error);
     void score_upload_failed(evalclient::ScoreTrouble trouble);  // the record stays queued
-    void score_upload_went();   // a record left the queue: the outbox and the notice follow
-    bool score_outbox_save();   // false when the outbox could not be written
-    void score_upload_close();  // waits at most score_close_wait_ms, keeps what is left
+    void score_upload_went();           // a record left the queue: the outbox and the notice follow
+    void score_upload_count_follows();  // the open failure notice says what waits now
+    bool score_outbox_save();           // false when the outbox could not be written
+    void score_upload_close();          // waits at most score_close_wait_ms, keeps what is left
     // Control panel values and persistence (mydemo_control.cpp).
     void control_init();
     void control_value_init();

@@ -16,7 +16,7 @@
 // Raises the events of a cell entered at the time its odometry came, and marks its scoring
 // points. Its walls are shown later, by ros_mouse_calculate.
 void Mydemo::ros_mouse_cell_entered(const telemetry::CellEntry& entry) {
-    common::guard("ros_mouse_custom_analysis", [&] {
+    common::guard("ros_mouse_cell_entered", [&] {
         // The events read the cell's texts only.
         ros_mouse_cell_events(telemetry::cell_report(entry.cell, dir, {}), entry.at);
         ros_mouse_cell_points(entry.cell);

@@ -48,13 +48,14 @@ void Mydemo::score_upload_init() {
 void Mydemo::score_upload_push(std::string record) {
     score_queue.push({std::move(record), username.toStdString()});
     score_outbox_save();
-    if (score_upload_trouble) {
-        station::update_notice(
-            this, QString::fromUtf8(station::score_upload_failed_title),
-            text_of(evalclient::score_upload_notice_text(*score_upload_trouble, score_queue.size(),
-                                                         score_retry_ms / 1000)));
-    }
+    if (score_upload_trouble) score_upload_count_follows();
     score_upload_next();
+}
+
+void Mydemo::score_upload_count_follows() {
+    station::update_notice(this, QString::fromUtf8(station::score_upload_failed_title),
+                           text_of(evalclient::score_upload_notice_text(
+                               *score_upload_trouble, score_queue.size(), score_retry_ms / 1000)));
 }
 
 void Mydemo::score_upload_retry() {
@@ -129,10 +130,7 @@ void Mydemo::score_upload_went() {
     if (!score_upload_trouble || score_upload_closing) return;
     const QString failed_title = QString::fromUtf8(station::score_upload_failed_title);
     if (!score_queue.empty()) {
-        station::update_notice(
-            this, failed_title,
-            text_of(evalclient::score_upload_notice_text(*score_upload_trouble, score_queue.size(),
-                                                         score_retry_ms / 1000)));
+        score_upload_count_follows();
         return;
     }
     const std::string text = evalclient::score_upload_recovered_text(
