@@ -7,6 +7,7 @@
 #include "common/guard.h"
 #include "form_texts.h"
 #include "mydemo.h"
+#include "plot_paint.h"
 #include "telemetry/plot_data.h"
 
 namespace {
@@ -113,6 +114,8 @@ void Mydemo::plot_ui_plotview() {
     plot_viewbox->follow_items();
     connect(plotview, &QCustomPlot::mouseMove, this,
             [this](QMouseEvent* event) { plot_vline_callback(event->position()); });
+    // Each repaint draws the plot straight onto the window, so a step needs a repaint alone.
+    station::paint_plot_directly(plotview);
     plotview->replot();
 }
 
@@ -127,19 +130,18 @@ void Mydemo::plot_update() {
             show_history(**items[c], *all[c]);
         plot_viewbox->follow_items();
         // While the contest clock runs, its next tick (at most 10 ms away) shows the step, in
-        // the same repaint as the clock's labels. The replot draws at once and asks for that
-        // repaint; a queued one would only run later in the same turn of the event loop.
+        // the same repaint as the clock's labels; the plot is drawn in that repaint.
         if (timer_timer && timer_timer->isActive())
             plot_replot_waits = true;
         else
-            plotview->replot();
+            station::show_plot_changes(plotview);
     });
 }
 
 void Mydemo::plot_show_waiting_step() {
     if (!plot_replot_waits) return;
     plot_replot_waits = false;
-    plotview->replot();
+    station::show_plot_changes(plotview);
 }
 
 void Mydemo::plot_vline_callback(const QPointF& pointf) {
@@ -158,7 +160,7 @@ void Mydemo::plot_vline_callback(const QPointF& pointf) {
         plot_labelitem->setText(QString::fromStdString(telemetry::readout_text(values, shown)));
         plot_vline->point1->setCoords(x, 0);
         plot_vline->point2->setCoords(x, 1);
-        plotview->replot(QCustomPlot::rpQueuedReplot);
+        station::show_plot_changes(plotview);
     });
 }
 
@@ -168,7 +170,7 @@ void Mydemo::plot_switch(int flag) {
         const auto box = std::find(checks.begin(), checks.end(), sender());
         if (box == checks.end()) return;
         (*curves(*this)[static_cast<std::size_t>(box - checks.begin())])->setVisible(flag != 0);
-        plotview->replot(QCustomPlot::rpQueuedReplot);
+        station::show_plot_changes(plotview);
     });
 }
 

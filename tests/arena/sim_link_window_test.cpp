@@ -3,6 +3,7 @@
 // plots, and the respawn and clean-up commands with a recording `gz`.
 #include <QCheckBox>
 #include <QDoubleSpinBox>
+#include <QEvent>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -12,12 +13,14 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <functional>
 #include <limits>
 #include <thread>
 #include <vector>
 
 #include "contest/contest_rules.h"
 #include "mydemo.h"
+#include "plot_paint.h"
 #include "raw_sertype.h"
 #include "sim_link_setup.h"
 #include "station_fixture.h"
@@ -104,6 +107,7 @@ private slots:
     void plot_steps_while_the_clock_runs();
     void plot_readout_and_switches();
     void plot_label_copies_the_pixels_of_its_text();
+    void plot_drawn_directly_shows_the_same_pixels();
     void plot_clicks();
     void plot_fit_shows_every_curve();
     void respawn_and_clean_up();
@@ -628,8 +632,22 @@ void SimLinkWindowTest::plot_ticks_and_curves() {
     QVERIFY2(upper > 53.0 && upper < 56.0, qPrintable(QString::number(upper)));  // a margin
 }
 
-// While the clock runs, each step of the plots is shown at the clock's next tick; none is lost,
-// a tick without a step replots nothing, and Stop shows the step that waits.
+namespace {
+// Counts the paint events of one widget.
+class PaintCount : public QObject {
+public:
+    explicit PaintCount(QWidget* widget) { widget->installEventFilter(this); }
+    int paints = 0;
+    bool eventFilter(QObject*, QEvent* e) override {
+        if (e->type() == QEvent::Paint) ++paints;
+        return false;
+    }
+};
+}  // namespace
+
+// While the clock runs, each step of the plots is shown by the clock's next tick; none is lost,
+// a tick without a step repaints no plot, and Stop shows the step that waits. A step is drawn
+// by the repaint that shows it, with no replot of its own.
 void SimLinkWindowTest::plot_steps_while_the_clock_runs() {
     StationFixture f;
     SimLinkSetup sim(f, 79);
@@ -637,28 +655,33 @@ void SimLinkWindowTest::plot_steps_while_the_clock_runs() {
     w.show();
     QVERIFY(QTest::qWaitForWindowExposed(&w));
     QSignalSpy replots(w.plotview, &QCustomPlot::afterReplot);
+    PaintCount plot(w.plotview);
     QTest::qWait(100);
     replots.clear();
+    plot.paints = 0;
     auto step = [&](double value) {
         w.plot_current_l = value;
         w.plot_update();
     };
     step(1);
-    QTRY_COMPARE_WITH_TIMEOUT(replots.count(), 1, 5000);
+    QTRY_COMPARE_WITH_TIMEOUT(plot.paints, 1, 5000);
 
     w.timer_timer->start();
     for (int n = 2; n <= 4; ++n) {
         step(n);
-        QTRY_COMPARE_WITH_TIMEOUT(replots.count(), n, 5000);
+        QVERIFY(w.plot_replot_waits);
+        QTRY_COMPARE_WITH_TIMEOUT(plot.paints, n, 5000);
+        QVERIFY(!w.plot_replot_waits);
         QCOMPARE(w.plot_plotdataitem_l->data()->at(49)->value, double(n));
     }
     QTest::qWait(100);
-    QCOMPARE(replots.count(), 4);  // a tick without a new step replots nothing
-    step(5);                       // waits for a tick that Stop takes away
+    QCOMPARE(plot.paints, 4);  // a tick without a new step repaints no plot
+    step(5);                   // waits for a tick that Stop takes away
     w.timer_stop();
-    QTRY_COMPARE_WITH_TIMEOUT(replots.count(), 5, 5000);
+    QTRY_COMPARE_WITH_TIMEOUT(plot.paints, 5, 5000);
     step(6);
-    QTRY_COMPARE_WITH_TIMEOUT(replots.count(), 6, 5000);
+    QTRY_COMPARE_WITH_TIMEOUT(plot.paints, 6, 5000);
+    QCOMPARE(replots.count(), 0);
 }
 
 void SimLinkWindowTest::plot_readout_and_switches() {
@@ -762,6 +785,48 @@ void SimLinkWindowTest::plot_label_copies_the_pixels_of_its_text() {
             QCOMPARE(drawn(false), direct);                             // the picture made
             QCOMPARE(drawn(false), direct);                             // and copied
         }
+    }
+}
+
+// Drawn straight onto the window, the plot shows pixel for pixel what the plotting widget's own
+// pictures show: at the start, with curves that cross and leave the view, with the read-out
+// and the cursor line, a hidden curve and a zoomed view.
+void SimLinkWindowTest::plot_drawn_directly_shows_the_same_pixels() {
+    StationFixture f;
+    SimLinkSetup sim(f, 80);
+    Mydemo& w = f.start();
+    QCPAxis* x_axis = w.plot_viewbox->axis(QCPAxis::atBottom);
+    const auto states = std::vector<std::pair<const char*, std::function<void()>>>{
+        {"start", [] {}},
+        {"curves",
+         [&] {
+             for (int n = 0; n < 50; ++n) {
+                 w.plot_current_l = 0.1 + 0.02 * (n % 7);
+                 w.plot_current_lf = 0.3 - 0.01 * n;
+                 w.plot_current_f = n == 20 ? inf : 0.05 * n;
+                 w.plot_current_rf = 0.2 * std::sin(0.3 * n);
+                 w.plot_current_r = 0.15;
+                 w.plot_current_yaw = 0.06 * n;
+                 w.plot_update();
+             }
+         }},
+        {"readout",
+         [&] {
+             w.plot_vline_callback(QPointF(x_axis->coordToPixel(23.4), 5));
+             QVERIFY(w.plot_labelitem->text().contains("L="));
+         }},
+        {"hidden", [&] { w.plot_cbox_f->setChecked(false); }},
+        {"zoomed", [&] { x_axis->setRange(10, 30); }},
+    };
+    for (const auto& [name, change] : states) {
+        change();
+        w.plotview->replot();
+        const QImage direct = w.plotview->grab().toImage();
+        delete station::paint_plot_directly(w.plotview);  // the widget's own painting
+        const QImage own = w.plotview->grab().toImage();
+        station::paint_plot_directly(w.plotview);
+        QVERIFY2(!own.isNull() && own.size() == w.plotview->size(), name);
+        QVERIFY2(direct == own, name);
     }
 }
 
