@@ -1,5 +1,7 @@
 #include "opaque_label.h"
 
+#include "cached_label.h"
+
 #include <QEvent>
 #include <QImage>
 #include <QLabel>
@@ -28,6 +30,7 @@ public:
                 if (label_) {
                     fill_like_background(label_);
                     if (keep_size_) keep_laid_out_size(label_);
+                    paint_label_from_cache(label_);
                 }
                 deleteLater();
             });

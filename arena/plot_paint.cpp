@@ -8,6 +8,8 @@ namespace station {
 
 namespace {
 
+constexpr const char* direct_paint_name = "station_direct_plot_paint";
+
 // The widget's drawing of its layers and its background brush are protected: reached through
 // a class of the widget's own kind, as a subclass would.
 struct PlotInternals : QCustomPlot {
@@ -22,7 +24,7 @@ struct PlotInternals : QCustomPlot {
 class DirectPaint : public QObject {
 public:
     explicit DirectPaint(QCustomPlot* plot) : QObject(plot), plot_(plot) {
-        setObjectName(QStringLiteral("station_direct_plot_paint"));
+        setObjectName(QLatin1String(direct_paint_name));
         plot->installEventFilter(this);
         // Emitted before the plot's children go: a filter deleted with its plot leaves it be.
         connect(plot, &QObject::destroyed, this, [this] { plot_ = nullptr; });
@@ -48,15 +50,14 @@ private:
     QCustomPlot* plot_;
 };
 
-DirectPaint* direct_paint_of(QCustomPlot* plot) {
-    return plot->findChild<DirectPaint*>(QStringLiteral("station_direct_plot_paint"),
-                                         Qt::FindDirectChildrenOnly);
+QObject* direct_paint_of(QCustomPlot* plot) {
+    return plot->findChild<QObject*>(QLatin1String(direct_paint_name), Qt::FindDirectChildrenOnly);
 }
 
 }  // namespace
 
 QObject* paint_plot_directly(QCustomPlot* plot) {
-    if (DirectPaint* existing = direct_paint_of(plot)) return existing;
+    if (QObject* existing = direct_paint_of(plot)) return existing;
     auto* filter = new DirectPaint(plot);
     plot->update();
     return filter;
