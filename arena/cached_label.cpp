@@ -106,17 +106,17 @@ QStyleOptionFrame frame_option(const QLabel* label) {
     option.frameShape = label->frameShape();
     option.rect = label->frameRect();
     switch (label->frameShape()) {
-    case QFrame::Box:
-    case QFrame::HLine:
-    case QFrame::VLine:
-    case QFrame::StyledPanel:
-    case QFrame::Panel:
-        option.lineWidth = label->lineWidth();
-        option.midLineWidth = label->midLineWidth();
-        break;
-    default:
-        option.lineWidth = label->frameWidth();
-        break;
+        case QFrame::Box:
+        case QFrame::HLine:
+        case QFrame::VLine:
+        case QFrame::StyledPanel:
+        case QFrame::Panel:
+            option.lineWidth = label->lineWidth();
+            option.midLineWidth = label->midLineWidth();
+            break;
+        default:
+            option.lineWidth = label->frameWidth();
+            break;
     }
     if (label->frameShadow() == QFrame::Sunken)
         option.state |= QStyle::State_Sunken;
@@ -166,8 +166,8 @@ public:
         QStyleOption option;
         option.initFrom(label_);
         const int flags = int(label_->alignment()) | Qt::TextForceLeftToRight;
-        label_->style()->drawItemText(&p, text_area(), flags, option.palette,
-                                      label_->isEnabled(), text, label_->foregroundRole());
+        label_->style()->drawItemText(&p, text_area(), flags, option.palette, label_->isEnabled(),
+                                      text, label_->foregroundRole());
     }
 
     const Glyphs& glyphs() const { return glyphs_; }
@@ -175,22 +175,22 @@ public:
     bool eventFilter(QObject* watched, QEvent* event) override {
         if (watched != label_) return false;
         switch (event->type()) {
-        case QEvent::Paint: {
-            QPainter p(label_);
-            if (const auto run = glyphs_.run_of(label_->text())) {
-                paint(p, *run);
-                return true;
+            case QEvent::Paint: {
+                QPainter p(label_);
+                if (const auto run = glyphs_.run_of(label_->text())) {
+                    paint(p, *run);
+                    return true;
+                }
+                // The label draws a text of other characters itself, over its background.
+                paint_background(p);
+                return false;
             }
-            // The label draws a text of other characters itself, over its background.
-            paint_background(p);
-            return false;
-        }
-        case QEvent::FontChange:
-        case QEvent::StyleChange:
-            deleteLater();  // the label paints itself from now on
-            return false;
-        default:
-            return false;
+            case QEvent::FontChange:
+            case QEvent::StyleChange:
+                deleteLater();  // the label paints itself from now on
+                return false;
+            default:
+                return false;
         }
     }
 
@@ -217,10 +217,14 @@ private:
         QStyleOption option;
         option.initFrom(label_);
         const qreal ratio = label_->devicePixelRatioF();
-        const Key key{label_->size(), ratio, label_->palette().cacheKey(),
+        const Key key{label_->size(),
+                      ratio,
+                      label_->palette().cacheKey(),
                       label_->testAttribute(Qt::WA_StyledBackground),
-                      int(option.palette.currentColorGroup()), label_->frameStyle(),
-                      label_->lineWidth(), label_->midLineWidth()};
+                      int(option.palette.currentColorGroup()),
+                      label_->frameStyle(),
+                      label_->lineWidth(),
+                      label_->midLineWidth()};
         if (blank_.isNull() || !(key == key_)) {
             blank_ = QPixmap(label_->size() * ratio);
             blank_.setDevicePixelRatio(ratio);
@@ -284,9 +288,9 @@ QObject* paint_label_from_cache(QLabel* label) {
     // label's text drawing for texts that use every character.
     const QImage own = label->grab().toImage().convertToFormat(QImage::Format_RGB32);
     bool same = painted(*cache, label, label->text(), false) == own;
-    for (const QString& text : {QStringLiteral("0.000"), QStringLiteral("123.456"),
-                                QStringLiteral("-78.9"), QStringLiteral("9.87-65"),
-                                QStringLiteral("00112233445566778899")}) {
+    for (const QString& text :
+         {QStringLiteral("0.000"), QStringLiteral("123.456"), QStringLiteral("-78.9"),
+          QStringLiteral("9.87-65"), QStringLiteral("00112233445566778899")}) {
         same = same && painted(*cache, label, text, true) == painted(*cache, label, text, false);
     }
     if (!same) {
