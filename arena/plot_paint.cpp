@@ -10,8 +10,9 @@ namespace {
 
 constexpr const char* direct_paint_name = "station_direct_plot_paint";
 
-// The widget's drawing of its layers and its background brush are protected: reached through
-// a class of the widget's own kind, as a subclass would.
+// The form makes the plot as the plotting widget itself, so no subclass takes its paint event:
+// a filter does, and reaches the widget's protected drawing of its layers and its background
+// brush through a class of the widget's own kind.
 struct PlotInternals : QCustomPlot {
     static void draw_all(QCustomPlot* plot, QCPPainter* painter) {
         (plot->*&PlotInternals::draw)(painter);
