@@ -65,6 +65,9 @@ void Mydemo::plot_timer_init() {
 }
 
 void Mydemo::plot_ui_plotview() {
+    // Each repaint draws the plot straight onto the window, so a change of the plot (a step,
+    // the read-out, a curve shown or hidden) needs a repaint alone.
+    station::paint_plot_directly(plotview);
     plotview->setBackground(QBrush(Qt::black));
     // A replot reaches the screen with the window's next repaint, together with whatever else
     // changed, not in a repaint of its own.
@@ -114,8 +117,6 @@ void Mydemo::plot_ui_plotview() {
     plot_viewbox->follow_items();
     connect(plotview, &QCustomPlot::mouseMove, this,
             [this](QMouseEvent* event) { plot_vline_callback(event->position()); });
-    // Each repaint draws the plot straight onto the window, so a step needs a repaint alone.
-    station::paint_plot_directly(plotview);
     plotview->replot();
 }
 

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "plot_paint.h"
 #include "telemetry/plot_data.h"
 
 namespace {
@@ -23,7 +24,7 @@ void PlotLabelItem::setText(const QString& text) {
     html = text;
     document.setHtml(text);
     picture = QImage();
-    if (mParentPlot) mParentPlot->replot(QCustomPlot::rpQueuedReplot);
+    if (mParentPlot) station::show_plot_changes(mParentPlot);
 }
 
 void PlotLabelItem::draw(QCPPainter* painter) {
@@ -81,7 +82,7 @@ void CustomViewbox::mouseClickEvent(Qt::MouseButton button) {
     following = false;
     fit_to_shown_curves();
     axis(QCPAxis::atBottom)->setRange(0, 50);
-    mParentPlot->replot(QCustomPlot::rpQueuedReplot);
+    station::show_plot_changes(mParentPlot);
 }
 
 void CustomViewbox::follow_items() {

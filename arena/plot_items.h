@@ -10,8 +10,8 @@
 #include <QTextDocument>
 
 // A layout element that shows rich text (HTML spans), centred in its cell. On the screen the
-// text is laid out and drawn once into a picture that each replot copies, until the text, the
-// place or the painter's hints change; exports draw it directly.
+// text is laid out and drawn once into a picture that each drawing of the plot copies, until
+// the text, the place or the painter's hints change; exports draw it directly.
 class PlotLabelItem : public QCPLayoutElement {
     Q_OBJECT
 
