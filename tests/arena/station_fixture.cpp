@@ -15,8 +15,8 @@
 
 #include "../support/child_death.h"
 #include "../support/test_env.h"
-#include "mydemo.h"
-#include "user_dialogs.h"
+#include "menus/user_dialogs.h"
+#include "window/mydemo.h"
 
 namespace {
 // A contestant program that writes its arguments and then waits to be stopped.

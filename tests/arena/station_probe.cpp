@@ -25,9 +25,9 @@
 #include <cstdio>
 #include <utility>
 
-#include "mydemo.h"
-#include "station_main.h"
-#include "user_dialogs.h"
+#include "menus/user_dialogs.h"
+#include "window/mydemo.h"
+#include "window/station_main.h"
 #include "window_shown.h"
 
 namespace {

@@ -69,7 +69,7 @@ double timed(const std::string& command, const std::string& folder) {
 
 int main(int argc, char** argv) {
     const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 3;
-    const std::string file = argc > 2 ? argv[2] : "arena/mydemo_plot.cpp";
+    const std::string file = argc > 2 ? argv[2] : "arena/sim_link/mydemo_plot.cpp";
     const char* src = std::getenv("ARENA_SOURCE_DIR");
     const char* bin = std::getenv("ARENA_BINARY_DIR");
     if (!src || !bin) {

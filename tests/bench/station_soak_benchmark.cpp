@@ -31,11 +31,11 @@
 #include <string>
 #include <vector>
 
-#include "mydemo.h"
+#include "menus/user_dialogs.h"
 #include "server_process.h"
 #include "sim_link_setup.h"
 #include "station_fixture.h"
-#include "user_dialogs.h"
+#include "window/mydemo.h"
 
 namespace {
 

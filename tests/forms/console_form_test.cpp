@@ -13,8 +13,8 @@
 #include <type_traits>
 
 #include "form_checks.h"
-#include "form_fonts.h"
 #include "forms/console_window.h"
+#include "window/form_fonts.h"
 
 using P = QVariantMap;
 using L = QVariantList;

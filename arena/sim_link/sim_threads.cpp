@@ -1,0 +1,127 @@
+#include "sim_link/sim_threads.h"
+
+#include <QDeadlineTimer>
+#include <QFileInfo>
+#include <QMutexLocker>
+#include <QProcess>
+
+#include "common/end_process.h"
+#include "common/guard.h"
+#include "rosdds/rosdds.h"
+#include "sim_link/sim_commands_qt.h"
+#include "telemetry/sim_commands.h"
+#include "window/process_watch.h"
+#include "window/run_command.h"
+
+namespace {
+
+struct RunOutcome {
+    bool done = false;    // ended with status 0
+    bool ended = false;   // ended by end_command
+    bool started = true;  // the program could be started
+    QString why;          // what went wrong, for the report
+};
+
+// Runs `command` once; its error output is passed on to the station's own as it comes.
+RunOutcome run_once(const QStringList& command, const std::atomic<bool>& stop) {
+    RunOutcome outcome;
+    QProcess process;
+    process.setProcessChannelMode(QProcess::ForwardedOutputChannel);
+    process.start(command.first(), command.mid(1));
+    if (!process.waitForStarted(-1)) {
+        outcome.started = false;
+        outcome.why = QStringLiteral("无法运行 %1：%2").arg(command.first(), process.errorString());
+        common::report_error(command.first().toStdString(), outcome.why.toStdString());
+        return outcome;
+    }
+    QByteArray errors;
+    auto pass_on = [&] { errors += station::pass_on_errors(process); };
+    while (!process.waitForFinished(50)) {
+        pass_on();
+        if (process.state() == QProcess::NotRunning) break;
+        if (stop) {
+            process.kill();
+            process.waitForFinished(-1);
+            outcome.ended = true;
+            return outcome;
+        }
+    }
+    pass_on();
+    outcome.done = process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
+    if (!outcome.done) {
+        outcome.why = station::end_text(QFileInfo(command.first()).fileName(), process.exitCode(),
+                                        process.exitStatus(), errors);
+    }
+    return outcome;
+}
+
+}  // namespace
+
+Thread_gazebo_temp::~Thread_gazebo_temp() { end_command(); }
+
+void Thread_gazebo_temp::setcmd(const QStringList& command, int retry) {
+    QMutexLocker lock(&mutex);
+    cmd = command;
+    retry_ms = retry;
+}
+
+void Thread_gazebo_temp::end_command() {
+    if (!isRunning()) return;
+    stop = true;
+    wait();
+    stop = false;
+}
+
+void Thread_gazebo_temp::run() {
+    QStringList command;
+    int retry = 0;
+    {
+        QMutexLocker lock(&mutex);
+        command = cmd;
+        retry = retry_ms;
+    }
+    if (command.isEmpty()) return;
+    const QDeadlineTimer give_up(retry);
+    RunOutcome outcome;
+    for (;;) {
+        outcome = run_once(command, stop);
+        if (outcome.done || outcome.ended || !outcome.started || give_up.hasExpired()) break;
+        // A pause before the next try, cut short by end_command.
+        const QDeadlineTimer pause(500);
+        while (!pause.hasExpired() && !stop) QThread::msleep(20);
+        if (stop) return;
+    }
+    if (!outcome.done && !outcome.ended) emit failed(command, outcome.why);
+}
+
+Thread_clear::~Thread_clear() { wait(); }
+
+void Thread_clear::run() {
+    for (const telemetry::Command& command : telemetry::kill_list()) station::run_and_wait(command);
+}
+
+EndProcesses::~EndProcesses() {
+    for (QProcess* p : processes) common::end_process(*p, 3000, 3000);
+}
+
+Thread_ros::~Thread_ros() {
+    if (isRunning()) {
+        rosdds::shutdown();
+        wait();
+    }
+}
+
+void Thread_ros::setnode(std::shared_ptr<rosdds::Node> n) {
+    QMutexLocker lock(&mutex);
+    node = std::move(n);
+}
+
+void Thread_ros::run() {
+    std::shared_ptr<rosdds::Node> spun;
+    {
+        QMutexLocker lock(&mutex);
+        spun = node;
+    }
+    if (!spun) return;
+    common::guard("ROS 2 spin thread", [&] { rosdds::spin(spun); });
+}

@@ -1,0 +1,149 @@
+#include "window/lock_file.h"
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <stdexcept>
+#include <thread>
+
+namespace station {
+
+namespace {
+
+// Never through a link; a FIFO placed at the path does not block the open.
+constexpr int kOpenFlags = O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY;
+
+[[noreturn]] void fail(const std::string& what, const std::string& path, int error,
+                       const char* advice = "remove it, or let its owner remove it") {
+    std::string text = what + " " + path + ": " + std::strerror(error);
+    struct stat st;
+    if (::lstat(path.c_str(), &st) == 0 && st.st_uid != ::geteuid()) {
+        char owner[64];
+        std::snprintf(owner, sizeof owner, " (owned by user id %u, mode %04o)", unsigned(st.st_uid),
+                      unsigned(st.st_mode & 07777));
+        text += owner;
+    }
+    throw std::runtime_error(text + "; " + advice);
+}
+
+bool same_file(int fd, const std::string& path) {
+    struct stat open_one, at_path;
+    return ::fstat(fd, &open_one) == 0 && ::lstat(path.c_str(), &at_path) == 0 &&
+           open_one.st_dev == at_path.st_dev && open_one.st_ino == at_path.st_ino;
+}
+
+std::string read_text(int fd) {
+    char buf[4096];
+    const ssize_t n = ::pread(fd, buf, sizeof buf, 0);
+    return n > 0 ? std::string(buf, size_t(n)) : std::string();
+}
+
+void write_text(int fd, const std::string& text) {
+    if (::ftruncate(fd, 0) != 0) return;
+    size_t done = 0;
+    while (done < text.size()) {
+        const ssize_t n = ::pwrite(fd, text.data() + done, text.size() - done, off_t(done));
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return;
+        done += size_t(n);
+    }
+}
+
+// Opens the file at `path`, making it only where nothing is (so never opening another
+// user's file with O_CREAT, which a sticky folder may refuse). -1 when it was made by
+// someone else between the two tries. `writable` says whether the file is open for writing.
+int open_lock_file(const std::string& path, bool& writable) {
+    writable = true;
+    int fd = ::open(path.c_str(), O_RDWR | kOpenFlags);
+    if (fd < 0 && errno == EACCES) {
+        // Another user's file that we may not write: its lock works all the same.
+        writable = false;
+        fd = ::open(path.c_str(), O_RDONLY | kOpenFlags);
+    }
+    if (fd >= 0 || errno != ENOENT) {
+        if (fd < 0) fail("cannot open the lock file", path, errno);
+        return fd;
+    }
+    writable = true;
+    fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | kOpenFlags, 0666);
+    if (fd < 0 && errno == EEXIST) return -1;
+    if (fd < 0)
+        fail("cannot make the lock file", path, errno,
+             "the folder must be there and let every user make files in it");
+    // Whatever the umask: another user's process takes the file over once we have ended.
+    ::fchmod(fd, 0666);
+    return fd;
+}
+
+}  // namespace
+
+std::string machine_lock_folder() {
+    struct stat st;
+    if (::stat("/run/lock", &st) == 0 && S_ISDIR(st.st_mode) && (st.st_mode & S_ISVTX) &&
+        (st.st_mode & S_IWOTH))
+        return "/run/lock";
+    return "/tmp";
+}
+
+std::optional<std::string> LockFile::claim(const std::string& path, const std::string& text,
+                                           std::chrono::milliseconds wait_for_text) {
+    release();
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        bool writable = true;
+        const int fd = open_lock_file(path, writable);
+        if (fd < 0) continue;
+        struct stat st;
+        if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+            ::close(fd);
+            throw std::runtime_error(path + " is not a plain file: remove it");
+        }
+        int locked;
+        while ((locked = ::flock(fd, LOCK_EX | LOCK_NB)) != 0 && errno == EINTR) {
+        }
+        if (locked != 0) {
+            const int error = errno;
+            if (error != EWOULDBLOCK) {
+                ::close(fd);
+                fail("cannot lock", path, error);
+            }
+            // Held: the holder writes its text right after it has the lock.
+            std::string said = read_text(fd);
+            const auto until = std::chrono::steady_clock::now() + wait_for_text;
+            while (said.empty() && std::chrono::steady_clock::now() < until) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(50));
+                said = read_text(fd);
+            }
+            ::close(fd);
+            return said;
+        }
+        // Removed by its holder while we waited for it: the lock is that of a new file.
+        if (!same_file(fd, path)) {
+            ::close(fd);
+            continue;
+        }
+        if (writable) write_text(fd, text);
+        fd_ = fd;
+        path_ = path;
+        return std::nullopt;
+    }
+    throw std::runtime_error("cannot claim the lock file " + path +
+                             ": it is removed and made again all the time");
+}
+
+void LockFile::release() {
+    if (fd_ < 0) return;
+    // Removed while still locked: whoever opened it meanwhile finds it gone and tries again.
+    // In a sticky folder another user's file cannot be removed; it is taken over next time.
+    if (same_file(fd_, path_)) ::unlink(path_.c_str());
+    ::close(fd_);
+    fd_ = -1;
+    path_.clear();
+}
+
+}  // namespace station

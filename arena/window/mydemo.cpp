@@ -1,0 +1,92 @@
+// Start-up and shutdown of the main window.
+#include "window/mydemo.h"
+
+#include <QCloseEvent>
+#include <QPixmap>
+#include <QThread>
+
+#include "common/end_process.h"
+#include "myverifier.h"
+#include "settings/base_server.h"
+#include "window/form_fonts.h"
+
+Mydemo::Mydemo(const QString& username) : QMainWindow(nullptr), username(username) {
+    station::map_form_fonts();
+    setupUi(this);
+    loadconfig();
+    logo_init();
+    menubar_init();
+    gazebo_init();
+    ros_init();
+    plot_init();
+    timer_init();
+    control_init();
+    contestant_init();
+    move(1270, 0);
+    show();
+}
+
+Mydemo::~Mydemo() { shutdown(Exit::destroy); }
+
+void Mydemo::shutdown(Exit exit) {
+    if (exit == Exit::close) {
+        // What the user sees, at every close: the dialogs and the verifier (with every
+        // picture window) closed, the clean-up button pressed (it acts only while a
+        // simulation runs), 0.3 s. The settings file is not written; the spin, the
+        // threads, the timers and the processes go on until the window is destroyed.
+        widget_modelpath->close();
+        widget_timer_rules->close();
+        widget_scores->close();
+        widget_common->close();
+        widget_mazemake->close();
+        widget_verify->close();
+        widget_upload->close();
+        arena_btn_reset_bg->click();
+        // The close blocks for 0.3 s on purpose: the clean-up thread that the button
+        // started runs its kills meanwhile. Not a fix for a race; keep it.
+        QThread::msleep(300);
+        return;
+    }
+    if (ended) return;
+    ended = true;
+    // 1. The ROS 2 spin: stopped and joined, before anything its callbacks write goes.
+    thread_ros.reset();
+    // 2. The worker threads: a robot-model command still running is killed; the
+    // clean-up's kill list runs to its end.
+    thread_gazebo_temp.reset();
+    thread_clear.reset();
+    // 3. The archive calls: cancelled, their threads joined.
+    archive_status_call.reset();
+    archive_upload_call.reset();
+    archive_download_call.reset();
+    // 4. The score queue, with the records that score.txt could not take: a bounded wait for
+    // the records still to send.
+    timer_save_close();
+    score_upload_close();
+    // 5. The processes. The code editor outlives the station: its process object is let
+    // go, not destroyed (destroying a running QProcess would kill the editor).
+    if (process_code && process_code->state() != QProcess::NotRunning) {
+        process_code->disconnect();
+        (void)process_code.release();
+    }
+    // The contestant's programs and the simulator with its viewers end with the station.
+    for (QProcess* p : {process_script.get(), process_debug.get()}) {
+        if (p) common::end_process(*p, 1000, 5000);
+    }
+    end_gazebo_processes.reset();
+}
+
+void Mydemo::logo_init() {
+    label_maze->setPixmap(QPixmap(QStringLiteral("./statics/maze.png")));
+    label_logo->setPixmap(QPixmap(QStringLiteral("./statics/logo.png")));
+}
+
+void Mydemo::closeEvent(QCloseEvent* event) {
+    shutdown(Exit::close);
+    QMainWindow::closeEvent(event);
+}
+
+QString Mydemo::base_server() const {
+    return settings::base_server_address(
+        config->get(QStringLiteral("system"), QStringLiteral("base_server"), QString()));
+}

@@ -1,0 +1,79 @@
+// The settings file "./config.ini".
+#include "window/mydemo.h"
+
+#include "common/guard.h"
+#include "menus/user_dialogs.h"
+
+namespace {
+const QString config_path = QStringLiteral("./config.ini");
+}
+
+// The file is read into a settings object of its own: only a read that succeeds, with a
+// section [maze], replaces the settings and the levels in use. A read that fails leaves a
+// file on disk that the settings in use do not stand for: saves are refused until a read
+// succeeds.
+void Mydemo::loadconfig() {
+    auto read = std::make_unique<settings::Settings>();
+    QStringList levels;
+    try {
+        read->read_file(config_path);
+        levels = read->keys(QStringLiteral("maze"));
+    } catch (const std::exception& e) {
+        config_unread = QString::fromUtf8(e.what());
+        throw;
+    }
+    config = std::move(read);
+    config_unread.clear();
+    arena_cbbox->clear();
+    arena_cbbox->addItems(levels);
+}
+
+void Mydemo::check_config_writable() const {
+    if (config_unread.isEmpty()) return;
+    throw settings::Error(
+        QStringLiteral("config.ini未写入: 上次重载配置失败(%1)。磁盘上的config.ini是本站未能读取的"
+                       "文件, 写入会覆盖其中的修改。请修改config.ini, 然后使用“重载配置”; "
+                       "重载成功后即可保存。")
+            .arg(config_unread));
+}
+
+void Mydemo::write_config() {
+    check_config_writable();
+    config->write_file(config_path);
+}
+
+QString Mydemo::config_save_failure(const std::exception& e, const QString& what_to_do) const {
+    const QString why = QString::fromUtf8(e.what());
+    // A refusal says itself what to do.
+    return config_unread.isEmpty() ? why + QStringLiteral("\n\n") + what_to_do : why;
+}
+
+void Mydemo::saveconfig() {
+    try {
+        write_config();
+    } catch (const std::exception& e) {
+        station::show_information(
+            this, QStringLiteral("保存配置失败"),
+            config_save_failure(
+                e, QStringLiteral("请确认config.ini及其所在文件夹可写, 然后再保存。")));
+        throw;
+    }
+}
+
+void Mydemo::menubar_file_reload() {
+    common::guard("重载配置", [&] {
+        try {
+            loadconfig();
+        } catch (const std::exception& e) {
+            station::show_information(
+                this, QStringLiteral("重载配置失败"),
+                QString::fromUtf8(e.what()) +
+                    QStringLiteral("\n\n本站继续使用此前的设置和关卡, config.ini保持原样。在重载"
+                                   "成功之前, 保存(模型路径、保存数据)不会写入config.ini, 以免"
+                                   "覆盖其中的修改。请修改config.ini(或把它放回原处), "
+                                   "然后再次使用“重载配置”。"));
+            throw;
+        }
+        score_upload_retry();
+    });
+}

@@ -1,0 +1,78 @@
+#include "window/station_main.h"
+
+#include "common/heap.h"
+
+#include <QApplication>
+
+#include <cstdio>
+#include <cstring>
+#include <memory>
+
+#include "common/guard.h"
+#include "menus/station_rules.h"
+#include "menus/user_dialogs.h"
+#include "window/mydemo.h"
+#include "window/signal_close.h"
+#include "window/station_lock.h"
+
+namespace station {
+
+int run_station(int argc, char** argv) {
+    common::set_program_name("arena");
+    common::keep_freed_heap();
+    // Read before the application object exists; the application gets no argument of
+    // ours, so no user name is taken for one of Qt's own options.
+    const std::optional<QString> user = user_name_from(argc, argv);
+    if (!user) {
+        const QString program = QString::fromLocal8Bit(argc > 0 ? argv[0] : "arena");
+        std::fprintf(stderr, "%s\n", usage_text(program).toLocal8Bit().constData());
+        return 2;
+    }
+    int qt_argc = 1;
+    char* qt_argv[] = {argv[0], nullptr};
+    QApplication app(qt_argc, qt_argv);
+    // Held until the program ends: one station per simulator port and per DDS domain. The
+    // lock files are removed when it ends (the destructor), not when it is killed; no child
+    // program holds them on.
+    StationLock station_lock;
+    std::optional<QString> refusal;
+    try {
+        refusal = claim_station(station_lock);
+    } catch (const std::exception& e) {
+        // Without its locks the station runs all the same; the user is told that a second
+        // one would not be stopped.
+        common::report_error("station lock", e.what());
+        show_information(nullptr, QStringLiteral("锁文件不可用"),
+                         lock_unusable_text(QString::fromUtf8(e.what())));
+    }
+    if (refusal) {
+        common::report_error("start-up refused", refusal->toStdString());
+        show_information(nullptr, QStringLiteral("启动失败"), *refusal);
+        return 1;
+    }
+    // Made before the window and let go after it: a signal while the window is destroyed
+    // waits for the clean-up instead of ending the program halfway.
+    std::unique_ptr<SignalClose> signal_close;
+    std::unique_ptr<Mydemo> window;
+    try {
+        window = std::make_unique<Mydemo>(*user);
+        // SIGINT and SIGTERM close the window as the user would, with the same clean-up,
+        // and end the event loop (also when other windows are open); the window's threads
+        // are joined when it is destroyed, after the loop.
+        signal_close = std::make_unique<SignalClose>([&](int number) {
+            std::fprintf(stderr, "arena: %s: closing the station\n", strsignal(number));
+            if (window->close()) QCoreApplication::quit();
+        });
+    } catch (const std::exception& e) {
+        common::report_error("start-up failed", e.what());
+        show_information(nullptr, QStringLiteral("启动失败"),
+                         QStringLiteral("工作站无法启动：\n%1\n\n请在项目文件夹（包含 config.ini、"
+                                        "statics/ 和 world/ 的文件夹）中启动它，并改正本消息"
+                                        "指出的问题。")
+                             .arg(QString::fromUtf8(e.what())));
+        return 1;
+    }
+    return app.exec();
+}
+
+}  // namespace station

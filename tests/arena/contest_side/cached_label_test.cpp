@@ -1,0 +1,128 @@
+// Labels painted from cached pieces show, pixel for pixel, what the label paints itself, for
+// texts of the cached characters and of others, under a style sheet and without one; labels
+// that do not qualify are left alone.
+#include <QApplication>
+#include <QLabel>
+#include <QPointer>
+#include <QTest>
+#include <QVBoxLayout>
+
+#include <memory>
+
+#include "contest_side/cached_label.h"
+
+namespace {
+
+struct Window {
+    std::unique_ptr<QWidget> window = std::make_unique<QWidget>();
+    QLabel* label = new QLabel(QStringLiteral("0.000"));
+
+    Window(const QString& style_sheet, const QFont& font, QFrame::Shape shape, int line_width) {
+        window->setStyleSheet(style_sheet);
+        auto* layout = new QVBoxLayout(window.get());
+        layout->addWidget(label);
+        label->setFont(font);
+        label->setFrameShape(shape);
+        label->setFrameShadow(QFrame::Sunken);
+        label->setLineWidth(line_width);
+        label->setAlignment(Qt::AlignCenter);
+        label->setFixedSize(180, 44);
+        QPalette palette = label->palette();
+        palette.setColor(label->backgroundRole(), QColor(235, 240, 228));
+        label->setPalette(palette);
+        label->setAutoFillBackground(true);
+        window->resize(260, 120);
+        window->show();
+    }
+
+    QImage in_picture() const {
+        return label->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    }
+};
+
+const QStringList texts = {"0.000", "1.250", "59.990",   "600.000", "-0.01", "123456.789",
+                           "8-8.8", "inf",   "计时 1.5", "12:30",   ""};
+
+}  // namespace
+
+class CachedLabelTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void shows_the_labels_own_pixels_data();
+    void shows_the_labels_own_pixels();
+    void labels_that_do_not_qualify();
+    void a_new_font_ends_the_cache();
+};
+
+void CachedLabelTest::shows_the_labels_own_pixels_data() {
+    QTest::addColumn<QString>("style_sheet");
+    QTest::addColumn<QFont>("font");
+    QTest::addColumn<int>("shape");
+    QTest::addColumn<int>("line_width");
+    QFont big = QApplication::font();
+    big.setPointSize(20);
+    big.setBold(true);
+    QFont twelve = QApplication::font();
+    twelve.setPointSize(12);
+    // As in the station's window: a style sheet for another kind of widget, a box frame.
+    QTest::newRow("window style sheet")
+        << "QPushButton:enabled {background:red;}" << twelve << int(QFrame::Box) << 1;
+    QTest::newRow("no style sheet") << "" << big << int(QFrame::Panel) << 2;
+    QTest::newRow("label colour") << "QLabel { color: rgb(0, 90, 200); }" << twelve
+                                  << int(QFrame::Box) << 3;
+}
+
+void CachedLabelTest::shows_the_labels_own_pixels() {
+    QFETCH(QString, style_sheet);
+    QFETCH(QFont, font);
+    QFETCH(int, shape);
+    QFETCH(int, line_width);
+    Window w(style_sheet, font, QFrame::Shape(shape), line_width);
+    QVERIFY(QTest::qWaitForWindowExposed(w.window.get()));
+    QPointer<QObject> cache = station::paint_label_from_cache(w.label);
+    QVERIFY(cache);
+    QCOMPARE(station::label_cache_of(w.label), cache.data());
+    QCOMPARE(station::paint_label_from_cache(w.label), cache.data());  // one cache
+    // (Pictures, not the screen: the tests' windows share one screen and may cover this one.)
+    for (const QString& text : texts) {
+        w.label->setText(text);
+        const QImage cached = w.in_picture();
+        delete cache;
+        QVERIFY(!station::label_cache_of(w.label));
+        QVERIFY2(w.in_picture() == cached, qPrintable(text));
+        cache = station::paint_label_from_cache(w.label);
+        QVERIFY(cache);
+    }
+}
+
+void CachedLabelTest::labels_that_do_not_qualify() {
+    Window w("", QApplication::font(), QFrame::Box, 1);
+    QVERIFY(QTest::qWaitForWindowExposed(w.window.get()));
+    w.label->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    QVERIFY(!station::paint_label_from_cache(w.label));
+    w.label->setAlignment(Qt::AlignCenter);
+    w.label->setWordWrap(true);
+    QVERIFY(!station::paint_label_from_cache(w.label));
+    w.label->setWordWrap(false);
+    w.label->setAutoFillBackground(false);  // see-through: what lies behind shows
+    QVERIFY(!station::paint_label_from_cache(w.label));
+    QVERIFY(!station::label_cache_of(w.label));
+    QVERIFY(!w.label->testAttribute(Qt::WA_OpaquePaintEvent));
+}
+
+void CachedLabelTest::a_new_font_ends_the_cache() {
+    Window w("", QApplication::font(), QFrame::Box, 1);
+    QVERIFY(QTest::qWaitForWindowExposed(w.window.get()));
+    QPointer<QObject> cache = station::paint_label_from_cache(w.label);
+    QVERIFY(cache);
+    QFont font = w.label->font();
+    font.setPointSize(font.pointSize() + 7);
+    w.label->setFont(font);
+    QTRY_VERIFY(!cache);
+    QVERIFY(!w.label->testAttribute(Qt::WA_OpaquePaintEvent));
+    QVERIFY(!station::label_cache_of(w.label));
+}
+
+QTEST_MAIN(CachedLabelTest)
+#include "cached_label_test.moc"

@@ -1,0 +1,305 @@
+// The station's hold on its simulator port and its DDS domain: one holder per lock, stale and
+// foreign files, what a station that ends leaves behind, and the refusal's words.
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <cstring>
+#include <stdexcept>
+#include <thread>
+#include <vector>
+
+#include "window/lock_file.h"
+#include "window/station_lock.h"
+
+namespace {
+
+QByteArray read_file(const QString& path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+void write_file(const QString& path, const QByteArray& content) {
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(content);
+}
+
+QByteArray holder_text(const char* folder) {
+    return QByteArray::number(qint64(getpid())) + "\n" + folder + "\n";
+}
+
+station::StationPlace place(int port, int domain) {
+    return {QString("http://localhost:%1").arg(port), port, QString::number(domain), domain};
+}
+
+using Shared = station::LockConflict::Shared;
+
+std::vector<Shared> shared(const std::vector<station::LockConflict>& conflicts) {
+    std::vector<Shared> what;
+    for (const auto& c : conflicts) what.push_back(c.shared);
+    return what;
+}
+
+}  // namespace
+
+// flock holds per open file: a second claim in this process is refused as another's is.
+TEST(StationLock, PortOrDomainOfARunningStationIsRefusedAndNamesIt) {
+    QTemporaryDir dir;
+    auto first = std::make_unique<station::StationLock>();
+    ASSERT_TRUE(first->claim(place(11345, 0), "/projects/one", dir.path()).empty());
+    EXPECT_EQ(read_file(station::port_lock_file(dir.path(), 11345)), holder_text("/projects/one"));
+    EXPECT_EQ(read_file(station::domain_lock_file(dir.path(), 0)), holder_text("/projects/one"));
+
+    struct Row {
+        int port, domain;
+        std::vector<Shared> refused;
+    };
+    const Row rows[] = {{11345, 1, {Shared::port}},
+                        {11346, 0, {Shared::domain}},
+                        {11345, 0, {Shared::port, Shared::domain}},
+                        {11346, 1, {}}};
+    for (const Row& row : rows) {
+        station::StationLock second;
+        const auto conflicts =
+            second.claim(place(row.port, row.domain), "/projects/two", dir.path());
+        EXPECT_EQ(shared(conflicts), row.refused) << row.port << " " << row.domain;
+        for (const auto& c : conflicts) {
+            EXPECT_EQ(c.holder.pid, qint64(getpid()));
+            EXPECT_EQ(c.holder.project_folder, QString("/projects/one"));
+        }
+        // A refused claim holds nothing: the free one of the two is free again at once.
+        if (row.refused.size() == 1) {
+            station::StationLock third;
+            const int port = row.refused[0] == Shared::port ? 11347 : row.port;
+            const int domain = row.refused[0] == Shared::domain ? 2 : row.domain;
+            EXPECT_TRUE(third.claim(place(port, domain), "/p", dir.path()).empty());
+        }
+    }
+    // A station that ends takes its files with it; only the first one's are left.
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files),
+              QStringList({"arena-domain-0.lock", "arena-simulator-11345.lock"}));
+    first.reset();
+    EXPECT_TRUE(QDir(dir.path()).isEmpty());
+    station::StationLock again;
+    EXPECT_TRUE(again.claim(place(11345, 0), "/projects/three", dir.path()).empty());
+    EXPECT_EQ(read_file(station::port_lock_file(dir.path(), 11345)),
+              holder_text("/projects/three"));
+}
+
+// Claims and releases of one name from several threads, each with its own open file, as
+// stations in several processes do: a release removes the file while another claimer may just
+// have opened it, yet never do two hold the name at once.
+TEST(StationLock, RemovalOnReleaseNeverLetsTwoHoldOneName) {
+    QTemporaryDir dir;
+    const std::string path = dir.filePath("arena-simulator-1.lock").toStdString();
+    std::atomic<int> holders{0}, most{0}, claims{0};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 8; ++t) {
+        threads.emplace_back([&] {
+            station::LockFile lock;
+            for (int i = 0; i < 1500; ++i) {
+                if (lock.claim(path, "x\n")) continue;
+                ++claims;
+                const int now = ++holders;
+                int seen = most.load();
+                while (now > seen && !most.compare_exchange_weak(seen, now)) {
+                }
+                std::this_thread::yield();
+                --holders;
+                lock.release();
+            }
+        });
+    }
+    for (auto& t : threads) t.join();
+    EXPECT_EQ(most.load(), 1);
+    EXPECT_GT(claims.load(), 0);
+    EXPECT_FALSE(QFile::exists(QString::fromStdString(path)));
+}
+
+TEST(StationLock, StaleOrUnusableFilesAreTakenOverOrNamed) {
+    QTemporaryDir dir;
+    // A file left by a station that was killed: longer than what is written now, naming a
+    // process that has ended.
+    write_file(station::port_lock_file(dir.path(), 20000),
+               "999999999\n/a/much/longer/project/folder/of/a/station/long/gone\n");
+    {
+        station::StationLock lock;
+        EXPECT_TRUE(lock.claim(place(20000, 5), "/p", dir.path()).empty());
+        EXPECT_EQ(read_file(station::port_lock_file(dir.path(), 20000)), holder_text("/p"));
+        // Made for every user to take over once this one has ended.
+        struct stat st;
+        ASSERT_EQ(::stat(QFile::encodeName(station::domain_lock_file(dir.path(), 5)), &st), 0);
+        EXPECT_EQ(st.st_mode & 0777, 0666u);
+    }
+
+    // What stands at the path and is no plain file: named, never followed, never waited on.
+    const QString target = dir.filePath("target");
+    write_file(target, "keep");
+    ASSERT_TRUE(QFile::link(target, dir.filePath("link.lock")));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(dir.filePath("fifo.lock")), 0666), 0);
+    ASSERT_TRUE(QDir(dir.path()).mkdir("folder.lock"));
+    struct Row {
+        QString path;
+        const char* says;
+    };
+    const Row rows[] = {
+        {dir.filePath("link.lock"), "cannot open the lock file"},
+        {dir.filePath("fifo.lock"), "is not a plain file"},
+        {dir.filePath("folder.lock"), "cannot open the lock file"},
+        {dir.filePath("missing/x.lock"), "the folder must be there and let every user make files"},
+    };
+    for (const Row& row : rows) {
+        station::LockFile lock;
+        try {
+            lock.claim(row.path.toStdString(), "me\n");
+            ADD_FAILURE() << "claimed " << row.path.toStdString();
+        } catch (const std::runtime_error& e) {
+            const std::string said = e.what();
+            EXPECT_NE(said.find(row.path.toStdString()), std::string::npos) << said;
+            EXPECT_NE(said.find(row.says), std::string::npos) << said;
+        }
+    }
+    EXPECT_EQ(read_file(target), QByteArray("keep"));
+}
+
+// Another user's lock file in a shared sticky folder, readable but not writable for us: its
+// lock counts all the same, it is taken over when free and left in place at the end.
+TEST(StationLock, AnotherUsersFileIsTakenOverAndLeft) {
+    if (::geteuid() != 0) GTEST_SKIP() << "needs root to act as another user";
+    QTemporaryDir dir;
+    ASSERT_EQ(::chmod(QFile::encodeName(dir.path()), 01777), 0);
+    const std::string path = station::port_lock_file(dir.path(), 20002).toStdString();
+    // Root's station holds it; the file says so and only root may write it.
+    const int held = ::open(path.c_str(), O_RDWR | O_CREAT, 0644);
+    ASSERT_GE(held, 0);
+    ASSERT_EQ(::write(held, "1\n/root/project\n", 16), 16);
+    ASSERT_EQ(::flock(held, LOCK_EX), 0);
+
+    // As another user: 0 held by someone else, 1 taken over and left, else a failure.
+    auto as_other_user = [&] {
+        const pid_t pid = ::fork();
+        if (pid == 0) {
+            if (::setgid(65534) != 0 || ::setuid(65534) != 0) ::_exit(10);
+            try {
+                station::LockFile lock;
+                if (auto said = lock.claim(path, "other\n"))
+                    ::_exit(*said == "1\n/root/project\n" ? 0 : 13);
+                lock.release();
+                ::_exit(::access(path.c_str(), F_OK) == 0 ? 1 : 11);
+            } catch (...) {
+                ::_exit(12);
+            }
+        }
+        int status = 0;
+        ::waitpid(pid, &status, 0);
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    };
+    EXPECT_EQ(as_other_user(), 0);
+    // Root's station killed: its lock is gone, its file stays.
+    ::close(held);
+    EXPECT_EQ(as_other_user(), 1);
+}
+
+TEST(StationLock, RefusalSaysWhatIsSharedAndWhatToChange) {
+    const station::LockHolder one{4242, "/home/alice/arena"};
+    const station::LockHolder two{4343, "/home/bob/arena"};
+    station::StationPlace unset{"http://localhost:11345", 11345, "", 0};
+    struct Row {
+        station::StationPlace at;
+        std::vector<station::LockConflict> conflicts;
+        QStringList says, not_said;
+    };
+    const Row rows[] = {
+        {unset,
+         {{Shared::port, one}},
+         {"另一个工作站（进程 4242，项目文件夹 /home/alice/arena）正在使用仿真端口 11345"
+          "（GAZEBO_MASTER_URI http://localhost:11345）。",
+          "请先关闭那个工作站", "GAZEBO_MASTER_URI=http://localhost:11346"},
+         {"ROS_DOMAIN_ID"}},
+        {unset,
+         {{Shared::domain, one}},
+         {"正在使用 DDS 域 0（ROS_DOMAIN_ID 未设置，即 0）。", "/cmd_vel",
+          "自己的 DDS 域（例如 ROS_DOMAIN_ID=1）"},
+         {"GAZEBO_MASTER_URI"}},
+        {place(9, 232),
+         {{Shared::port, one}, {Shared::domain, one}},
+         {"（进程 4242，项目文件夹 /home/alice/arena）正在使用仿真端口 9（GAZEBO_MASTER_URI "
+          "http://localhost:9）和 DDS 域 232（ROS_DOMAIN_ID=232）。",
+          "GAZEBO_MASTER_URI=http://localhost:10）和 DDS 域（例如 ROS_DOMAIN_ID=231）"},
+         {}},
+        {place(65535, 3),
+         {{Shared::port, one}, {Shared::domain, two}},
+         {"进程 4242", "进程 4343", "GAZEBO_MASTER_URI=http://localhost:65534"},
+         {}},
+        // A holder that has not said who it is (or names a process that has ended).
+        {unset, {{Shared::port, {}}}, {"另一个工作站正在使用仿真端口 11345"}, {"进程"}},
+        {unset, {{Shared::port, {7, ""}}}, {"（进程 7，项目文件夹 未知）"}, {}},
+    };
+    for (const Row& row : rows) {
+        const QString text = station::refusal_text(row.at, row.conflicts);
+        for (const QString& part : row.says)
+            EXPECT_TRUE(text.contains(part)) << part.toStdString() << "\n" << text.toStdString();
+        for (const QString& part : row.not_said)
+            EXPECT_FALSE(text.contains(part)) << part.toStdString() << "\n" << text.toStdString();
+    }
+}
+
+// The place comes from GAZEBO_MASTER_URI as the simulator reads it and from ROS_DOMAIN_ID as
+// the node reads it; a value that either would refuse stops the start with its own message.
+// TMPDIR does not move the lock folder.
+TEST(StationLock, PlaceOfTheStationFromItsVariables) {
+    QTemporaryDir dir;
+    qputenv("ARENA_TEST_ONLY_LOCK_DIR", dir.path().toLocal8Bit());
+    qputenv("GAZEBO_MASTER_URI", "http://localhost:23456/");
+    qunsetenv("ROS_DOMAIN_ID");
+    station::StationLock lock;
+    EXPECT_FALSE(station::claim_station(lock));
+    EXPECT_TRUE(QFile::exists(station::port_lock_file(dir.path(), 23456)));
+    EXPECT_TRUE(QFile::exists(station::domain_lock_file(dir.path(), 0)));
+
+    struct Row {
+        const char* uri;
+        const char* domain;  // nullptr: unset
+        const char* says;
+    };
+    const Row rows[] = {
+        {"http://localhost:23456/", "7",
+         "仿真端口 23456（GAZEBO_MASTER_URI http://localhost:23456/）"},
+        {"http://localhost:23457", "", "DDS 域 0（ROS_DOMAIN_ID 未设置，即 0）"},
+        {"http://localhost:23457", nullptr, "DDS 域 0（ROS_DOMAIN_ID 未设置，即 0）"},
+        {"ftp://x", "1", "GAZEBO_MASTER_URI=\"ftp://x\" does not use http"},
+        {"http://localhost:23457", "abc", "ROS_DOMAIN_ID \"abc\" is not a whole number"},
+        {"http://localhost:23457", "233", "ROS_DOMAIN_ID \"233\" is not a whole number"},
+    };
+    for (const Row& row : rows) {
+        qputenv("GAZEBO_MASTER_URI", row.uri);
+        if (row.domain)
+            qputenv("ROS_DOMAIN_ID", row.domain);
+        else
+            qunsetenv("ROS_DOMAIN_ID");
+        station::StationLock other;
+        const auto refused = station::claim_station(other);
+        ASSERT_TRUE(refused) << row.uri;
+        EXPECT_TRUE(refused->contains(row.says)) << refused->toStdString();
+    }
+    qunsetenv("GAZEBO_MASTER_URI");
+    qunsetenv("ROS_DOMAIN_ID");
+
+    qunsetenv("ARENA_TEST_ONLY_LOCK_DIR");
+    qputenv("TMPDIR", dir.path().toLocal8Bit());
+    EXPECT_EQ(station::lock_folder().toStdString(), station::machine_lock_folder());
+    EXPECT_TRUE(station::machine_lock_folder() == "/run/lock" ||
+                station::machine_lock_folder() == "/tmp");
+    qunsetenv("TMPDIR");
+}

@@ -1,0 +1,176 @@
+// The station program as a whole: its argument, a failed start-up, and shutdown.
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <cstring>
+#include "../../support/child_death.h"
+#include "../../support/test_env.h"
+
+namespace {
+
+struct Outcome {
+    int status = -1;
+    QString out, err;
+};
+
+class Program : public testing::Test {
+protected:
+    Outcome run(const QString& program, const QStringList& args,
+                const QProcessEnvironment& env = QProcessEnvironment::systemEnvironment()) {
+        QProcess p;
+        p.setWorkingDirectory(dir.path());
+        p.setProcessEnvironment(env);
+        test_support::die_with_test(p);
+        p.start(program, args);
+        EXPECT_TRUE(p.waitForStarted());
+        if (!p.waitForFinished(60000)) {
+            p.kill();
+            p.waitForFinished();
+            ADD_FAILURE() << "the program did not end";
+        }
+        return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1,
+                QString::fromUtf8(p.readAllStandardOutput()),
+                QString::fromUtf8(p.readAllStandardError())};
+    }
+    static QString bin(const char* name) {
+        return test_support::arena_qenv("ARENA_BIN_DIR") + "/" + name;
+    }
+    void copy_config() {
+        QFile::copy(test_support::arena_qenv("ARENA_SOURCE_DIR") + "/config.ini",
+                    dir.filePath("config.ini"));
+    }
+    QTemporaryDir dir;
+};
+
+TEST_F(Program, WrongArgumentsGiveUsageAndNoWindow) {
+    copy_config();
+    const QList<QStringList> wrong = {{}, {""}, {"alice", "bob"}, {"-style", "fusion"}};
+    for (const QStringList& args : wrong) {
+        const Outcome r = run(bin("arena"), args);
+        EXPECT_EQ(r.status, 2) << args.join(' ').toStdString();
+        EXPECT_TRUE(r.err.contains("usage: ") && r.err.contains(" USERNAME"))
+            << r.err.toStdString();
+        EXPECT_TRUE(r.out.isEmpty());
+    }
+}
+
+// The loader looks for the programs' libraries in fixed folders only: a library file put
+// into the project folder is never loaded.
+TEST_F(Program, LibrariesAreNotLookedForInTheWorkingDirectory) {
+    copy_config();
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("LD_DEBUG", "libs");  // the loader names every file that it tries
+    const QList<QPair<const char*, QStringList>> runs = {{"arena", {}}, {"worldbuild", {"--help"}}};
+    for (const auto& [program, args] : runs) {
+        const Outcome r = run(bin(program), args, env);
+        EXPECT_TRUE(r.err.contains("trying file=")) << program << ": the loader said nothing";
+        for (const QString& line : r.err.split('\n')) {
+            const int at = line.indexOf("trying file=");
+            if (at < 0) continue;
+            EXPECT_TRUE(line.mid(at + 12).startsWith('/')) << program << ": " << line.toStdString();
+        }
+    }
+}
+
+TEST_F(Program, FailedStartUpIsShownAndEndsWithError) {
+    const Outcome r = run(bin("station_probe"), {"alice"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_TRUE(
+        r.err.contains("arena: start-up failed: cannot read the settings file ./config.ini"))
+        << r.err.toStdString();
+    EXPECT_TRUE(
+        r.out.startsWith("INFO 启动失败|工作站无法启动：\ncannot read the settings file "
+                         "./config.ini"))
+        << r.out.toStdString();
+}
+
+// A simulator address or a DDS domain that the station's programs would refuse stops the
+// start before the window, with the value's own words.
+TEST_F(Program, WrongSimulatorAddressOrDomainIsRefused) {
+    copy_config();
+    const QList<QPair<const char*, const char*>> wrong = {
+        {"GAZEBO_MASTER_URI", "GAZEBO_MASTER_URI=\"ftp://x\" does not use http"},
+        {"ROS_DOMAIN_ID", "ROS_DOMAIN_ID \"x1\" is not a whole number from 0 to 232"}};
+    for (const auto& [variable, says] : wrong) {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("PROBE_SCRIPT", "ready");
+        env.insert(variable, QString(variable) == "ROS_DOMAIN_ID" ? "x1" : "ftp://x");
+        const Outcome r = run(bin("station_probe"), {"alice"}, env);
+        EXPECT_EQ(r.status, 1) << variable;
+        EXPECT_TRUE(r.out.startsWith(
+            QString("INFO 启动失败|环境变量的值不可用，工作站没有启动：\n") + says))
+            << r.out.toStdString();
+        EXPECT_FALSE(r.out.contains("READY"));
+        EXPECT_TRUE(r.err.contains("arena: start-up refused: ")) << r.err.toStdString();
+    }
+}
+
+TEST_F(Program, ShutdownEndsCleanlyAndLeavesTheEditor) {
+    copy_config();
+    QFile script(dir.filePath("debug.py"));
+    ASSERT_TRUE(script.open(QIODevice::WriteOnly));
+    script.write(
+        "import os, sys, time\n"
+        "open('debug.py.args', 'w').write(str(os.getpid()))\n"
+        "time.sleep(120)\n");
+    script.close();
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("PATH", test_support::arena_qenv("ARENA_SOURCE_DIR") +
+                           "/platform/testbin:" + env.value("PATH"));
+    env.insert("TESTBIN_LOG", dir.filePath("testbin.log"));
+    env.insert("TESTBIN_CODE_SECONDS", "120");
+    env.insert("TESTBIN_CODE_PIDFILE", dir.filePath("code.pid"));
+    env.insert("PROBE_OPEN_FILE", dir.filePath("debug.py"));
+    env.insert("PROBE_SCRIPT", "shutdown");
+    const Outcome r = run(bin("station_probe"), {"alice"}, env);
+
+    auto pid_in = [&](const char* name) {
+        QFile f(dir.filePath(name));
+        return f.open(QIODevice::ReadOnly) ? f.readAll().trimmed().toLongLong() : 0;
+    };
+    const qint64 editor = pid_in("code.pid");
+    const qint64 debug = pid_in("debug.py.args");
+    const bool editor_alive = editor > 0 && ::kill(editor, 0) == 0;
+    if (editor > 0) ::kill(editor, SIGKILL);
+    if (debug > 0) ::kill(debug, SIGKILL);
+
+    EXPECT_EQ(r.status, 0) << r.err.toStdString();
+    EXPECT_FALSE(r.err.contains("QThread")) << r.err.toStdString();
+    EXPECT_FALSE(r.err.contains("Destroyed while")) << r.err.toStdString();
+    EXPECT_TRUE(editor_alive);
+    EXPECT_GT(debug, 0);
+    EXPECT_NE(::kill(debug, 0), 0);  // the debugging program ended with the station
+}
+
+TEST_F(Program, InterruptAndTerminateCloseTheWindow) {
+    copy_config();
+    for (int number : {SIGINT, SIGTERM}) {
+        QProcess p;
+        p.setWorkingDirectory(dir.path());
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("PROBE_SCRIPT", "ready");
+        p.setProcessEnvironment(env);
+        p.start(bin("station_probe"), {"alice"});
+        ASSERT_TRUE(p.waitForStarted());
+        QByteArray out;
+        while (!out.contains("READY") && p.waitForReadyRead(60000))
+            out += p.readAllStandardOutput();
+        ASSERT_TRUE(out.contains("READY")) << strsignal(number);
+        ASSERT_EQ(::kill(pid_t(p.processId()), number), 0);
+        const bool ended = p.waitForFinished(60000);
+        if (!ended) p.kill(), p.waitForFinished();
+        const QString err = QString::fromUtf8(p.readAllStandardError());
+        EXPECT_TRUE(ended) << strsignal(number);
+        EXPECT_EQ(p.exitStatus(), QProcess::NormalExit) << strsignal(number);
+        EXPECT_EQ(p.exitCode(), 0) << err.toStdString();
+        EXPECT_TRUE(err.contains(QString("arena: %1: closing the station").arg(strsignal(number))))
+            << err.toStdString();
+    }
+}
+
+}  // namespace

@@ -1,0 +1,282 @@
+// Several real stations on one machine: a second one on the simulator port or the DDS domain
+// of a running station does not start and names the first and what they share; one on
+// another port and domain starts; once the first has ended (killed, with its simulator still
+// running), its port and domain are free again; a station that ends removes its lock files;
+// the lock folder is the machine's whatever TMPDIR says, and one that cannot be used is said.
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QTcpServer>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <sys/prctl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <memory>
+#include <vector>
+
+#include "../../support/process_tree.h"
+#include "dds_domain.h"
+#include "maze/display.h"
+#include "maze/generate.h"
+#include "window/lock_file.h"
+
+namespace {
+
+QString source(const QString& p) { return qEnvironmentVariable("ARENA_SOURCE_DIR") + "/" + p; }
+
+int free_port() {
+    QTcpServer probe;
+    probe.listen(QHostAddress::LocalHost, 0);
+    return probe.serverPort();
+}
+
+QByteArray read_file(const QString& path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+class SecondStation : public testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        // What a killed station leaves running becomes this process's child, to be ended.
+        prctl(PR_SET_CHILD_SUBREAPER, 1);
+        testsupport::test_domain();
+    }
+
+    void TearDown() override {
+        for (auto& s : stations) {
+            if (s->state() != QProcess::NotRunning) {
+                s->kill();
+                s->waitForFinished(10000);
+            }
+        }
+        for (qint64 pid : left) {
+            if (pid <= 0) continue;
+            ::kill(pid_t(pid), SIGKILL);
+            ::waitpid(pid_t(pid), nullptr, 0);
+        }
+    }
+
+    // A project folder with the settings and the pictures; with `simulator`, also the worlds
+    // and the robot model that a simulator start needs.
+    QString project(const QString& name, bool simulator = false) {
+        const QString folder = dir.filePath(name);
+        QDir().mkpath(folder + "/statics");
+        QFile::copy(source("config.ini"), folder + "/config.ini");
+        for (const QString& png : QDir(source("statics")).entryList({"*.png"}))
+            QFile::copy(source("statics/" + png), folder + "/statics/" + png);
+        if (simulator) {
+            QDir().mkpath(folder + "/models");
+            QDir().mkpath(folder + "/world");
+            QFile::copy(source("models/micromouse.urdf"), folder + "/models/micromouse.urdf");
+            generate::Generate world;
+            world.generate_all(
+                display::Display(
+                    (qEnvironmentVariable("ARENA_MAZES_DIR") + "/88.ZLN").toStdString())
+                    .wallinfo());
+            for (const char* level : {"primary", "junior", "senior", "college", "university"})
+                world.save(QString("%1/world/%2.world").arg(folder, level).toStdString());
+        }
+        return QFileInfo(folder).canonicalFilePath();
+    }
+
+    // The environment of a station with the simulator at `port` on the DDS domain `domain`,
+    // its lock files in this test's folder.
+    QProcessEnvironment place(int port, int domain) {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("PATH", source("platform/testbin") + ":/usr/bin:/bin");
+        env.insert("ARENA_TEST_ONLY_LOCK_DIR", locks());
+        env.insert("GAZEBO_MASTER_URI", QString("http://localhost:%1").arg(port));
+        env.insert("ROS_DOMAIN_ID", QString::number(domain));
+        env.insert("PROBE_SCRIPT", "ready");
+        env.insert("TESTBIN_ROOT", QString::number(qint64(getpid())));
+        env.insert("TESTBIN_LOG", dir.filePath("testbin.log"));
+        return env;
+    }
+    QString locks() {
+        QDir().mkpath(dir.filePath("locks"));
+        return dir.filePath("locks");
+    }
+
+    // The station (its probe build, which prints its information boxes) in `folder`.
+    QProcess& start(const QString& folder, const QProcessEnvironment& env) {
+        stations.push_back(std::make_unique<QProcess>());
+        QProcess& p = *stations.back();
+        p.setProcessEnvironment(env);
+        p.setWorkingDirectory(folder);
+        p.start(qEnvironmentVariable("ARENA_BIN_DIR") + "/station_probe", {"alice"});
+        EXPECT_TRUE(p.waitForStarted(10000));
+        return p;
+    }
+
+    // Waits for `line` on standard output; false when the station ends first.
+    static bool says(QProcess& p, QByteArray& out, const char* line = "READY") {
+        for (int i = 0; i < 2400; ++i) {
+            p.waitForReadyRead(50);
+            out += p.readAllStandardOutput();
+            if (out.contains(line)) return true;
+            if (p.state() == QProcess::NotRunning) return false;
+        }
+        return false;
+    }
+
+    // Ends a station as the user would (SIGTERM closes its window); true when it ended well.
+    static bool end(QProcess& p) {
+        // processId() is 0 once it has ended: no signal to the whole process group.
+        if (p.state() != QProcess::Running || p.processId() <= 0) return false;
+        ::kill(pid_t(p.processId()), SIGTERM);
+        return p.waitForFinished(60000) && p.exitStatus() == QProcess::NormalExit &&
+               p.exitCode() == 0;
+    }
+
+    QTemporaryDir dir;
+    std::vector<std::unique_ptr<QProcess>> stations;
+    QList<qint64> left;  // programs of a killed station, ended at the end
+};
+
+TEST_F(SecondStation, OnThePortOrDomainOfARunningOneRefusesAndNamesWhatIsShared) {
+    const QString one = project("one");
+    const QString two = project("two");
+    const int port = free_port(), other_port = free_port();
+    const int domain = testsupport::test_domain();
+    const testsupport::DomainClaim other_domain(domain + 1);
+    QProcess& first = start(one, place(port, domain));
+    QByteArray out;
+    ASSERT_TRUE(says(first, out)) << out.toStdString()
+                                  << first.readAllStandardError().toStdString();
+
+    const QString holder = QString("INFO 启动失败|另一个工作站（进程 %1，项目文件夹 %2）正在使用")
+                               .arg(first.processId())
+                               .arg(one);
+    const QString on_port =
+        QString("仿真端口 %1（GAZEBO_MASTER_URI http://localhost:%1）").arg(port);
+    const QString on_domain = QString(" DDS 域 %1（ROS_DOMAIN_ID=%1）").arg(domain);
+    struct Row {
+        int port, domain;
+        QString says;
+        const char* change;
+        const char* not_changed;
+    };
+    const Row rows[] = {
+        {port, other_domain.id(), holder + on_port + "。", "GAZEBO_MASTER_URI=", "ROS_DOMAIN_ID="},
+        {other_port, domain, holder + on_domain + "。", "ROS_DOMAIN_ID=", "GAZEBO_MASTER_URI="},
+        {port, domain, holder + on_port + "和" + on_domain + "。", "ROS_DOMAIN_ID=", ""},
+    };
+    for (const Row& row : rows) {
+        QProcess& second = start(two, place(row.port, row.domain));
+        ASSERT_TRUE(second.waitForFinished(60000));
+        EXPECT_EQ(second.exitCode(), 1);
+        const QString said = QString::fromUtf8(second.readAllStandardOutput());
+        const QString err = QString::fromUtf8(second.readAllStandardError());
+        EXPECT_FALSE(said.contains("READY")) << said.toStdString();
+        EXPECT_TRUE(said.contains(row.says)) << said.toStdString();
+        EXPECT_TRUE(said.contains(row.change)) << said.toStdString();
+        if (*row.not_changed) {
+            EXPECT_FALSE(said.contains(row.not_changed)) << said.toStdString();
+        }
+        EXPECT_TRUE(err.contains("start-up refused")) << err.toStdString();
+        EXPECT_EQ(first.state(), QProcess::Running);
+    }
+
+    // Another port and another domain: no conflict.
+    QProcess& third = start(two, place(other_port, other_domain.id()));
+    QByteArray third_out;
+    EXPECT_TRUE(says(third, third_out)) << third_out.toStdString();
+
+    // The first one killed: its lock files are left, its locks are not.
+    ASSERT_GT(first.processId(), 0);
+    ASSERT_EQ(::kill(pid_t(first.processId()), SIGKILL), 0);
+    ASSERT_TRUE(first.waitForFinished(30000));
+    EXPECT_EQ(QDir(locks()).entryList(QDir::Files).size(), 4);
+    QProcess& again = start(two, place(port, domain));
+    QByteArray again_out;
+    EXPECT_TRUE(says(again, again_out)) << again_out.toStdString();
+
+    // Stations that end remove their lock files.
+    EXPECT_TRUE(end(third));
+    EXPECT_TRUE(end(again));
+    EXPECT_EQ(QDir(locks()).entryList(QDir::Files), QStringList());
+}
+
+// A station killed while its simulator runs: the simulator holds no lock of it, so a new
+// station on the same port and domain starts.
+TEST_F(SecondStation, KilledWhileItsSimulatorRunsLeavesItsPlaceFree) {
+    const QString folder = project("one", true);
+    const QProcessEnvironment env = place(free_port(), testsupport::test_domain());
+    QProcessEnvironment simulate = env;
+    simulate.insert("PROBE_SCRIPT", "simulate");
+    QProcess& first = start(folder, simulate);
+    QByteArray out;
+    ASSERT_TRUE(says(first, out, "SIMULATING"))
+        << out.toStdString() << first.readAllStandardError().toStdString();
+    left = test_support::descendants_of(first.processId());
+    qint64 simulator = 0;
+    for (qint64 pid : left)
+        if (test_support::name_of(pid) == "gzserver") simulator = pid;
+    ASSERT_GT(simulator, 0);
+
+    ASSERT_GT(first.processId(), 0);
+    ASSERT_EQ(::kill(pid_t(first.processId()), SIGKILL), 0);
+    ASSERT_TRUE(first.waitForFinished(30000));
+    QProcess& again = start(folder, env);
+    QByteArray again_out;
+    EXPECT_TRUE(says(again, again_out))
+        << again_out.toStdString() << again.readAllStandardError().toStdString();
+    EXPECT_EQ(::kill(pid_t(simulator), 0), 0) << "the simulator ended with its station";
+    EXPECT_TRUE(end(again));
+}
+
+// Without the tests' folder the locks are in the machine's lock folder, whatever TMPDIR
+// says (this test's own port and domain meet no station that someone runs here); a lock
+// folder that cannot be used is said, and the station starts without its locks.
+TEST_F(SecondStation, LockFolderIsTheMachinesOrSaidUnusable) {
+    const QString one = project("one");
+    const QString two = project("two");
+    const int domain = testsupport::test_domain();
+    const int port = 23000 + domain;
+    const QString machine = QString::fromStdString(station::machine_lock_folder());
+    const QString port_file = QString("%1/arena-simulator-%2.lock").arg(machine).arg(port);
+    const QString domain_file = QString("%1/arena-domain-%2.lock").arg(machine).arg(domain);
+    QProcessEnvironment env = place(port, domain);
+    env.remove("ARENA_TEST_ONLY_LOCK_DIR");
+    env.insert("TMPDIR", dir.filePath("one"));
+    QProcess& first = start(one, env);
+    QByteArray out;
+    ASSERT_TRUE(says(first, out)) << out.toStdString()
+                                  << first.readAllStandardError().toStdString();
+    const QByteArray holder = QByteArray::number(first.processId()) + "\n" + one.toUtf8() + "\n";
+    EXPECT_EQ(read_file(port_file), holder);
+    EXPECT_EQ(read_file(domain_file), holder);
+
+    env.insert("TMPDIR", dir.filePath("two"));
+    QProcess& second = start(two, env);
+    ASSERT_TRUE(second.waitForFinished(60000));
+    EXPECT_EQ(second.exitCode(), 1);
+    EXPECT_TRUE(second.readAllStandardOutput().contains("INFO 启动失败|另一个工作站"));
+    EXPECT_TRUE(end(first));
+    EXPECT_FALSE(QFile::exists(port_file));
+    EXPECT_FALSE(QFile::exists(domain_file));
+
+    QProcessEnvironment unusable = place(port, domain);
+    unusable.insert("ARENA_TEST_ONLY_LOCK_DIR", dir.filePath("missing"));
+    QProcess& third = start(two, unusable);
+    QByteArray third_out;
+    EXPECT_TRUE(says(third, third_out)) << third_out.toStdString();
+    const QString said = QString::fromUtf8(third_out);
+    EXPECT_TRUE(
+        said.contains(QString("INFO 锁文件不可用|工作站的锁文件不可用：\ncannot make the lock "
+                              "file %1/arena-simulator-%2.lock: No such file or directory")
+                          .arg(dir.filePath("missing"))
+                          .arg(port)))
+        << said.toStdString();
+    EXPECT_TRUE(said.contains("本工作站照常启动")) << said.toStdString();
+    EXPECT_TRUE(end(third));
+}
+
+}  // namespace
