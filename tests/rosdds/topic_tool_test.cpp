@@ -281,6 +281,15 @@ TEST_F(TopicTool, WritersThatCycloneRejectsLeaveStandardErrorShort) {
 }
 
 TEST_F(TopicTool, MistakesEndWithAMessageAndStatusTwo) {
+    // Nine levels of aliases, each repeating the one before nine times: 9^9 values.
+    QString laughs = "{data: x, l0: &l0 [lol, lol, lol, lol, lol, lol, lol, lol, lol]";
+    for (int level = 1; level < 9; ++level) {
+        const QString before = QString("*l%1").arg(level - 1);
+        laughs += QString(", l%1: &l%1 [%2").arg(level).arg(before);
+        for (int i = 1; i < 9; ++i) laughs += ", " + before;
+        laughs += "]";
+    }
+    laughs += "}";
     const std::pair<QStringList, const char*> cases[] = {
         {{}, "a command is missing"},
         {{"list"}, "unknown command \"list\""},
@@ -288,6 +297,8 @@ TEST_F(TopicTool, MistakesEndWithAMessageAndStatusTwo) {
         {{"echo", "/x", "std_msgs/msg/Strin"}, "unknown message type \"std_msgs/msg/Strin\""},
         {{"pub", "/x", "std_msgs/msg/String", "data:", "a"}, "too many arguments"},
         {{"pub", "/x", "std_msgs/msg/String", "{dat: a}"}, "no field dat"},
+        {{"pub", "/x", "std_msgs/msg/String", laughs},
+         "with their aliases (*name) written out they would be more than 1048576 characters"},
         {{"pub", "-r", "0", "/x", "std_msgs/msg/String"}, "--rate needs"},
         {{"pub", "-t", "x", "/x", "std_msgs/msg/String"}, "-t needs a whole number"},
         {{"echo", "--bogus", "/x", "std_msgs/msg/String"}, "unknown option --bogus"},

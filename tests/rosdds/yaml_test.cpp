@@ -156,6 +156,47 @@ TEST(YamlValues, MistakesAreNamed) {
     EXPECT_NE(e.find("exactly 36 values, not 2"), std::string::npos) << e;
 }
 
+// Nine levels of aliases, each repeating the one before nine times ("billion laughs"): 360
+// bytes that would be 9^9 values written out.
+std::string laughs(int levels, const std::string& first) {
+    std::string text = "{data: x, l0: &l0 " + first;
+    for (int level = 1; level < levels; ++level) {
+        const std::string before = "*l" + std::to_string(level - 1);
+        text += ", l" + std::to_string(level) + ": &l" + std::to_string(level) + " [" + before;
+        for (int i = 1; i < 9; ++i) text += ", " + before;
+        text += "]";
+    }
+    return text + "}";
+}
+
+TEST(YamlValues, AliasesAreWrittenOutWithinABound) {
+    auto t = message_from_yaml<geometry_msgs::msg::Twist>("{linear: &v {x: 0.5}, angular: *v}");
+    EXPECT_EQ(t.linear.x, 0.5);
+    EXPECT_EQ(t.angular.x, 0.5);
+    auto s =
+        message_from_yaml<sensor_msgs::msg::LaserScan>("{ranges: &r [1.0, 2.0], intensities: *r}");
+    EXPECT_EQ(s.intensities, (std::vector<float>{1.0f, 2.0f}));
+    // Many values, or a long text, repeated by aliases until they are too large.
+    const std::string too_large[] = {
+        laughs(9, "[lol, lol, lol, lol, lol, lol, lol, lol, lol]"),
+        laughs(5, "'" + std::string(4000, 'x') + "'"),
+        laughs(20, "[]"),
+    };
+    for (const std::string& text : too_large) {
+        std::string e = error_of([&] { message_from_yaml<std_msgs::msg::String>(text); });
+        EXPECT_NE(e.find("cannot read the values: with their aliases (*name) written out they "
+                         "would be more than 1048576 characters long; write the values with "
+                         "fewer aliases"),
+                  std::string::npos)
+            << text.size() << " bytes: " << e;
+    }
+    // The longest values that a command line takes (128 KiB an argument) are read whole.
+    std::string ranges = "{ranges: [0";
+    while (ranges.size() < 128 * 1024 - 4) ranges += ",0";
+    EXPECT_EQ(message_from_yaml<sensor_msgs::msg::LaserScan>(ranges + "]}").ranges.size(),
+              ranges.size() / 2 - 4);
+}
+
 TEST(YamlPrint, StringsAreQuotedOnlyWhereYamlNeedsIt) {
     const std::pair<const char*, const char*> cases[] = {
         {"hello", "hello"},

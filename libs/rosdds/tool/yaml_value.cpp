@@ -51,36 +51,60 @@ int line_indented_with_tab(const std::string& text) {
     return 0;
 }
 
-YamlValue from_node(const YAML::Node& node) {
-    YamlValue v;
-    switch (node.Type()) {
-        case YAML::NodeType::Scalar:
-            v.kind = YamlValue::Kind::Scalar;
-            v.text = node.Scalar();
-            // yaml-cpp tags plain scalars "?" and quoted ones "!".
-            v.quoted = node.Tag() == "!";
-            break;
-        case YAML::NodeType::Sequence:
-            v.kind = YamlValue::Kind::List;
-            for (const YAML::Node& item : node) v.list.push_back(from_node(item));
-            break;
-        case YAML::NodeType::Map:
-            v.kind = YamlValue::Kind::Map;
-            for (const auto& entry : node) {
-                if (entry.first.IsNull())
-                    throw YamlError("cannot read the values" + place(entry.first.Mark()) +
-                                    ": a key is missing");
-                if (!entry.first.IsScalar())
-                    throw YamlError("cannot read the values" + place(entry.first.Mark()) +
-                                    ": a key must be a field name");
-                v.map.emplace_back(entry.first.Scalar(), from_node(entry.second));
-            }
-            break;
-        default:
-            break;
+// The values read, with every alias (*name) written out: their size is counted as they are
+// built, each value as one character and a scalar as its text, so that aliases of aliases cannot
+// make them grow without bound. Values written without aliases are not larger than their text,
+// and a command line's argument is at most 128 KiB.
+class ValueBuilder {
+public:
+    YamlValue from_node(const YAML::Node& node) {
+        count(1);
+        YamlValue v;
+        switch (node.Type()) {
+            case YAML::NodeType::Scalar:
+                count(node.Scalar().size());
+                v.kind = YamlValue::Kind::Scalar;
+                v.text = node.Scalar();
+                // yaml-cpp tags plain scalars "?" and quoted ones "!".
+                v.quoted = node.Tag() == "!";
+                break;
+            case YAML::NodeType::Sequence:
+                v.kind = YamlValue::Kind::List;
+                for (const YAML::Node& item : node) v.list.push_back(from_node(item));
+                break;
+            case YAML::NodeType::Map:
+                v.kind = YamlValue::Kind::Map;
+                for (const auto& entry : node) {
+                    if (entry.first.IsNull())
+                        throw YamlError("cannot read the values" + place(entry.first.Mark()) +
+                                        ": a key is missing");
+                    if (!entry.first.IsScalar())
+                        throw YamlError("cannot read the values" + place(entry.first.Mark()) +
+                                        ": a key must be a field name");
+                    count(entry.first.Scalar().size());
+                    v.map.emplace_back(entry.first.Scalar(), from_node(entry.second));
+                }
+                break;
+            default:
+                break;
+        }
+        return v;
     }
-    return v;
-}
+
+private:
+    static constexpr std::size_t kMost = std::size_t(1) << 20;
+
+    void count(std::size_t n) {
+        size_ += n;
+        if (size_ > kMost)
+            throw YamlError(
+                "cannot read the values: with their aliases (*name) written out they "
+                "would be more than " +
+                std::to_string(kMost) + " characters long; write the values with fewer aliases");
+    }
+
+    std::size_t size_ = 0;
+};
 
 bool reads_as_number(const std::string& s) {
     if (s.empty()) return false;
@@ -126,7 +150,7 @@ YamlValue parse_yaml(const std::string& text) {
     if (root.IsScalar())
         throw YamlError("cannot read the values" + place(root.Mark()) +
                         ": expected key: value, like \"data: hello\"");
-    return from_node(root);
+    return ValueBuilder().from_node(root);
 }
 
 std::string yaml_string(const std::string& s) {
