@@ -51,6 +51,7 @@ struct Viewer : test_support::TestProcess {
 
 struct Geometry {
     int x = -1, y = -1, width = 0, height = 0;
+    bool viewable = false;  // mapped, and so are its ancestors
 };
 
 // The window's place and size as the X server has them, from xwininfo.
@@ -64,7 +65,7 @@ bool window_geometry(const char* name, Geometry& g) {
         return m.hasMatch() ? m.captured(1).toInt() : -1;
     };
     g = {number("Absolute upper-left X"), number("Absolute upper-left Y"), number("Width"),
-         number("Height")};
+         number("Height"), out.contains("Map State: IsViewable")};
     return g.width > 0;
 }
 
@@ -131,6 +132,29 @@ TEST(ViewerPrograms, OverheadCameraAtTheTopLeft) {
 TEST(ViewerPrograms, RobotCameraBesideIt) {
     expect_viewer_shows("robotcam_node", "camera_urdf", testsupport::test_domain(),
                         "/camera_urdf/image_raw", 850, 0);
+}
+
+// Before any camera publishes, each viewer's window is on the screen at its place.
+TEST(ViewerPrograms, WindowsArePlacedBeforeTheFirstFrame) {
+    const struct {
+        const char* program;
+        const char* window;
+        int x, y;
+    } viewers[] = {{"overheadcam_node", "camera_world", 0, 0},
+                   {"robotcam_node", "camera_urdf", 850, 0}};
+    for (const auto& v : viewers) {
+        Viewer viewer(v.program, testsupport::test_domain());
+        ASSERT_TRUE(viewer.started());
+        Geometry g;
+        EXPECT_TRUE(test_support::wait_for([&] {
+            return window_geometry(v.window, g) && g.viewable && g.x == v.x;
+        })) << v.program
+            << ": no window " << v.window << " on the screen (at " << g.x << ", " << g.y
+            << ", viewable " << g.viewable << ") " << viewer.err();
+        EXPECT_EQ(g.y, v.y) << v.program;
+        save_screen(std::string(v.program) + "_before_frames.png");
+        EXPECT_TRUE(viewer.running()) << v.program;
+    }
 }
 
 TEST(ViewerPrograms, FrameThatCannotBeShownEndsTheViewer) {

@@ -119,7 +119,13 @@ TEST(RobotCameraViewer, ShowsFramesAndStopsForGoodWhenClosed) {
         run_viewer<cameras::Camera_urdf>(testsupport::test_domain(), [](const auto&, const auto&) {
             Camera cam("/camera_urdf/image_raw");
             ASSERT_TRUE(cam.pub->wait_for_subscriptions(1, 20s));
-            EXPECT_TRUE(picture::windowExists("camera_urdf"));  // made before the first frame
+            // Made, shown and placed before the first frame.
+            EXPECT_TRUE(picture::windowExists("camera_urdf"));
+            EXPECT_TRUE(picture::windowVisible("camera_urdf"));
+            int x0 = -1, y0 = -1;
+            EXPECT_TRUE(picture::windowPosition("camera_urdf", x0, y0));
+            EXPECT_EQ(x0, 850);
+            EXPECT_EQ(y0, 0);
 
             cv::Mat red = solid(320, 240, {0, 0, 255});
             cam.pub->publish(rgb8_frame(red));

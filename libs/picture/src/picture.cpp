@@ -186,7 +186,12 @@ void showImpl(const std::string& name, const QImage& image) {
 }  // namespace
 
 void namedWindow(const std::string& name) {
-    onGui([name] { registry().get(name); });
+    onGui([name] {
+        Registry& r = registry();
+        PictureWindow* w = r.get(name);
+        if (!w->isVisible()) w->show();
+        r.syncShadow(name, w);
+    });
 }
 
 void imshow(const std::string& name, const cv::Mat& img) {

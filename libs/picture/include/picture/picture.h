@@ -14,7 +14,7 @@ class QImage;
 
 namespace picture {
 
-// Makes the window if it does not exist yet (hidden until the first imshow).
+// Makes the window if it does not exist yet and shows it, empty until the first imshow.
 void namedWindow(const std::string& name);
 
 // Shows a copy of `img` (8-bit, 1, 3 or 4 channels, BGR order) in the window, making it if needed.
