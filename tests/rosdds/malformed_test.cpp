@@ -25,6 +25,7 @@
 #include <cstdint>
 #include <cstring>
 #include <functional>
+#include <iterator>
 #include <string>
 #include <vector>
 #include "dds_domain.h"
@@ -159,6 +160,11 @@ std::vector<Bytes> cut_samples(const Bytes& whole) {
         all.emplace_back(whole.begin(), whole.begin() + n);
     return all;
 }
+// Encapsulations other than plain CDR: parameter lists (02, 03); 04 and 05, for which Cyclone
+// rejects the whole packet when it comes over the network (here, in one process, the library
+// gets them); XCDR2 delimited and parameter lists (08 to 0b); and one whose first byte is not 0.
+constexpr std::uint8_t kOtherIds[] = {0x02, 0x03, 0x04, 0x05, 0x08, 0x09, 0x0a, 0x0b};
+constexpr std::size_t kOtherEncapsulations = std::size(kOtherIds) + 1;
 std::vector<Bytes> other_samples(const Bytes& whole) {
     std::vector<Bytes> all;
     for (std::size_t at = 4; at + 4 <= whole.size(); at += 4) {
@@ -167,7 +173,7 @@ std::vector<Bytes> other_samples(const Bytes& whole) {
         b[at + (whole[1] & 1 ? 0 : 3)] = 0xf0;
         all.push_back(std::move(b));
     }
-    for (std::uint8_t id : {0x02, 0x03, 0x08, 0x09, 0x0a, 0x0b}) {
+    for (std::uint8_t id : kOtherIds) {
         Bytes b = whole;
         b[1] = id;
         all.push_back(std::move(b));
@@ -256,7 +262,11 @@ Row row(const char* name, M msg, const dds_topic_descriptor_t& desc,
                 } else {
                     EXPECT_EQ(dropped + got.other + got.whole, samples.size() + wholes);
                     EXPECT_GE(got.whole, wholes);
-                    EXPECT_GE(dropped, 7u);  // the other encapsulations at least
+                    // Each sample of another encapsulation, for that reason.
+                    std::size_t encapsulations = 0;
+                    for (const std::string& why : reasons)
+                        if (why.find(" is not plain CDR") != std::string::npos) ++encapsulations;
+                    EXPECT_EQ(encapsulations, kOtherEncapsulations);
                 }
             }};
 }
