@@ -102,7 +102,7 @@ void Mydemo::timer_startsignal_handle(int flag, double at) {
 
 void Mydemo::timer_update() {
     common::guard("timer_update", [&] {
-        plot_show_waiting_step();
+        live_plots.show_waiting_step();
         if (timer_clock.state() != contest::ContestClock::State::timing) return;
         const auto result = timer_clock.tick(timer_totaltime_limit);
         timer_label_totaltime->setText(station::timer_text(timer_clock.total_time()));
@@ -121,7 +121,7 @@ void Mydemo::timer_update() {
 
 void Mydemo::timer_stop() {
     timer_timer->stop();
-    plot_show_waiting_step();
+    live_plots.show_waiting_step();
     ros_mouse_speed_timer->stop();
     timer_clock.stop();
 }

@@ -2,44 +2,11 @@
 // the mouse and a check box per curve.
 #include <QCheckBox>
 
-#include <algorithm>
-
 #include "common/guard.h"
 #include "menus/form_texts.h"
 #include "sim_link/plot_paint.h"
 #include "telemetry/plot_data.h"
 #include "window/mydemo.h"
-
-namespace {
-using History = telemetry::PlotHistory;
-
-// The six channels in channel order.
-std::array<History*, telemetry::plot_channel_count> histories(Mydemo& w) {
-    return {&w.plot_value_l,  &w.plot_value_lf, &w.plot_value_f,
-            &w.plot_value_rf, &w.plot_value_r,  &w.plot_value_yaw};
-}
-
-std::array<QCPGraph**, telemetry::plot_channel_count> curves(Mydemo& w) {
-    return {&w.plot_plotdataitem_l,  &w.plot_plotdataitem_lf, &w.plot_plotdataitem_f,
-            &w.plot_plotdataitem_rf, &w.plot_plotdataitem_r,  &w.plot_plotdataitem_yaw};
-}
-
-std::array<QCheckBox*, telemetry::plot_channel_count> boxes(Mydemo& w) {
-    return {w.plot_cbox_l,  w.plot_cbox_lf, w.plot_cbox_f,
-            w.plot_cbox_rf, w.plot_cbox_r,  w.plot_cbox_yaw};
-}
-
-std::array<double, telemetry::plot_channel_count> latest(Mydemo& w) {
-    return {w.plot_current_l,  w.plot_current_lf, w.plot_current_f,
-            w.plot_current_rf, w.plot_current_r,  w.plot_current_yaw};
-}
-
-// Writes a history into its curve's 50 points in place (keys 0 to 49 stay).
-void show_history(QCPGraph& curve, const History& history) {
-    auto point = curve.data()->begin();
-    for (double value : history) (point++)->value = value;
-}
-}  // namespace
 
 void Mydemo::plot_init() {
     plot_value_init();
@@ -48,13 +15,12 @@ void Mydemo::plot_init() {
     plot_ui_plotview();
 }
 
-void Mydemo::plot_value_init() {
-    for (History* h : histories(*this)) h->fill(0.0);
-}
+void Mydemo::plot_value_init() { live_plots.clear_histories(); }
 
 void Mydemo::plot_signal_init() {
-    for (QCheckBox* box : boxes(*this))
-        connect(box, &QCheckBox::stateChanged, this, &Mydemo::plot_switch);
+    live_plots.find_boxes(*this);
+    for (std::size_t c = 0; c < telemetry::plot_channel_count; ++c)
+        connect(live_plots.box(c), &QCheckBox::stateChanged, this, &Mydemo::plot_switch);
 }
 
 void Mydemo::plot_timer_init() {
@@ -94,19 +60,7 @@ void Mydemo::plot_ui_plotview() {
     plotview->plotLayout()->addElement(0, 0, plot_labelitem);
     plotview->plotLayout()->addElement(1, 0, plot_plotitem);
 
-    QVector<double> keys(int(telemetry::plot_history_length));
-    for (int i = 0; i < keys.size(); ++i) keys[i] = i;
-    const auto all = histories(*this);
-    const auto items = curves(*this);
-    for (std::size_t c = 0; c < telemetry::plot_channel_count; ++c) {
-        const telemetry::PlotChannelInfo& info = telemetry::plot_channel_info(c);
-        auto* curve = new QCPGraph(plot_plotitem->axis(QCPAxis::atBottom),
-                                   plot_plotitem->axis(QCPAxis::atLeft));
-        curve->setPen(QPen(QColor(info.red, info.green, info.blue)));
-        curve->setName(QString::fromLatin1(info.name));
-        curve->setData(keys, QVector<double>(all[c]->begin(), all[c]->end()), true);
-        *items[c] = curve;
-    }
+    live_plots.make_curves(*plot_plotitem);
     plot_vline = new QCPItemStraightLine(plotview);
     plot_vline->setClipAxisRect(plot_plotitem);
     for (QCPItemPosition* end : {plot_vline->point1, plot_vline->point2})
@@ -117,32 +71,16 @@ void Mydemo::plot_ui_plotview() {
     plot_viewbox->follow_items();
     connect(plotview, &QCustomPlot::mouseMove, this,
             [this](QMouseEvent* event) { plot_vline_callback(event->position()); });
+    live_plots.show_in(plotview);
     plotview->replot();
 }
 
 void Mydemo::plot_update() {
     common::guard("plot_update", [&] {
-        const auto values = latest(*this);
-        const auto all = histories(*this);
-        for (std::size_t c = 0; c < telemetry::plot_channel_count; ++c)
-            telemetry::shift_in(*all[c], values[c]);
-        const auto items = curves(*this);
-        for (std::size_t c = 0; c < telemetry::plot_channel_count; ++c)
-            show_history(**items[c], *all[c]);
+        live_plots.step();
         plot_viewbox->follow_items();
-        // While the contest clock runs, its next tick (at most 10 ms away) shows the step, in
-        // the same repaint as the clock's labels; the plot is drawn in that repaint.
-        if (timer_timer && timer_timer->isActive())
-            plot_replot_waits = true;
-        else
-            station::show_plot_changes(plotview);
+        live_plots.show_step(timer_timer && timer_timer->isActive());
     });
-}
-
-void Mydemo::plot_show_waiting_step() {
-    if (!plot_replot_waits) return;
-    plot_replot_waits = false;
-    station::show_plot_changes(plotview);
 }
 
 void Mydemo::plot_vline_callback(const QPointF& pointf) {
@@ -150,15 +88,7 @@ void Mydemo::plot_vline_callback(const QPointF& pointf) {
         const double x = plot_viewbox->axis(QCPAxis::atBottom)->pixelToCoord(pointf.x());
         const auto index = telemetry::readout_index(x);
         if (!index) return;
-        std::array<double, telemetry::plot_channel_count> values{};
-        std::array<bool, telemetry::plot_channel_count> shown{};
-        const auto all = histories(*this);
-        const auto checks = boxes(*this);
-        for (std::size_t c = 0; c < telemetry::plot_channel_count; ++c) {
-            values[c] = all[c]->at(*index);
-            shown[c] = checks[c]->isChecked();
-        }
-        plot_labelitem->setText(QString::fromStdString(telemetry::readout_text(values, shown)));
+        plot_labelitem->setText(QString::fromStdString(live_plots.readout(*index)));
         plot_vline->point1->setCoords(x, 0);
         plot_vline->point2->setCoords(x, 1);
         station::show_plot_changes(plotview);
@@ -167,10 +97,9 @@ void Mydemo::plot_vline_callback(const QPointF& pointf) {
 
 void Mydemo::plot_switch(int flag) {
     common::guard("plot_switch", [&] {
-        const auto checks = boxes(*this);
-        const auto box = std::find(checks.begin(), checks.end(), sender());
-        if (box == checks.end()) return;
-        (*curves(*this)[static_cast<std::size_t>(box - checks.begin())])->setVisible(flag != 0);
+        const auto channel = live_plots.channel_of_box(sender());
+        if (!channel) return;
+        live_plots.curve(*channel)->setVisible(flag != 0);
         station::show_plot_changes(plotview);
     });
 }

@@ -31,6 +31,7 @@
 #include "menus/user_dialogs.h"
 #include "rosdds/rosdds.h"
 #include "settings/settings.h"
+#include "sim_link/live_plots.h"
 #include "sim_link/plot_items.h"
 #include "sim_link/sim_programs.h"
 #include "sim_link/sim_threads.h"
@@ -189,7 +190,6 @@ public:
     void plot_timer_init();
     void plot_ui_plotview();
     void plot_update();
-    void plot_show_waiting_step();  // shows a step that plot_update left to the clock
     void plot_vline_callback(const QPointF& pointf);
     void plot_switch(int flag);
     void plot_ui_cameraview();
@@ -223,8 +223,15 @@ public:
     telemetry::CellEntries cell_entries;
     QTimer cell_wait_timer;
     std::uint64_t cell_events_raised = 0;  // GUI thread: the number of the last entry raised
-    std::atomic<double> plot_current_l{0.0}, plot_current_lf{0.0}, plot_current_f{0.0},
-        plot_current_rf{0.0}, plot_current_r{0.0}, plot_current_yaw{0.0};
+    // The live plots' channels; the plot_current_ to plot_plotdataitem_ members name their
+    // entries.
+    station::LivePlots live_plots;
+    std::atomic<double>&plot_current_l = live_plots.latest(telemetry::plot_l),
+    &plot_current_lf = live_plots.latest(telemetry::plot_lf),
+    &plot_current_f = live_plots.latest(telemetry::plot_f),
+    &plot_current_rf = live_plots.latest(telemetry::plot_rf),
+    &plot_current_r = live_plots.latest(telemetry::plot_r),
+    &plot_current_yaw = live_plots.latest(telemetry::plot_yaw);
     std::atomic<double> position_x{-1.35}, position_y{-1.35};
     std::atomic<double> current_speed_x{0.0}, current_speed_z{0.0};
     telemetry::DroppedReadings ros_drops;
@@ -238,17 +245,22 @@ public:
     // The flag that the next start event carries (the contest reset sets it to 1).
     int timer_startsignal_flag = 1;
 
-    std::array<double, 50> plot_value_l{}, plot_value_lf{}, plot_value_f{}, plot_value_rf{},
-        plot_value_r{}, plot_value_yaw{};
+    const telemetry::PlotHistory &plot_value_l = live_plots.history(telemetry::plot_l),
+                                 &plot_value_lf = live_plots.history(telemetry::plot_lf),
+                                 &plot_value_f = live_plots.history(telemetry::plot_f),
+                                 &plot_value_rf = live_plots.history(telemetry::plot_rf),
+                                 &plot_value_r = live_plots.history(telemetry::plot_r),
+                                 &plot_value_yaw = live_plots.history(telemetry::plot_yaw);
     std::unique_ptr<QTimer> plot_timer;
-    // A step of the plots that waits for the clock's next tick to be shown (plot_update).
-    bool plot_replot_waits = false;
     PlotLabelItem* plot_labelitem = nullptr;  // the plot items belong to `plotview`
     CustomViewbox* plot_viewbox = nullptr;
     CustomViewbox* plot_plotitem = nullptr;  // the view box is the plot item here
-    QCPGraph *plot_plotdataitem_l = nullptr, *plot_plotdataitem_lf = nullptr,
-             *plot_plotdataitem_f = nullptr, *plot_plotdataitem_rf = nullptr,
-             *plot_plotdataitem_r = nullptr, *plot_plotdataitem_yaw = nullptr;
+    QCPGraph* const& plot_plotdataitem_l = live_plots.curve(telemetry::plot_l);
+    QCPGraph* const& plot_plotdataitem_lf = live_plots.curve(telemetry::plot_lf);
+    QCPGraph* const& plot_plotdataitem_f = live_plots.curve(telemetry::plot_f);
+    QCPGraph* const& plot_plotdataitem_rf = live_plots.curve(telemetry::plot_rf);
+    QCPGraph* const& plot_plotdataitem_r = live_plots.curve(telemetry::plot_r);
+    QCPGraph* const& plot_plotdataitem_yaw = live_plots.curve(telemetry::plot_yaw);
     QCPItemStraightLine* plot_vline = nullptr;
 
     std::unique_ptr<Thread_ros> thread_ros;  // stopped first by shutdown

@@ -1,6 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <cctype>
+#include <iterator>
 #include <limits>
+#include <optional>
+#include <string>
 
 #include "telemetry/plot_data.h"
 
@@ -70,6 +74,24 @@ TEST(PlotChannels, NamesAndColours) {
     EXPECT_EQ(plot_channel_info(plot_lf).green, 135);
     EXPECT_STREQ(plot_channel_info(plot_yaw).name, "Yaw");
     EXPECT_THROW(plot_channel_info(6), std::out_of_range);
+}
+
+// Each row agrees with itself: its box is named after its channel, its read-out piece shows
+// its curve's colour and name, and the beam channels read the scan index of their beam.
+TEST(PlotChannels, EachRowAgrees) {
+    const std::optional<std::size_t> beams[] = {340, 270, 180, 90, 20, std::nullopt};
+    ASSERT_EQ(std::size(beams), plot_channel_count);
+    for (std::size_t c = 0; c < plot_channel_count; ++c) {
+        const PlotChannelInfo& row = plot_channels[c];
+        std::string lower = row.name;
+        for (char& ch : lower) ch = char(std::tolower(static_cast<unsigned char>(ch)));
+        EXPECT_EQ(std::string(row.box), "plot_cbox_" + lower);
+        const std::string colour = "color: rgb(" + std::to_string(row.red) + ", " +
+                                   std::to_string(row.green) + ", " + std::to_string(row.blue) +
+                                   ")'>" + row.name + "=";
+        EXPECT_NE(readout_piece(c, 0).find(colour), std::string::npos) << row.name;
+        EXPECT_EQ(row.beam, beams[c]) << row.name;
+    }
 }
 
 TEST(PlotFit, ValueRangeWithAMarginOnBothSides) {

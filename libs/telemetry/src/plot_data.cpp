@@ -9,22 +9,6 @@ namespace telemetry {
 
 namespace {
 
-const PlotChannelInfo channels[plot_channel_count] = {
-    {"L", 255, 0, 0},  {"LF", 255, 135, 80}, {"F", 255, 255, 0},
-    {"RF", 0, 255, 0}, {"R", 0, 255, 255},   {"Yaw", 200, 80, 255},
-};
-
-// The read-out templates up to the value; L and LF have a blank after "10pt;", the others
-// none.
-const char* const readout_heads[plot_channel_count] = {
-    "<span style='font-size: 10pt; color: rgb(255, 0, 0)'>L=",
-    "<span style='font-size: 10pt; color: rgb(255, 135, 80)'>LF=",
-    "<span style='font-size: 10pt;color: rgb(255, 255, 0)'>F=",
-    "<span style='font-size: 10pt;color: rgb(0, 255, 0)'>RF=",
-    "<span style='font-size: 10pt;color: rgb(0, 255, 255)'>R=",
-    "<span style='font-size: 10pt;color: rgb(200, 80, 255)'>Yaw=",
-};
-
 void check_channel(std::size_t channel) {
     if (channel >= plot_channel_count)
         throw std::out_of_range("plot channel " + std::to_string(channel) + " does not exist");
@@ -34,7 +18,7 @@ void check_channel(std::size_t channel) {
 
 const PlotChannelInfo& plot_channel_info(std::size_t channel) {
     check_channel(channel);
-    return channels[channel];
+    return plot_channels[channel];
 }
 
 void shift_in(PlotHistory& history, double latest) {
@@ -49,7 +33,7 @@ std::optional<std::size_t> readout_index(double x) {
 
 std::string readout_piece(std::size_t channel, double value) {
     check_channel(channel);
-    return readout_heads[channel] + common::fixed_text(value, 3) + "</span>";
+    return plot_channels[channel].readout_head + common::fixed_text(value, 3) + "</span>";
 }
 
 std::string readout_text(const std::array<double, plot_channel_count>& values,

@@ -669,9 +669,9 @@ void SimLinkWindowTest::plot_steps_while_the_clock_runs() {
     w.timer_timer->start();
     for (int n = 2; n <= 4; ++n) {
         step(n);
-        QVERIFY(w.plot_replot_waits);
+        QVERIFY(w.live_plots.step_waits());
         QTRY_COMPARE_WITH_TIMEOUT(plot.paints, n, 5000);
-        QVERIFY(!w.plot_replot_waits);
+        QVERIFY(!w.live_plots.step_waits());
         QCOMPARE(w.plot_plotdataitem_l->data()->at(49)->value, double(n));
     }
     QTest::qWait(100);

@@ -2,20 +2,54 @@
 
 #include <array>
 #include <cstddef>
+#include <iterator>
 #include <optional>
 #include <string>
 #include <utility>
 
+#include "telemetry/robot_readings.h"
+
 namespace telemetry {
 
-// The six plot channels, always in this order.
-enum PlotChannel : std::size_t { plot_l, plot_lf, plot_f, plot_rf, plot_r, plot_yaw };
-inline constexpr std::size_t plot_channel_count = 6;
-
+// One plot channel: its curve's name and colour, what it shows, its check box (by object
+// name) and the head of its read-out piece, up to the value.
 struct PlotChannelInfo {
-    const char* name;      // curve name: "L", "LF", "F", "RF", "R", "Yaw"
-    int red, green, blue;  // curve colour
+    const char* name;                 // curve name
+    int red, green, blue;             // curve colour
+    std::optional<std::size_t> beam;  // the scan index of its laser beam; none: the heading
+    const char* box;                  // object name of its check box in the main window form
+    const char* readout_head;         // L and LF have a blank after "10pt;", the others none
 };
+
+// The six plot channels, in channel order. Every per-channel array is sized by this table.
+inline constexpr PlotChannelInfo plot_channels[] = {
+    {"L", 255, 0, 0, beam_index_l, "plot_cbox_l",
+     "<span style='font-size: 10pt; color: rgb(255, 0, 0)'>L="},
+    {"LF", 255, 135, 80, beam_index_lf, "plot_cbox_lf",
+     "<span style='font-size: 10pt; color: rgb(255, 135, 80)'>LF="},
+    {"F", 255, 255, 0, beam_index_f, "plot_cbox_f",
+     "<span style='font-size: 10pt;color: rgb(255, 255, 0)'>F="},
+    {"RF", 0, 255, 0, beam_index_rf, "plot_cbox_rf",
+     "<span style='font-size: 10pt;color: rgb(0, 255, 0)'>RF="},
+    {"R", 0, 255, 255, beam_index_r, "plot_cbox_r",
+     "<span style='font-size: 10pt;color: rgb(0, 255, 255)'>R="},
+    {"Yaw", 200, 80, 255, std::nullopt, "plot_cbox_yaw",
+     "<span style='font-size: 10pt;color: rgb(200, 80, 255)'>Yaw="},
+};
+inline constexpr std::size_t plot_channel_count = std::size(plot_channels);
+
+// The channels by name, as indices into the table.
+enum PlotChannel : std::size_t { plot_l, plot_lf, plot_f, plot_rf, plot_r, plot_yaw };
+static_assert(plot_yaw + 1 == plot_channel_count, "one row of plot_channels for each channel");
+
+constexpr bool plot_channel_rows_complete() {
+    for (const PlotChannelInfo& c : plot_channels)
+        if (!c.name || !c.box || !c.readout_head) return false;
+    return true;
+}
+static_assert(plot_channel_rows_complete(), "a row of plot_channels lacks a text");
+
+// Checked access: throws std::out_of_range for a channel that does not exist.
 const PlotChannelInfo& plot_channel_info(std::size_t channel);
 
 // One history: 50 samples, entry 0 the oldest, entry 49 the newest.
