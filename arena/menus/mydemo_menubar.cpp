@@ -41,9 +41,9 @@ void Mydemo::menubar_ui_init() {
 void Mydemo::menubar_value_init() {
     model_section.clear();
     model_filename.clear();
-    timer_totaltime_limit = 600;
-    timer_touch_limit = 3;
-    timer_reward = 5;
+    timer_totaltime_limit = contest::default_totaltime_limit;
+    timer_touch_limit = contest::default_touch_limit;
+    timer_reward = contest::default_reward;
     score1 = score2 = score3 = score4 = {0, 1};
     score1_flag = score2_flag = score3_flag = score4_flag = 0;
 }

@@ -15,9 +15,9 @@ void Mydemo::menubar_set_rules_ok() {
 }
 
 void Mydemo::menubar_set_rules_clear() {
-    widget_timer_rules->sbox_totaltime_limit->setValue(600);
-    widget_timer_rules->sbox_touch_limit->setValue(3);
-    widget_timer_rules->sbox_reward->setValue(5);
+    widget_timer_rules->sbox_totaltime_limit->setValue(contest::default_totaltime_limit);
+    widget_timer_rules->sbox_touch_limit->setValue(contest::default_touch_limit);
+    widget_timer_rules->sbox_reward->setValue(contest::default_reward);
 }
 
 void Mydemo::menubar_set_scores_widget() {

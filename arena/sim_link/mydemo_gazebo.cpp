@@ -67,6 +67,7 @@ void Mydemo::gazebo_signal_init() {
             &Mydemo::gazebo_position_reset_1);
     connect(arena_btn_reset_bg, &QPushButton::clicked, this, &Mydemo::gazebo_clear);
     connect(view_action_first, &QAction::triggered, this, &Mydemo::gazebo_camera_urdf_start);
+    connect(arena_cbbox, &QComboBox::textActivated, this, &Mydemo::gazebo_level_chosen);
 }
 
 QString Mydemo::gazebo_robot_model(const QString& level) const {

@@ -11,11 +11,11 @@
 #include "window/mydemo.h"
 
 void Mydemo::ros_init() {
+    robot_link = std::make_unique<station::RobotLink>(centralwidget);
     ros_value_init();
     ros_node_init();
     ros_signal_init();
     ros_thread_init();
-    ros_drops_init();
 }
 
 void Mydemo::ros_value_init() {
@@ -32,8 +32,8 @@ void Mydemo::ros_value_init() {
     for (std::atomic<double>* v : {&plot_current_l, &plot_current_lf, &plot_current_f,
                                    &plot_current_rf, &plot_current_r, &plot_current_yaw})
         v->store(0.0);
-    position_x = -1.35;
-    position_y = -1.35;
+    position_x = telemetry::start_pose_x;
+    position_y = telemetry::start_pose_y;
     current_speed_x = 0.0;
     current_speed_z = 0.0;
     dir = 0;
@@ -49,19 +49,25 @@ void Mydemo::ros_node_init() {
         "/odom", 10, [this](const nav_msgs::msg::Odometry& msg) { ros_get_odom(msg); });
     // Samples that do not hold a whole message count with the readings dropped.
     ros_subscription_laser->set_on_dropped_callback(
-        [this](const std::string& reason) { ros_drop_reading("/scan", reason); });
+        [this](const std::string& reason) { robot_link->dropped("/scan", reason); });
     ros_subscription_odom->set_on_dropped_callback(
-        [this](const std::string& reason) { ros_drop_reading("/odom", reason); });
+        [this](const std::string& reason) { robot_link->dropped("/odom", reason); });
     publisher = ros_node->create_publisher<std_msgs::msg::String>("/mycontrol", 10);
 }
 
 void Mydemo::ros_signal_init() {
     connect(this, &Mydemo::updatesignal, this, &Mydemo::ros_mouse_calculate, Qt::AutoConnection);
-    cell_wait_timer.setSingleShot(true);
-    connect(&cell_wait_timer, &QTimer::timeout, this, &Mydemo::ros_mouse_calculate);
+    connect(robot_link.get(), &station::RobotLink::wait_over, this, &Mydemo::ros_mouse_calculate);
 }
 
-void Mydemo::ros_thread_init() { thread_ros = std::make_unique<Thread_ros>(); }
+void Mydemo::ros_thread_init() {
+    thread_ros = std::make_unique<Thread_ros>();
+    // The drops that a spin's end leaves held back are written then, on the spin thread.
+    station::RobotLink* const link = robot_link.get();
+    connect(
+        thread_ros.get(), &QThread::finished, link, [link] { link->spin_ended(); },
+        Qt::DirectConnection);
+}
 
 void Mydemo::ros_start() {
     thread_ros->setnode(ros_node);
@@ -74,14 +80,14 @@ void Mydemo::ros_spin() { rosdds::spin(ros_node); }
 // Spin thread. A scan with too few ranges is dropped: nothing is stored.
 void Mydemo::ros_get_laser(const sensor_msgs::msg::LaserScan& msg) {
     const std::string problem = telemetry::scan_problem(msg);
-    if (!problem.empty()) return ros_drop_reading("/scan", problem);
+    if (!problem.empty()) return robot_link->dropped("/scan", problem);
     const telemetry::BeamRanges beams = telemetry::beam_ranges(msg);
     plot_current_l = beams.l;
     plot_current_lf = beams.lf;
     plot_current_f = beams.f;
     plot_current_rf = beams.rf;
     plot_current_r = beams.r;
-    if (cell_entries.scanned(telemetry::stamp_nanoseconds(msg.header.stamp), beams))
+    if (robot_link->scanned(telemetry::stamp_nanoseconds(msg.header.stamp), beams))
         emit updatesignal();
 }
 
@@ -91,7 +97,7 @@ void Mydemo::ros_get_laser(const sensor_msgs::msg::LaserScan& msg) {
 void Mydemo::ros_get_odom(const nav_msgs::msg::Odometry& msg) {
     const double received = timer_clock.now();
     const std::string problem = telemetry::odometry_problem(msg);
-    if (!problem.empty()) return ros_drop_reading("/odom", problem);
+    if (!problem.empty()) return robot_link->dropped("/odom", problem);
     const telemetry::OdometryReading reading = telemetry::odometry_reading(msg);
     plot_current_yaw = reading.yaw;
     position_x = reading.x;
@@ -100,9 +106,8 @@ void Mydemo::ros_get_odom(const nav_msgs::msg::Odometry& msg) {
     current_speed_z = reading.speed_z;
     const telemetry::Cell cell = telemetry::cell_of(position_x, position_y);
     if (mouse_cell.change_to(cell)) {
-        const telemetry::CellEntry entry = cell_entries.entered(
-            {cell, reading.yaw, received, {}}, telemetry::stamp_nanoseconds(msg.header.stamp),
-            telemetry::CellEntries::Clock::now());
+        const telemetry::CellEntry entry = robot_link->entered(
+            cell, reading.yaw, received, telemetry::stamp_nanoseconds(msg.header.stamp));
         // The entry's events go at once; its walls wait for a scan at the new pose.
         QMetaObject::invokeMethod(this, [this, entry] { ros_mouse_cell_entered(entry); });
         emit updatesignal();

@@ -2,9 +2,6 @@
 // goal and scoring-point events, the wall indicator and the cell log.
 #include <QScrollBar>
 
-#include <algorithm>
-#include <chrono>
-
 #include "common/guard.h"
 #include "menus/form_texts.h"
 #include "telemetry/cell_events.h"
@@ -21,16 +18,14 @@ void Mydemo::ros_mouse_cell_entered(const telemetry::CellEntry& entry) {
         ros_mouse_cell_events(telemetry::cell_report(entry.cell, dir, {}), entry.at);
         ros_mouse_cell_points(entry.cell);
     });
-    cell_events_raised = entry.number;
+    robot_link->raised(entry.number);
 }
 
 // Shows the entries whose events have been raised and whose scan has come, in order, each
 // with its own heading and walls; waits for the others.
 void Mydemo::ros_mouse_calculate() {
     common::guard("ros_mouse_calculate", [&] {
-        using Clock = telemetry::CellEntries::Clock;
-        for (const telemetry::CellEntry& entry :
-             cell_entries.take_ready(Clock::now(), cell_events_raised)) {
+        for (const telemetry::CellEntry& entry : robot_link->take_ready()) {
             dir = telemetry::heading_code(entry.yaw, dir);
             if (entry.beams) {
                 ros_mouse_walls_of(*entry.beams);
@@ -41,11 +36,6 @@ void Mydemo::ros_mouse_calculate() {
                 ros_mouse_cell_show(
                     telemetry::cell_report(entry.cell, dir, mouse_block.toStdString()));
             });
-        }
-        if (const auto deadline = cell_entries.next_deadline()) {
-            const auto left =
-                std::chrono::ceil<std::chrono::milliseconds>(*deadline - Clock::now());
-            cell_wait_timer.start(std::max<int>(1, static_cast<int>(left.count())));
         }
     });
 }

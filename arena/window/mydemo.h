@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "contest/contest_clock.h"
+#include "contest/contest_rules.h"
 #include "contest/control_values.h"
 #include "contest_side/server_call.h"
 #include "evalclient/score_outbox.h"
@@ -33,12 +34,13 @@
 #include "settings/settings.h"
 #include "sim_link/live_plots.h"
 #include "sim_link/plot_items.h"
+#include "sim_link/robot_link.h"
 #include "sim_link/sim_programs.h"
 #include "sim_link/sim_threads.h"
 #include "telemetry/cell_entries.h"
 #include "telemetry/cell_report.h"
 #include "telemetry/latest_cell.h"
-#include "telemetry/reading_checks.h"
+#include "telemetry/sim_commands.h"
 
 class Myverifier;
 class QCloseEvent;
@@ -138,6 +140,8 @@ public:
     // The level's robot model file, checked on disk; throws, saying what to do, when the level
     // has none or the file is not there.
     QString gazebo_robot_model(const QString& level) const;
+    // A level chosen in the level selector: a box says when its world file is not there.
+    void gazebo_level_chosen(const QString& level);
     // A clean-up's kills still run, or a program that they end has not ended yet: no
     // simulator starts meanwhile (a start waits for them).
     bool gazebo_clean_up_pending();
@@ -161,11 +165,6 @@ public:
     void ros_thread_init();
     void ros_start();
     void ros_spin();
-    // Unusable sensor messages (mydemo_ros_drops.cpp): counted and reported on the spin
-    // thread, shown in the window by a timer of the GUI thread.
-    void ros_drop_reading(const char* topic, const std::string& reason);
-    void ros_drops_init();
-    void ros_drops_update();
     void ros_get_laser(const sensor_msgs::msg::LaserScan& msg);
     void ros_get_odom(const nav_msgs::msg::Odometry& msg);
     void ros_get_image(const sensor_msgs::msg::Image& msg);
@@ -218,11 +217,9 @@ public:
     // Latest values: written on the spin thread, read on the GUI thread. The robot's cell
     // (`mouse_x`, `mouse_y`) is one value.
     telemetry::LatestCell mouse_cell;
-    // The cells entered: each is shown once a scan at the new pose has come (or the wait for
-    // it is over) and its events have been raised; the timer ends that wait on the GUI thread.
-    telemetry::CellEntries cell_entries;
-    QTimer cell_wait_timer;
-    std::uint64_t cell_events_raised = 0;  // GUI thread: the number of the last entry raised
+    // The cells entered, each shown once a scan at the new pose has come, and the readings
+    // dropped as unusable (made by ros_init).
+    std::unique_ptr<station::RobotLink> robot_link;
     // The live plots' channels; the plot_current_ to plot_plotdataitem_ members name their
     // entries.
     station::LivePlots live_plots;
@@ -232,14 +229,9 @@ public:
     &plot_current_rf = live_plots.latest(telemetry::plot_rf),
     &plot_current_r = live_plots.latest(telemetry::plot_r),
     &plot_current_yaw = live_plots.latest(telemetry::plot_yaw);
-    std::atomic<double> position_x{-1.35}, position_y{-1.35};
+    std::atomic<double> position_x{telemetry::start_pose_x}, position_y{telemetry::start_pose_y};
     std::atomic<double> current_speed_x{0.0}, current_speed_z{0.0};
-    telemetry::DroppedReadings ros_drops;
     // GUI thread only.
-    QLabel* ros_label_drops = nullptr;  // belongs to the central widget
-    std::unique_ptr<QTimer> ros_drops_timer;
-    std::uint64_t ros_drops_shown = 0;
-    int ros_drops_quiet_ticks = 0;
     int dir = 0;
     QString mouse_block;
     // The flag that the next start event carries (the contest reset sets it to 1).
@@ -383,9 +375,9 @@ public:
     QString zln_filename_model;
     QString zln_filename_score;
 
-    int timer_totaltime_limit = 600;
-    int timer_touch_limit = 3;
-    int timer_reward = 5;
+    int timer_totaltime_limit = contest::default_totaltime_limit;
+    int timer_touch_limit = contest::default_touch_limit;
+    int timer_reward = contest::default_reward;
     std::pair<int, int> score1{0, 1}, score2{0, 1}, score3{0, 1}, score4{0, 1};
     int score1_flag = 0, score2_flag = 0, score3_flag = 0, score4_flag = 0;
 

@@ -1,15 +1,16 @@
 #pragma once
 
-// Cells, headings and angles of the 16 x 16 maze of 0.18 m cells in the world frame
-// (x east, y north; the maze spans -1.44 m to 1.44 m on both axes).
+// Cells, headings and angles of the maze (common/maze_geometry.h) in the world frame.
 
 #include <cmath>
 
+#include "common/maze_geometry.h"
+
 namespace contestant {
 
-constexpr int maze_size = 16;
-constexpr double cell_size = 0.18;
-constexpr double maze_half = 1.44;
+constexpr int maze_size = maze_geometry::cells_per_side;
+using maze_geometry::cell_size;
+using maze_geometry::maze_half;
 
 struct Cell {
     int x = 0, y = 0;  // column from the west, row from the south
@@ -40,8 +41,8 @@ inline Cell cell_of(double x, double y) {
             static_cast<int>((y + maze_half) / cell_size)};
 }
 
-inline double centre_x(const Cell& c) { return -1.35 + cell_size * c.x; }
-inline double centre_y(const Cell& c) { return -1.35 + cell_size * c.y; }
+inline double centre_x(const Cell& c) { return maze_geometry::centre(c.x); }
+inline double centre_y(const Cell& c) { return maze_geometry::centre(c.y); }
 
 // Angle in (-pi, pi].
 inline double wrap_angle(double a) {

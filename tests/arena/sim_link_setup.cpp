@@ -11,6 +11,7 @@
 #include "../support/test_env.h"
 #include "maze/display.h"
 #include "maze/generate.h"
+#include "settings/levels.h"
 #include "station_fixture.h"
 
 namespace {
@@ -34,7 +35,7 @@ SimLinkSetup::SimLinkSetup(StationFixture& f, int wanted)
         QFile::copy(arena_source_dir() + "/statics/" + name, f.path("statics/" + name));
     generate::Generate world;
     world.generate_all(display::Display(f.path("mazes/maze5.ZLN").toStdString()).wallinfo());
-    for (const char* level : {"primary", "junior", "senior", "college", "university"})
+    for (const char* level : settings::levels)
         world.save(f.path(QString("world/%1.world").arg(level)).toStdString());
 
     const QString path = arena_source_dir() +

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "common/maze_geometry.h"
 #include "maze/generate.h"
 #include "maze/worldbuild.h"
 #include "test_files.h"
@@ -33,11 +34,15 @@ std::string compact(pugi::xml_node n) {
     return out.str();
 }
 
-std::string two_decimals(int i) {
-    static const char* const v[] = {"-1.35", "-1.17", "-0.99", "-0.81", "-0.63", "-0.45",
-                                    "-0.27", "-0.09", "0.09",  "0.27",  "0.45",  "0.63",
-                                    "0.81",  "0.99",  "1.17",  "1.35"};
-    return v[i];
+// The pose text of a wall's place, by the maze geometry: the centre of column `column` and
+// the north edge, or the east edge and the centre of grid row `row` (counted from the north).
+std::string north_wall_at(int column) {
+    return maze::pose_coordinate(maze_geometry::centre(column)) + " " +
+           maze::pose_coordinate(maze_geometry::maze_half);
+}
+std::string east_wall_at(int row) {
+    return maze::pose_coordinate(maze_geometry::maze_half) + " " +
+           maze::pose_coordinate(maze_geometry::centre(maze_geometry::cells_per_side - 1 - row));
 }
 
 class WorldTemplate : public ::testing::Test {
@@ -118,14 +123,17 @@ TEST_F(WorldTemplate, BaseLinkHoldsFloorOuterWallsAndTheMark) {
     EXPECT_EQ(generated_names, 0);
 }
 
+// The outer walls are written by hand in the template: they stand where the maze geometry
+// puts the north edge of row 0 and the east edge of column 15 ("-0.09 1.44", "1.44 -1.35").
 TEST_F(WorldTemplate, OuterWallsAreWallElementsOnTheNorthAndEastEdges) {
+    EXPECT_EQ(north_wall_at(7), "-0.09 1.44");
+    EXPECT_EQ(east_wall_at(15), "1.44 -1.35");
     const std::vector<pugi::xml_node> kids = element_children(base);
     for (int k = 0; k < 32; ++k) {
         const bool north = k < 16;
         const int row = north ? 0 : k - 16, column = north ? k : 15;
         const std::string letter = north ? "N" : "E";
-        const std::string at =
-            north ? two_decimals(column) + " 1.44" : "1.44 " + two_decimals(15 - row);
+        const std::string at = north ? north_wall_at(column) : east_wall_at(row);
         const std::string yaw = north ? "0" : "1.5708";
         SCOPED_TRACE(letter + std::to_string(row) + "," + std::to_string(column));
         const maze::Element built[] = {generate::Generate::visual_red(row, column, 1),

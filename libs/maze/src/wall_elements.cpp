@@ -5,6 +5,7 @@
 #include <stdexcept>
 #include <vector>
 
+#include "common/maze_geometry.h"
 #include "common/number_text.h"
 
 namespace maze {
@@ -211,17 +212,19 @@ std::string pose_coordinate(double value) {
 namespace {
 
 std::string computed_wall_position(int x, int y, int flag) {
-    double px = -1.35 + 0.18 * y;
-    if (flag != 0) px -= 0.09;
-    double py = 1.35 - 0.18 * x;
-    if (flag == 0) py -= 0.09;
+    using namespace maze_geometry;
+    // x is the grid row from the north edge, y the column from the west edge.
+    double px = start_centre + cell_size * y;
+    if (flag != 0) px -= half_cell;
+    double py = -start_centre - cell_size * x;
+    if (flag == 0) py -= half_cell;
     return pose_coordinate(px) + " " + pose_coordinate(py);
 }
 
 }  // namespace
 
 std::string wall_position(int x, int y, int flag) {
-    constexpr int kSide = 17;  // the cells of a maze and one beyond: computed once
+    constexpr int kSide = maze_geometry::cells_per_side + 1;  // a maze and one beyond, once
     static const std::vector<std::string> table = [] {
         std::vector<std::string> t;
         for (int i = 0; i < kSide * kSide * 2; ++i)

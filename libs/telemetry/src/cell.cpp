@@ -12,7 +12,7 @@ int cell_index(double position) {
     if (!std::isfinite(position))
         throw std::domain_error("robot position is not a finite number (" +
                                 common::shortest_text(position) + ")");
-    const double cells = (position + maze_half) / cell_size;
+    const double cells = (position + maze_geometry::maze_half) / maze_geometry::cell_size;
     if (!(cells > -2147483649.0 && cells < 2147483648.0))
         throw std::out_of_range("robot position " + common::shortest_text(position) +
                                 " m lies too far outside the maze for a cell number");

@@ -18,6 +18,7 @@
 #include <thread>
 #include <vector>
 
+#include "common/maze_geometry.h"
 #include "contest/contest_rules.h"
 #include "raw_sertype.h"
 #include "sim_link/plot_paint.h"
@@ -33,6 +34,8 @@ constexpr double nan_value = std::numeric_limits<double>::quiet_NaN();
 const QString open_style =
     "border-top:20px solid white;\nborder-right:20px solid white;\n"
     "border-bottom:20px solid white;\nborder-left:20px solid white;\n";
+
+QLabel* drops_label(Mydemo& w) { return w.findChild<QLabel*>("ros_label_drops"); }
 
 QStringList log_of(Mydemo& w) { return w.mouse_plaintext_walls->toPlainText().split('\n'); }
 
@@ -112,6 +115,7 @@ private slots:
     void plot_fit_shows_every_curve();
     void respawn_and_clean_up();
     void start_without_models();
+    void level_without_its_world();
 };
 
 void SimLinkWindowTest::startup_values() {
@@ -124,6 +128,11 @@ void SimLinkWindowTest::startup_values() {
                      w.current_speed_x.load(), w.current_speed_z.load()})
         QCOMPARE(v, 0.0);
     QCOMPARE(w.position_x.load(), -1.35);
+    // The respawn boxes start at the start pose, which the maze geometry gives.
+    QCOMPARE(w.position_y.load(), maze_geometry::start_centre);
+    QCOMPARE(w.arena_sbox_x->value(), telemetry::start_pose_x);
+    QCOMPARE(w.arena_sbox_y->value(), telemetry::start_pose_y);
+    QCOMPARE(w.arena_sbox_Y->value(), telemetry::start_pose_yaw);
     QCOMPARE(w.dir, 0);
     // The settings texts as stored, trailing zeros kept.
     QCOMPARE(w.mouse_label_lv->text(), QString("0.10"));
@@ -261,7 +270,7 @@ void SimLinkWindowTest::sensor_callbacks() {
     QCOMPARE(w.plot_current_r.load(), double(0.020f));
     w.ros_get_laser(scan(340));  // too few ranges: dropped, nothing stored
     QCOMPARE(w.plot_current_l.load(), double(0.340f));
-    QCOMPARE(w.ros_drops.total(), 1u);
+    QCOMPARE(w.robot_link->dropped_total(), 1u);
 
     // Facing north with the ranges above: left (0.34 m) and front (0.18 m) open, right
     // (0.02 m) a wall.
@@ -297,7 +306,7 @@ void SimLinkWindowTest::sensor_callbacks() {
     QCOMPARE(w.mouse_cell.load(), telemetry::Cell({column, row}));
     QCOMPARE(w.position_x.load(), x);
     QVERIFY(std::abs(w.plot_current_yaw.load() - (0.3 + 3.1415926)) < 1e-9);
-    QCOMPARE(w.ros_drops.total(), 2u);
+    QCOMPARE(w.robot_link->dropped_total(), 2u);
 }
 
 void SimLinkWindowTest::respawn_walls_data() {
@@ -546,10 +555,10 @@ void SimLinkWindowTest::spin_thread_over_dds() {
 
     // Unusable messages are dropped and the spin goes on: the cell is followed again, and
     // the window says that readings are being dropped.
-    QVERIFY(w.ros_label_drops->isHidden());
+    QVERIFY(drops_label(w)->isHidden());
     laser->publish(scan(100));
     for (const double bad : {nan_value, inf, 1e300}) odom->publish(odometry(bad, -0.99));
-    QTRY_COMPARE_WITH_TIMEOUT(w.ros_drops.total(), 4u, 20000);
+    QTRY_COMPARE_WITH_TIMEOUT(w.robot_link->dropped_total(), 4u, 20000);
     QVERIFY(w.thread_ros->isRunning());
     // A sample cut short (XCDR2, 100 bytes of an odometry message) from a raw writer counts
     // with them.
@@ -572,20 +581,20 @@ void SimLinkWindowTest::spin_thread_over_dds() {
     cut[1] = 0x07;
     QCOMPARE(dds_writecdr(raw_writer, rosdds::detail::raw_sample(raw_type, cut.data(), cut.size())),
              DDS_RETCODE_OK);
-    QTRY_COMPARE_WITH_TIMEOUT(w.ros_drops.total(), 5u, 20000);
+    QTRY_COMPARE_WITH_TIMEOUT(w.robot_link->dropped_total(), 5u, 20000);
     dds_delete(raw);
     odom->publish(odometry(-1.35, -0.99));
     QTRY_COMPARE_WITH_TIMEOUT(log_of(w).size(), 3, 20000);
     QVERIFY(log_of(w).last().startsWith("( 0, 2), "));
-    QTRY_VERIFY_WITH_TIMEOUT(w.ros_label_drops->isVisible(), 5000);
-    QTRY_VERIFY_WITH_TIMEOUT(w.ros_label_drops->text().contains("5"), 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(drops_label(w)->isVisible(), 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(drops_label(w)->text().contains("5"), 5000);
     save_screenshot("sim_link_readings_dropped", &w);
     laser->publish(scan(360));
     QTRY_COMPARE_WITH_TIMEOUT(w.plot_current_f.load(), double(0.180f), 20000);
     // The plot timer takes the latest values into the histories.
     QTRY_COMPARE_WITH_TIMEOUT(w.plot_value_f[49], double(0.180f), 20000);
     // No more drops: the indication goes.
-    QTRY_VERIFY_WITH_TIMEOUT(w.ros_label_drops->isHidden(), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(drops_label(w)->isHidden(), 10000);
 }
 
 void SimLinkWindowTest::plot_ticks_and_curves() {
@@ -1088,6 +1097,31 @@ void SimLinkWindowTest::start_without_models() {
     QVERIFY(w.arena_btn->isEnabled());
     QTRY_COMPARE_WITH_TIMEOUT(f.log_lines().size(), 6, 30000);
     QTRY_COMPARE_WITH_TIMEOUT(w.process_gazebo_world->state(), QProcess::NotRunning, 30000);
+}
+
+// A level whose world file is gone is said when the user chooses it in the level selector,
+// before any start; choosing a level whose file is there says nothing.
+void SimLinkWindowTest::level_without_its_world() {
+    StationFixture f;
+    SimLinkSetup sim(f, 95);
+    QVERIFY(QFile::remove(f.path("world/senior.world")));
+    Mydemo& w = f.start();
+    QCOMPARE(f.notices.size(), std::size_t(0));
+    w.arena_cbbox->setFocus();
+    QTest::keyClick(w.arena_cbbox, Qt::Key_Down);  // junior
+    QCOMPARE(w.arena_cbbox->currentText(), QString("junior"));
+    QCOMPARE(f.notices.size(), std::size_t(0));
+    QTest::keyClick(w.arena_cbbox, Qt::Key_Down);  // senior
+    QCOMPARE(w.arena_cbbox->currentText(), QString("senior"));
+    QCOMPARE(f.notices.size(), std::size_t(1));
+    QCOMPARE(f.notices[0].title, QString("关卡世界文件不存在"));
+    QVERIFY2(
+        f.notices[0].text.contains("关卡 \"senior\" 的世界文件 \"world/senior.world\" 不存在") &&
+            f.notices[0].text.contains("迷宫模型更改") && f.notices[0].text.contains("启动仿真"),
+        qPrintable(f.notices[0].text));
+    QTest::keyClick(w.arena_cbbox, Qt::Key_Down);  // college
+    QCOMPARE(f.notices.size(), std::size_t(1));
+    QVERIFY(w.process_gazebo_world->program().isEmpty());  // nothing started
 }
 
 QTEST_MAIN(SimLinkWindowTest)

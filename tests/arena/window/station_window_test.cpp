@@ -473,6 +473,14 @@ void StationWindowTest::contest_limits_dialog() {
     StationFixture f;
     Mydemo& w = f.start();
     Rules& d = *w.widget_timer_rules;
+    // The form's start values, the station's and those of 清除 are the one set of defaults.
+    const int defaults[] = {contest::default_totaltime_limit, contest::default_touch_limit,
+                            contest::default_reward};
+    QCOMPARE((std::vector<int>{d.sbox_totaltime_limit->value(), d.sbox_touch_limit->value(),
+                               d.sbox_reward->value()}),
+             std::vector<int>(std::begin(defaults), std::end(defaults)));
+    QCOMPARE((std::vector<int>{w.timer_totaltime_limit, w.timer_touch_limit, w.timer_reward}),
+             std::vector<int>(std::begin(defaults), std::end(defaults)));
     w.set_action_rule->trigger();
     QVERIFY(d.isVisible());
     d.sbox_totaltime_limit->setValue(300);

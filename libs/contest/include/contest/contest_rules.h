@@ -4,6 +4,12 @@
 
 namespace contest {
 
+// The contest limits at start-up and after 清除 in the contest-limits dialog (its form starts
+// with them too): the total time limit in seconds, the touch limit and the reward.
+inline constexpr int default_totaltime_limit = 600;
+inline constexpr int default_touch_limit = 3;
+inline constexpr int default_reward = 5;
+
 // Score of a run in seconds (smaller is better): maze_time / 30 + run_time, then
 // (touch - 1) * reward computed in integers. No touch gains the reward once, one touch is
 // even, each further touch costs it once.

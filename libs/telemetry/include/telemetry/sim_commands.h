@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "common/maze_geometry.h"
 #include "telemetry/command.h"
 
 namespace telemetry {
@@ -12,8 +13,8 @@ namespace telemetry {
 inline constexpr const char* robot_model_name = "ZLN_Robot";
 
 // The start pose: the centre of the start cell, facing north.
-inline constexpr double start_pose_x = -1.35;
-inline constexpr double start_pose_y = -1.35;
+inline constexpr double start_pose_x = maze_geometry::start_centre;
+inline constexpr double start_pose_y = maze_geometry::start_centre;
 inline constexpr double start_pose_yaw = 1.5708;
 
 // "gzserver" (headless) or "gazebo", with verbose output and the ROS 2 init and factory
