@@ -11,6 +11,7 @@
 #include <cstring>
 #include <stdexcept>
 #include <thread>
+#include <utility>
 
 namespace station {
 
@@ -19,17 +20,50 @@ namespace {
 // Never through a link; a FIFO placed at the path does not block the open.
 constexpr int kOpenFlags = O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY;
 
-[[noreturn]] void fail(const std::string& what, const std::string& path, int error,
-                       const char* advice = "remove it, or let its owner remove it") {
-    std::string text = what + " " + path + ": " + std::strerror(error);
-    struct stat st;
-    if (::lstat(path.c_str(), &st) == 0 && st.st_uid != ::geteuid()) {
+[[noreturn]] void fail(LockFileError::Kind kind, const std::string& path, int error) {
+    throw LockFileError(kind, path, error);
+}
+
+std::string english(const LockFileError& e) {
+    std::string because = e.cause.empty() ? std::string() : ": " + e.cause;
+    if (e.owner >= 0) {
         char owner[64];
-        std::snprintf(owner, sizeof owner, " (owned by user id %u, mode %04o)", unsigned(st.st_uid),
-                      unsigned(st.st_mode & 07777));
-        text += owner;
+        std::snprintf(owner, sizeof owner, " (owned by user id %ld, mode %04o)", e.owner, e.mode);
+        because += owner;
     }
-    throw std::runtime_error(text + "; " + advice);
+    switch (e.kind) {
+        case LockFileError::cannot_open:
+            return "cannot open the lock file " + e.path + because +
+                   "; remove it, or let its owner remove it";
+        case LockFileError::cannot_make:
+            return "cannot make the lock file " + e.path + because +
+                   "; the folder must be there and let every user make files in it";
+        case LockFileError::cannot_lock:
+            return "cannot lock " + e.path + because +
+                   "; the file system must support locks (on NFS: the lock service)";
+        case LockFileError::not_plain:
+            return e.path + " is not a plain file: remove it";
+        case LockFileError::always_replaced:
+            break;
+    }
+    return "cannot claim the lock file " + e.path + ": it is removed and made again all the time";
+}
+
+// The lock on the whole file, without waiting: 0, or the error.
+int try_lock(int fd, LockFile::Kind kind) {
+    for (;;) {
+        int done;
+        if (kind == LockFile::Kind::flock) {
+            done = ::flock(fd, LOCK_EX | LOCK_NB);
+        } else {
+            struct flock whole {};
+            whole.l_type = F_WRLCK;
+            whole.l_whence = SEEK_SET;
+            done = ::fcntl(fd, F_OFD_SETLK, &whole);
+        }
+        if (done == 0) return 0;
+        if (errno != EINTR) return errno;
+    }
 }
 
 bool same_file(int fd, const std::string& path) {
@@ -67,21 +101,30 @@ int open_lock_file(const std::string& path, bool& writable) {
         fd = ::open(path.c_str(), O_RDONLY | kOpenFlags);
     }
     if (fd >= 0 || errno != ENOENT) {
-        if (fd < 0) fail("cannot open the lock file", path, errno);
+        if (fd < 0) fail(LockFileError::cannot_open, path, errno);
         return fd;
     }
     writable = true;
     fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | kOpenFlags, 0666);
     if (fd < 0 && errno == EEXIST) return -1;
-    if (fd < 0)
-        fail("cannot make the lock file", path, errno,
-             "the folder must be there and let every user make files in it");
+    if (fd < 0) fail(LockFileError::cannot_make, path, errno);
     // Whatever the umask: another user's process takes the file over once we have ended.
     ::fchmod(fd, 0666);
     return fd;
 }
 
 }  // namespace
+
+LockFileError::LockFileError(Kind kind_, std::string path_, int error)
+    : std::runtime_error(std::string()), kind(kind_), path(std::move(path_)) {
+    if (error) cause = std::strerror(error);
+    struct stat st;
+    if (::lstat(path.c_str(), &st) == 0 && st.st_uid != ::geteuid()) {
+        owner = long(st.st_uid);
+        mode = unsigned(st.st_mode & 07777);
+    }
+    english_ = english(*this);
+}
 
 std::string machine_lock_folder() {
     struct stat st;
@@ -101,16 +144,18 @@ std::optional<std::string> LockFile::claim(const std::string& path, const std::s
         struct stat st;
         if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
             ::close(fd);
-            throw std::runtime_error(path + " is not a plain file: remove it");
+            fail(LockFileError::not_plain, path, 0);
         }
-        int locked;
-        while ((locked = ::flock(fd, LOCK_EX | LOCK_NB)) != 0 && errno == EINTR) {
+        const int error = try_lock(fd, kind_);
+        // A file that another machine removed meanwhile (NFS): the lock is that of a new file.
+        if (error == ESTALE || error == ENOENT) {
+            ::close(fd);
+            continue;
         }
-        if (locked != 0) {
-            const int error = errno;
-            if (error != EWOULDBLOCK) {
+        if (error != 0) {
+            if (error != EWOULDBLOCK && error != EAGAIN && error != EACCES) {
                 ::close(fd);
-                fail("cannot lock", path, error);
+                fail(LockFileError::cannot_lock, path, error);
             }
             // Held: the holder writes its text right after it has the lock.
             std::string said = read_text(fd);
@@ -127,13 +172,13 @@ std::optional<std::string> LockFile::claim(const std::string& path, const std::s
             ::close(fd);
             continue;
         }
+        taken_over_ = read_text(fd);
         if (writable) write_text(fd, text);
         fd_ = fd;
         path_ = path;
         return std::nullopt;
     }
-    throw std::runtime_error("cannot claim the lock file " + path +
-                             ": it is removed and made again all the time");
+    throw LockFileError(LockFileError::always_replaced, path, 0);
 }
 
 void LockFile::release() {
@@ -144,6 +189,7 @@ void LockFile::release() {
     ::close(fd_);
     fd_ = -1;
     path_.clear();
+    taken_over_.clear();
 }
 
 }  // namespace station

@@ -2,7 +2,6 @@
 
 #include <QDir>
 #include <QFile>
-#include <QStringList>
 
 #include <rosdds/rosdds.h>
 
@@ -14,6 +13,7 @@
 #include <string>
 
 #include "master_uri.h"
+#include "window/port_holder.h"
 
 namespace station {
 
@@ -21,27 +21,44 @@ namespace {
 
 std::string local_path(const QString& path) { return QFile::encodeName(path).toStdString(); }
 
-// The holder that a lock file names; nobody in particular when it names a process that has
-// ended (a file that its holder could not write still names the one before).
+QString this_host() {
+    char name[256] = {};
+    if (::gethostname(name, sizeof name - 1) != 0) return QString();
+    return QString::fromLocal8Bit(name);
+}
+
+bool alive(qint64 pid) { return pid > 0 && !(::kill(pid_t(pid), 0) != 0 && errno == ESRCH); }
+
+// The holder that a lock file names; nobody in particular when it names a process of this
+// machine that has ended (a file that its holder could not write still names the one before).
+// A process of another machine (a shared folder) cannot be looked at from here.
 LockHolder holder_from(const std::string& text) {
     const QStringList lines =
         QString::fromStdString(text).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
     LockHolder holder;
     if (!lines.isEmpty()) holder.pid = lines[0].toLongLong();
     if (lines.size() > 1) holder.project_folder = lines[1];
-    if (holder.pid <= 0 || (::kill(pid_t(holder.pid), 0) != 0 && errno == ESRCH)) return {};
+    if (lines.size() > 2 && lines[2] != this_host()) holder.host = lines[2];
+    if (holder.pid <= 0 || (holder.host.isEmpty() && !alive(holder.pid))) return {};
     return holder;
 }
 
 QString holder_words(const LockHolder& holder) {
     if (holder.pid <= 0) return QStringLiteral("另一个工作站");
-    return QStringLiteral("另一个工作站（进程 %1，项目文件夹 %2）")
-        .arg(holder.pid)
-        .arg(holder.project_folder.isEmpty() ? QStringLiteral("未知") : holder.project_folder);
+    const QString folder =
+        holder.project_folder.isEmpty() ? QStringLiteral("未知") : holder.project_folder;
+    if (!holder.host.isEmpty())
+        return QStringLiteral("另一台机器 %1 上的工作站（进程 %2，项目文件夹 %3）")
+            .arg(holder.host)
+            .arg(holder.pid)
+            .arg(folder);
+    return QStringLiteral("另一个工作站（进程 %1，项目文件夹 %2）").arg(holder.pid).arg(folder);
 }
 
 // The domain's words begin with a space: a Latin word after Chinese text.
-QString shared_words(const StationPlace& place, LockConflict::Shared shared) {
+QString shared_words(const StationPlace& place, const QString& project_folder,
+                     LockConflict::Shared shared) {
+    if (shared == LockConflict::folder) return QStringLiteral("项目文件夹 %1").arg(project_folder);
     if (shared == LockConflict::port)
         return QStringLiteral("仿真端口 %1（GAZEBO_MASTER_URI %2）").arg(place.port).arg(place.uri);
     if (place.domain_variable.isEmpty())
@@ -52,6 +69,10 @@ QString shared_words(const StationPlace& place, LockConflict::Shared shared) {
 }
 
 QString harm_words(LockConflict::Shared shared) {
+    if (shared == LockConflict::folder)
+        return QStringLiteral(
+            "同一个项目文件夹中的两个工作站共用 score.txt、待发成绩的队列和 config.ini："
+            "后关闭的工作站会覆盖先关闭的那个留下的待发成绩，这些成绩就丢失了。");
     if (shared == LockConflict::port)
         return QStringLiteral("两个工作站共用一个仿真器，会共用它的世界，并互相结束对方的程序。");
     return QStringLiteral(
@@ -60,6 +81,8 @@ QString harm_words(LockConflict::Shared shared) {
 }
 
 QString remedy_words(const StationPlace& place, LockConflict::Shared shared) {
+    if (shared == LockConflict::folder)
+        return QStringLiteral("项目文件夹（把项目文件夹复制一份，在副本中启动）");
     if (shared == LockConflict::port)
         return QStringLiteral("仿真端口（例如 GAZEBO_MASTER_URI=http://localhost:%1）")
             .arg(place.port == 65535 ? place.port - 1 : place.port + 1);
@@ -68,7 +91,93 @@ QString remedy_words(const StationPlace& place, LockConflict::Shared shared) {
 }
 
 bool same_holder(const LockHolder& a, const LockHolder& b) {
-    return a.pid == b.pid && a.project_folder == b.project_folder;
+    return a.pid == b.pid && a.project_folder == b.project_folder && a.host == b.host;
+}
+
+// "a", "a和b", "a、b和c".
+QString listed(const QStringList& items) {
+    if (items.size() < 2) return items.join(QString());
+    return items.mid(0, items.size() - 1).join(QStringLiteral("、")) + QStringLiteral("和") +
+           items.last();
+}
+
+QString lock_words(LockConflict::Shared shared) {
+    if (shared == LockConflict::folder) return QStringLiteral("项目文件夹的锁文件");
+    if (shared == LockConflict::port) return QStringLiteral("仿真端口的锁文件");
+    return QStringLiteral(" DDS 域的锁文件");
+}
+
+// A lock file that cannot be used, in the station's words (the system's error text in
+// parentheses).
+QString trouble_text(LockConflict::Shared shared, const LockFileError& e) {
+    const QString path = QFile::decodeName(QByteArray::fromStdString(e.path));
+    QStringList why;
+    if (!e.cause.empty()) why << QString::fromLocal8Bit(e.cause.c_str());
+    if (e.owner >= 0)
+        why << QStringLiteral("属于用户 %1，权限 %2")
+                   .arg(e.owner)
+                   .arg(e.mode, 4, 8, QLatin1Char('0'));
+    const QString because =
+        why.isEmpty() ? QString() : QStringLiteral("（%1）").arg(why.join(QStringLiteral("，")));
+    const QString what = lock_words(shared);
+    switch (e.kind) {
+        case LockFileError::cannot_open:
+            return QStringLiteral("无法打开%1 %2%3。请删除它，或请它的所有者删除它。")
+                .arg(what, path, because);
+        case LockFileError::cannot_make:
+            if (shared == LockConflict::folder)
+                return QStringLiteral("无法创建%1 %2%3。项目文件夹必须允许本用户在其中创建文件。")
+                    .arg(what, path, because);
+            return QStringLiteral(
+                       "无法创建%1 %2%3。它所在的文件夹必须存在，并允许每个用户在其中"
+                       "创建文件。")
+                .arg(what, path, because);
+        case LockFileError::cannot_lock:
+            return QStringLiteral(
+                       "无法锁定%1 %2%3。它所在的文件系统不支持文件锁（在 NFS 上："
+                       "文件服务器的锁服务没有运行，或者以 nolock 方式挂载）。")
+                .arg(what, path, because);
+        case LockFileError::not_plain:
+            return QStringLiteral("%1 %2 不是普通文件。请删除它。").arg(what, path);
+        case LockFileError::always_replaced:
+            break;
+    }
+    return QStringLiteral("%1 %2 不断被删除又重新创建，无法占用。").arg(what, path);
+}
+
+// Said when the simulator's port is held: the program, and the station before, if any.
+QString port_held_text(const StationPlace& place, const PortHolder& holder,
+                       const std::string& taken_over) {
+    const qint64 before =
+        QString::fromStdString(taken_over).section(QLatin1Char('\n'), 0, 0).toLongLong();
+    const QString who =
+        holder.pid > 0 ? QStringLiteral("进程 %1（%2）")
+                             .arg(holder.pid)
+                             .arg(holder.name.isEmpty() ? QStringLiteral("名称未知") : holder.name)
+                       : QStringLiteral("另一个进程（无法查出是哪个进程）");
+    QString text = QStringLiteral("仿真端口 %1（GAZEBO_MASTER_URI %2）已被%3占用")
+                       .arg(place.port)
+                       .arg(place.uri, who);
+    if (before > 0 && !alive(before))
+        text += QStringLiteral(
+                    "；此前在这个端口上的工作站（进程 %1）已经结束，那可能是它留下的"
+                    "仿真器")
+                    .arg(before);
+    text += QStringLiteral("。本工作站按“启动仿真”后，它的仿真器用不了这个端口，仿真会失败。\n\n");
+    const QString other = QStringLiteral("GAZEBO_MASTER_URI=http://localhost:%1")
+                              .arg(place.port == 65535 ? place.port - 1 : place.port + 1);
+    if (holder.pid > 0)
+        return text + QStringLiteral(
+                          "请先结束那个进程（例如 kill %1），或者让本工作站使用另一个"
+                          "仿真端口（例如 %2）重新启动，然后再按“启动仿真”。")
+                          .arg(holder.pid)
+                          .arg(other);
+    return text + QStringLiteral(
+                      "请先找出并结束那个进程（ss -ltnp 'sport = :%1' 会列出它），"
+                      "或者让本工作站使用另一个仿真端口（例如 %2）重新启动，然后再按"
+                      "“启动仿真”。")
+                      .arg(place.port)
+                      .arg(other);
 }
 
 }  // namespace
@@ -87,47 +196,71 @@ QString domain_lock_file(const QString& folder, int domain) {
     return QDir(folder).filePath(QStringLiteral("arena-domain-%1.lock").arg(domain));
 }
 
+QString folder_lock_file(const QString& project_folder) {
+    return QDir(project_folder).filePath(QStringLiteral(".arena-station.lock"));
+}
+
 std::vector<LockConflict> StationLock::claim(const StationPlace& place,
                                              const QString& project_folder, const QString& folder) {
     release();
+    troubles.clear();
     const std::string text =
         std::to_string(::getpid()) + '\n' + project_folder.toStdString() + '\n';
     std::vector<LockConflict> conflicts;
-    try {
-        if (auto said = port_lock.claim(local_path(port_lock_file(folder, place.port)), text))
-            conflicts.push_back({LockConflict::port, holder_from(*said)});
-        if (auto said = domain_lock.claim(local_path(domain_lock_file(folder, place.domain)), text))
-            conflicts.push_back({LockConflict::domain, holder_from(*said)});
-    } catch (...) {
-        release();
-        throw;
-    }
+    const auto take = [&](LockFile& lock, LockConflict::Shared shared, const QString& path,
+                          const std::string& says) {
+        try {
+            if (auto said = lock.claim(local_path(path), says))
+                conflicts.push_back({shared, holder_from(*said)});
+        } catch (const LockFileError& e) {
+            // The other locks are kept: each one that works still stops a second station.
+            troubles.push_back({trouble_text(shared, e), e.what(), shared});
+        }
+    };
+    // The folder's file also names the machine: the folder may be shared with others.
+    take(folder_lock, LockConflict::folder, folder_lock_file(project_folder),
+         text + this_host().toStdString() + '\n');
+    take(port_lock, LockConflict::port, port_lock_file(folder, place.port), text);
+    take(domain_lock, LockConflict::domain, domain_lock_file(folder, place.domain), text);
     if (!conflicts.empty()) release();
     return conflicts;
 }
 
 void StationLock::release() {
+    folder_lock.release();
     port_lock.release();
     domain_lock.release();
 }
 
 QString refusal_text(const StationPlace& place, const std::vector<LockConflict>& conflicts) {
+    const QString project_folder = QDir::currentPath();
+    bool one_holder = true;
+    for (const LockConflict& c : conflicts)
+        one_holder = one_holder && same_holder(c.holder, conflicts.front().holder);
     QString who;
-    if (conflicts.size() == 2 && same_holder(conflicts[0].holder, conflicts[1].holder)) {
-        who = QStringLiteral("%1正在使用%2和%3。")
-                  .arg(holder_words(conflicts[0].holder), shared_words(place, conflicts[0].shared),
-                       shared_words(place, conflicts[1].shared));
+    if (conflicts.size() > 1 && one_holder) {
+        QStringList what;
+        for (const LockConflict& c : conflicts)
+            what << shared_words(place, project_folder, c.shared);
+        who = QStringLiteral("%1正在使用%2。")
+                  .arg(holder_words(conflicts.front().holder), listed(what));
     } else {
         for (const LockConflict& c : conflicts)
             who += QStringLiteral("%1正在使用%2。")
-                       .arg(holder_words(c.holder), shared_words(place, c.shared));
+                       .arg(holder_words(c.holder), shared_words(place, project_folder, c.shared));
     }
     QString harm;
     QStringList remedies;
+    bool elsewhere = false;
     for (const LockConflict& c : conflicts) {
         harm += harm_words(c.shared);
         remedies << remedy_words(place, c.shared);
+        elsewhere = elsewhere || !c.holder.host.isEmpty();
     }
+    if (elsewhere)
+        harm += QStringLiteral(
+            "若那台机器已经关机或崩溃，文件服务器会在几分钟内放开它的锁，"
+            "之后本工作站就能启动。");
     return QStringLiteral(
                "%1%2\n\n请先关闭那个工作站，再重新启动本工作站；或者让本工作站使用自己的%3，"
                "然后再启动。")
@@ -148,26 +281,50 @@ StationPlace station_place() {
     return place;
 }
 
-std::optional<QString> claim_station(StationLock& lock) {
+StationClaim claim_station(StationLock& lock) {
+    StationClaim claim;
     StationPlace place;
     try {
         place = station_place();
     } catch (const std::invalid_argument& e) {
-        return QStringLiteral("环境变量的值不可用，工作站没有启动：\n%1\n\n请改正它，然后再启动。")
-            .arg(QString::fromStdString(e.what()));
+        claim.refusal =
+            QStringLiteral("环境变量的值不可用，工作站没有启动：\n%1\n\n请改正它，然后再启动。")
+                .arg(QString::fromStdString(e.what()));
+        return claim;
     }
     const std::vector<LockConflict> conflicts =
         lock.claim(place, QDir::currentPath(), lock_folder());
-    if (conflicts.empty()) return std::nullopt;
-    return refusal_text(place, conflicts);
+    for (const LockTrouble& t : lock.unusable()) claim.english.push_back(t.english);
+    if (!lock.unusable().empty()) claim.unusable = lock_unusable_text(lock.unusable());
+    if (!conflicts.empty()) {
+        claim.refusal = refusal_text(place, conflicts);
+        return claim;
+    }
+    if (const std::optional<PortHolder> holder = port_holder(place.port)) {
+        claim.port_held = port_held_text(place, *holder, lock.port_taken_over());
+        claim.english.push_back("simulator port " + std::to_string(place.port) + " is held by " +
+                                (holder->pid > 0 ? "process " + std::to_string(holder->pid) + " (" +
+                                                       holder->name.toStdString() + ")"
+                                                 : std::string("another process")));
+    }
+    return claim;
 }
 
-QString lock_unusable_text(const QString& why) {
+QString lock_unusable_text(const std::vector<LockTrouble>& troubles) {
+    QStringList why, unseen;
+    for (const LockTrouble& t : troubles) {
+        why << t.text;
+        if (t.lock == LockConflict::folder)
+            unseen << QStringLiteral("同一项目文件夹中（也包括共享这个文件夹的其他机器上）");
+        else if (t.lock == LockConflict::port)
+            unseen << QStringLiteral("同一仿真端口（GAZEBO_MASTER_URI）上");
+        else
+            unseen << QStringLiteral("同一 DDS 域（ROS_DOMAIN_ID）上");
+    }
     return QStringLiteral(
-               "工作站的锁文件不可用：\n%1\n\n本工作站照常启动，但它发现不了同一仿真端口"
-               "（GAZEBO_MASTER_URI）或同一 DDS 域（ROS_DOMAIN_ID）上的另一个工作站。"
-               "请确认没有别的工作站在使用它们，并改正上面指出的问题。")
-        .arg(why);
+               "工作站的锁文件不可用：\n%1\n\n本工作站照常启动，但它发现不了%2的另一个"
+               "工作站。请确认没有别的工作站在那里运行，并改正上面指出的问题。")
+        .arg(why.join(QLatin1Char('\n')), listed(unseen));
 }
 
 }  // namespace station

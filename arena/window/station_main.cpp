@@ -31,25 +31,22 @@ int run_station(int argc, char** argv) {
     int qt_argc = 1;
     char* qt_argv[] = {argv[0], nullptr};
     QApplication app(qt_argc, qt_argv);
-    // Held until the program ends: one station per simulator port and per DDS domain. The
-    // lock files are removed when it ends (the destructor), not when it is killed; no child
-    // program holds them on.
+    // Held until the program ends: one station per project folder, simulator port and DDS
+    // domain. The lock files are removed when it ends (the destructor), not when it is killed;
+    // no child program holds them on. A lock that cannot be used is said, and the station
+    // runs with the others.
     StationLock station_lock;
-    std::optional<QString> refusal;
-    try {
-        refusal = claim_station(station_lock);
-    } catch (const std::exception& e) {
-        // Without its locks the station runs all the same; the user is told that a second
-        // one would not be stopped.
-        common::report_error("station lock", e.what());
-        show_information(nullptr, QStringLiteral("锁文件不可用"),
-                         lock_unusable_text(QString::fromUtf8(e.what())));
-    }
-    if (refusal) {
-        common::report_error("start-up refused", refusal->toStdString());
-        show_information(nullptr, QStringLiteral("启动失败"), *refusal);
+    const StationClaim claim = claim_station(station_lock);
+    for (const std::string& line : claim.english)
+        common::report_error(claim.refusal ? "start-up refused" : "station lock", line);
+    if (claim.unusable) show_information(nullptr, QStringLiteral("锁文件不可用"), *claim.unusable);
+    if (claim.refusal) {
+        common::report_error("start-up refused", claim.refusal->toStdString());
+        show_information(nullptr, QStringLiteral("启动失败"), *claim.refusal);
         return 1;
     }
+    if (claim.port_held)
+        show_information(nullptr, QStringLiteral("仿真端口被占用"), *claim.port_held);
     // Made before the window and let go after it: a signal while the window is destroyed
     // waits for the clean-up instead of ending the program halfway.
     std::unique_ptr<SignalClose> signal_close;

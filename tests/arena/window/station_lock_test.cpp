@@ -7,7 +7,9 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <netinet/in.h>
 #include <sys/file.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -20,6 +22,7 @@
 #include <vector>
 
 #include "window/lock_file.h"
+#include "window/port_holder.h"
 #include "window/station_lock.h"
 
 namespace {
@@ -212,8 +215,8 @@ TEST(StationLock, AnotherUsersFileIsTakenOverAndLeft) {
 }
 
 TEST(StationLock, RefusalSaysWhatIsSharedAndWhatToChange) {
-    const station::LockHolder one{4242, "/home/alice/arena"};
-    const station::LockHolder two{4343, "/home/bob/arena"};
+    const station::LockHolder one{4242, "/home/alice/arena", ""};
+    const station::LockHolder two{4343, "/home/bob/arena", ""};
     station::StationPlace unset{"http://localhost:11345", 11345, "", 0};
     struct Row {
         station::StationPlace at;
@@ -244,7 +247,7 @@ TEST(StationLock, RefusalSaysWhatIsSharedAndWhatToChange) {
          {}},
         // A holder that has not said who it is (or names a process that has ended).
         {unset, {{Shared::port, {}}}, {"另一个工作站正在使用仿真端口 11345"}, {"进程"}},
-        {unset, {{Shared::port, {7, ""}}}, {"（进程 7，项目文件夹 未知）"}, {}},
+        {unset, {{Shared::port, {7, "", ""}}}, {"（进程 7，项目文件夹 未知）"}, {}},
     };
     for (const Row& row : rows) {
         const QString text = station::refusal_text(row.at, row.conflicts);
@@ -264,7 +267,7 @@ TEST(StationLock, PlaceOfTheStationFromItsVariables) {
     qputenv("GAZEBO_MASTER_URI", "http://localhost:23456/");
     qunsetenv("ROS_DOMAIN_ID");
     station::StationLock lock;
-    EXPECT_FALSE(station::claim_station(lock));
+    EXPECT_FALSE(station::claim_station(lock).refusal);
     EXPECT_TRUE(QFile::exists(station::port_lock_file(dir.path(), 23456)));
     EXPECT_TRUE(QFile::exists(station::domain_lock_file(dir.path(), 0)));
 
@@ -289,7 +292,7 @@ TEST(StationLock, PlaceOfTheStationFromItsVariables) {
         else
             qunsetenv("ROS_DOMAIN_ID");
         station::StationLock other;
-        const auto refused = station::claim_station(other);
+        const auto refused = station::claim_station(other).refusal;
         ASSERT_TRUE(refused) << row.uri;
         EXPECT_TRUE(refused->contains(row.says)) << refused->toStdString();
     }
@@ -302,4 +305,116 @@ TEST(StationLock, PlaceOfTheStationFromItsVariables) {
     EXPECT_TRUE(station::machine_lock_folder() == "/run/lock" ||
                 station::machine_lock_folder() == "/tmp");
     qunsetenv("TMPDIR");
+}
+
+// A lock file that cannot be used takes none of the others with it: each lock that works still
+// refuses a second station. What could not be used is said in the station's words.
+TEST(StationLock, KeepsTheLocksThatWork) {
+    QTemporaryDir dir;
+    const QString project = dir.filePath("project");
+    ASSERT_TRUE(QDir().mkpath(project));
+    struct Row {
+        QString unusable;  // made a folder
+        Shared lock;
+        const char* says;
+    };
+    const Row rows[] = {
+        {station::domain_lock_file(dir.path(), 7), Shared::domain, "无法打开 DDS 域的锁文件 "},
+        {station::port_lock_file(dir.path(), 20010), Shared::port, "无法打开仿真端口的锁文件 "},
+        {station::folder_lock_file(project), Shared::folder, "无法打开项目文件夹的锁文件 "},
+    };
+    for (const Row& row : rows) {
+        ASSERT_TRUE(QDir().mkpath(row.unusable));
+        station::StationLock first;
+        EXPECT_TRUE(first.claim(place(20010, 7), project, dir.path()).empty());
+        ASSERT_EQ(first.unusable().size(), 1u);
+        EXPECT_EQ(first.unusable()[0].lock, row.lock);
+        const QString text = station::lock_unusable_text(first.unusable());
+        EXPECT_TRUE(text.contains(row.says + row.unusable)) << text.toStdString();
+        EXPECT_TRUE(text.contains("本工作站照常启动")) << text.toStdString();
+        EXPECT_FALSE(text.contains("cannot")) << text.toStdString();
+        EXPECT_NE(first.unusable()[0].english.find("cannot open the lock file"), std::string::npos);
+
+        // A second station on the same folder, port or domain: refused by each lock that works.
+        std::vector<Shared> refused;
+        for (Shared s : {Shared::folder, Shared::port, Shared::domain})
+            if (s != row.lock) refused.push_back(s);
+        station::StationLock second;
+        EXPECT_EQ(shared(second.claim(place(20010, 7), project, dir.path())), refused);
+        ASSERT_TRUE(QDir(row.unusable).removeRecursively());
+    }
+}
+
+// The project folder's own lock: a second station in the folder is refused whatever its port
+// and domain; a holder on another machine that shares the folder is named with its machine
+// and taken at its word (its process cannot be looked at from here).
+TEST(StationLock, OneStationPerProjectFolderAlsoAcrossMachines) {
+    QTemporaryDir dir;
+    const QString project = dir.filePath("project");
+    ASSERT_TRUE(QDir().mkpath(project));
+    {
+        station::StationLock first;
+        ASSERT_TRUE(first.claim(place(20020, 8), project, dir.path()).empty());
+        station::StationLock second;
+        const auto conflicts = second.claim(place(20021, 9), project, dir.path());
+        ASSERT_EQ(shared(conflicts), std::vector<Shared>{Shared::folder});
+        EXPECT_EQ(conflicts[0].holder.pid, qint64(getpid()));
+        EXPECT_EQ(conflicts[0].holder.project_folder, project);
+        EXPECT_TRUE(conflicts[0].holder.host.isEmpty());
+        const QString text = station::refusal_text(place(20021, 9), conflicts);
+        EXPECT_TRUE(
+            text.contains(QString("另一个工作站（进程 %1，项目文件夹 %2）正在使用项目文件夹")
+                              .arg(getpid())
+                              .arg(project)))
+            << text.toStdString();
+        EXPECT_TRUE(text.contains("待发成绩")) << text.toStdString();
+        EXPECT_TRUE(text.contains("请先关闭那个工作站")) << text.toStdString();
+        EXPECT_TRUE(text.contains("在副本中启动")) << text.toStdString();
+        EXPECT_FALSE(text.contains("GAZEBO_MASTER_URI")) << text.toStdString();
+    }
+    EXPECT_FALSE(QFile::exists(station::folder_lock_file(project)));
+
+    // Held by a station on another machine, as a record lock of the whole file.
+    const QByteArray path = QFile::encodeName(station::folder_lock_file(project));
+    const int held = ::open(path.constData(), O_RDWR | O_CREAT, 0644);
+    ASSERT_GE(held, 0);
+    ASSERT_EQ(::write(held, "999999999\n/home/alice/arena\nlab-pc-7\n", 38), 38);
+    struct flock whole {};
+    whole.l_type = F_WRLCK;
+    whole.l_whence = SEEK_SET;
+    ASSERT_EQ(::fcntl(held, F_OFD_SETLK, &whole), 0);
+    station::StationLock here;
+    const auto conflicts = here.claim(place(20022, 10), project, dir.path());
+    ASSERT_EQ(shared(conflicts), std::vector<Shared>{Shared::folder});
+    EXPECT_EQ(conflicts[0].holder.pid, 999999999);
+    EXPECT_EQ(conflicts[0].holder.host, QString("lab-pc-7"));
+    const QString text = station::refusal_text(place(20022, 10), conflicts);
+    EXPECT_TRUE(
+        text.contains("另一台机器 lab-pc-7 上的工作站（进程 999999999，项目文件夹 "
+                      "/home/alice/arena）正在使用项目文件夹"))
+        << text.toStdString();
+    EXPECT_TRUE(text.contains("文件服务器")) << text.toStdString();
+    // Let go (its machine crashed and the server freed it): taken over.
+    ::close(held);
+    EXPECT_TRUE(here.claim(place(20022, 10), project, dir.path()).empty());
+    EXPECT_EQ(here.port_taken_over(), std::string());
+}
+
+// The program that listens on a port: this one, by its process id and name; a free port has
+// none.
+TEST(StationLock, PortHolderIsNamed) {
+    const int server = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    socklen_t size = sizeof address;
+    ASSERT_EQ(::bind(server, reinterpret_cast<sockaddr*>(&address), size), 0);
+    ASSERT_EQ(::getsockname(server, reinterpret_cast<sockaddr*>(&address), &size), 0);
+    ASSERT_EQ(::listen(server, 4), 0);
+    const int port = ntohs(address.sin_port);
+    const auto holder = station::port_holder(port);
+    ASSERT_TRUE(holder);
+    EXPECT_EQ(holder->pid, qint64(getpid()));
+    EXPECT_EQ(holder->name, QString("test_station_lock"));
+    ::close(server);
+    EXPECT_FALSE(station::port_holder(port));
 }

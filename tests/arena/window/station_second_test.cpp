@@ -1,8 +1,10 @@
-// Several real stations on one machine: a second one on the simulator port or the DDS domain
-// of a running station does not start and names the first and what they share; one on
-// another port and domain starts; once the first has ended (killed, with its simulator still
-// running), its port and domain are free again; a station that ends removes its lock files;
-// the lock folder is the machine's whatever TMPDIR says, and one that cannot be used is said.
+// Several real stations on one machine: a second one in the project folder, on the simulator
+// port or on the DDS domain of a running station does not start and names the first and what
+// they share; one in another folder on another port and domain starts; once the first has
+// ended (killed, with its simulator still running), its place is free again; a station that
+// ends removes its lock files; the lock folder is the machine's whatever TMPDIR says, and a
+// lock that cannot be used is said while the others hold; a port that a program still holds
+// is said at the start, with the program.
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -184,17 +186,27 @@ TEST_F(SecondStation, OnThePortOrDomainOfARunningOneRefusesAndNamesWhatIsShared)
         EXPECT_EQ(first.state(), QProcess::Running);
     }
 
-    // Another port and another domain: no conflict.
+    // Its folder, on another port and domain: refused all the same.
+    QProcess& same_folder = start(one, place(other_port, other_domain.id()));
+    ASSERT_TRUE(same_folder.waitForFinished(60000));
+    EXPECT_EQ(same_folder.exitCode(), 1);
+    const QString in_folder = QString::fromUtf8(same_folder.readAllStandardOutput());
+    EXPECT_TRUE(in_folder.contains(holder + "项目文件夹 " + one + "。")) << in_folder.toStdString();
+    EXPECT_TRUE(in_folder.contains("请先关闭那个工作站")) << in_folder.toStdString();
+    EXPECT_TRUE(in_folder.contains("在副本中启动")) << in_folder.toStdString();
+    EXPECT_FALSE(in_folder.contains("READY")) << in_folder.toStdString();
+
+    // Another folder, port and domain: no conflict.
     QProcess& third = start(two, place(other_port, other_domain.id()));
     QByteArray third_out;
     EXPECT_TRUE(says(third, third_out)) << third_out.toStdString();
 
-    // The first one killed: its lock files are left, its locks are not.
+    // The first one killed: its lock files are left, its locks are not (its folder too).
     ASSERT_GT(first.processId(), 0);
     ASSERT_EQ(::kill(pid_t(first.processId()), SIGKILL), 0);
     ASSERT_TRUE(first.waitForFinished(30000));
     EXPECT_EQ(QDir(locks()).entryList(QDir::Files).size(), 4);
-    QProcess& again = start(two, place(port, domain));
+    QProcess& again = start(one, place(port, domain));
     QByteArray again_out;
     EXPECT_TRUE(says(again, again_out)) << again_out.toStdString();
 
@@ -269,14 +281,100 @@ TEST_F(SecondStation, LockFolderIsTheMachinesOrSaidUnusable) {
     QByteArray third_out;
     EXPECT_TRUE(says(third, third_out)) << third_out.toStdString();
     const QString said = QString::fromUtf8(third_out);
-    EXPECT_TRUE(
-        said.contains(QString("INFO 锁文件不可用|工作站的锁文件不可用：\ncannot make the lock "
-                              "file %1/arena-simulator-%2.lock: No such file or directory")
-                          .arg(dir.filePath("missing"))
-                          .arg(port)))
+    EXPECT_TRUE(said.contains(QString("INFO 锁文件不可用|工作站的锁文件不可用：\n无法创建仿真端口的"
+                                      "锁文件 %1/arena-simulator-%2.lock（No such file or "
+                                      "directory）。")
+                                  .arg(dir.filePath("missing"))
+                                  .arg(port)))
         << said.toStdString();
     EXPECT_TRUE(said.contains("本工作站照常启动")) << said.toStdString();
+    EXPECT_FALSE(said.contains("cannot")) << said.toStdString();
+    EXPECT_TRUE(third.readAllStandardError().contains("station lock: cannot make the lock file " +
+                                                      dir.filePath("missing").toUtf8()));
     EXPECT_TRUE(end(third));
+}
+
+// A lock file that cannot be used (the domain's is a folder): said, and the station starts
+// with its other locks, which still refuse a second station in its folder or on its port.
+TEST_F(SecondStation, UnusableLockKeepsTheOthers) {
+    const QString one = project("one");
+    const QString two = project("two");
+    const int port = free_port(), other_port = free_port();
+    const int domain = testsupport::test_domain();
+    const testsupport::DomainClaim other_domain(domain + 1);
+    const QString unusable = QString("%1/arena-domain-%2.lock").arg(locks()).arg(domain);
+    ASSERT_TRUE(QDir().mkpath(unusable));
+    QProcess& first = start(one, place(port, domain));
+    QByteArray out;
+    ASSERT_TRUE(says(first, out)) << out.toStdString();
+    const QString said = QString::fromUtf8(out);
+    EXPECT_TRUE(said.contains("INFO 锁文件不可用|工作站的锁文件不可用：\n无法打开 DDS 域的锁文件 " +
+                              unusable + "（Is a directory）"))
+        << said.toStdString();
+    EXPECT_TRUE(said.contains("发现不了同一 DDS 域（ROS_DOMAIN_ID）上的另一个工作站"))
+        << said.toStdString();
+
+    const struct {
+        QString folder;
+        int port, domain;
+        QString shared;
+    } rows[] = {
+        {two, port, other_domain.id(),
+         QString("仿真端口 %1（GAZEBO_MASTER_URI http://localhost:%1）。").arg(port)},
+        {one, other_port, other_domain.id(), "项目文件夹 " + one + "。"},
+    };
+    for (const auto& row : rows) {
+        QProcess& second = start(row.folder, place(row.port, row.domain));
+        ASSERT_TRUE(second.waitForFinished(60000));
+        EXPECT_EQ(second.exitCode(), 1);
+        const QString refused = QString::fromUtf8(second.readAllStandardOutput());
+        EXPECT_TRUE(refused.contains(QString("INFO 启动失败|另一个工作站（进程 %1，项目文件夹 %2）"
+                                             "正在使用%3")
+                                         .arg(first.processId())
+                                         .arg(one, row.shared)))
+            << refused.toStdString();
+    }
+    EXPECT_TRUE(end(first));
+}
+
+// A station that takes over the port of one that has ended, while a program still listens on
+// it: said at once, naming the program, before the simulator is started.
+TEST_F(SecondStation, PortStillHeldIsSaidAtTheStart) {
+    const QString one = project("one");
+    const pid_t dead = ::fork();
+    if (dead == 0) ::_exit(0);
+    ASSERT_GT(dead, 0);
+    ASSERT_EQ(::waitpid(dead, nullptr, 0), dead);
+    QTcpServer orphan;  // the simulator that the ended station left
+    ASSERT_TRUE(orphan.listen(QHostAddress::Any, 0));
+    const int port = orphan.serverPort();
+    {
+        QFile stale(QString("%1/arena-simulator-%2.lock").arg(locks()).arg(port));
+        ASSERT_TRUE(stale.open(QIODevice::WriteOnly));
+        stale.write(QByteArray::number(dead) + "\n/old/project\n");
+    }
+    QProcess& station = start(one, place(port, testsupport::test_domain()));
+    QByteArray out;
+    ASSERT_TRUE(says(station, out)) << out.toStdString();
+    const QString said = QString::fromUtf8(out);
+    EXPECT_TRUE(said.contains(
+        QString("INFO 仿真端口被占用|仿真端口 %1（GAZEBO_MASTER_URI http://localhost:%1）已被进程 "
+                "%2（test_station_second）占用；此前在这个端口上的工作站（进程 %3）已经结束")
+            .arg(port)
+            .arg(getpid())
+            .arg(dead)))
+        << said.toStdString();
+    EXPECT_TRUE(said.contains(QString("kill %1").arg(getpid()))) << said.toStdString();
+    EXPECT_LT(said.indexOf("仿真端口被占用"), said.indexOf("READY"));
+    EXPECT_TRUE(end(station));
+
+    // Once the port is free again, nothing is said.
+    orphan.close();
+    QProcess& again = start(one, place(port, testsupport::test_domain()));
+    QByteArray again_out;
+    ASSERT_TRUE(says(again, again_out)) << again_out.toStdString();
+    EXPECT_FALSE(again_out.contains("仿真端口被占用")) << again_out.toStdString();
+    EXPECT_TRUE(end(again));
 }
 
 }  // namespace
