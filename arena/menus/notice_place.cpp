@@ -12,9 +12,7 @@ int clamped(int at, int length, int low, int span) {
     return std::max(low, std::min(at, low + span - length));
 }
 
-std::int64_t area(const QRect& r) {
-    return r.isEmpty() ? 0 : std::int64_t(r.width()) * r.height();
-}
+std::int64_t area(const QRect& r) { return r.isEmpty() ? 0 : std::int64_t(r.width()) * r.height(); }
 
 }  // namespace
 

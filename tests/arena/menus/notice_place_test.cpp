@@ -28,17 +28,17 @@ TEST(NoticePlace, ClearOfTheButtonsThenTheLabelsOnTheScreen) {
          buttons, labels, QPoint(100, 100)},
         {"partly off the screen: moved in", QSize(400, 200), QPoint(1700, 950), screen, QRect(),
          QRect(), QPoint(1520, 880)},
-        {"no room clear of both: over the labels, not the buttons", QSize(300, 150),
-         QPoint(50, 75), QRect(0, 0, 400, 300), QRect(0, 200, 400, 100), QRect(0, 0, 400, 200),
-         QPoint(50, 50)},
-        {"larger than the screen: its top-left corner", QSize(2000, 1200), QPoint(-300, 40),
-         screen, buttons, labels, QPoint(0, 0)},
-        {"on a second screen to the right: below the buttons, inside that screen",
-         QSize(400, 200), QPoint(3100, 500), QRect(1920, 0, 1280, 1024),
-         QRect(2700, 450, 200, 150), QRect(2700, 100, 200, 350), QPoint(2800, 600)},
+        {"no room clear of both: over the labels, not the buttons", QSize(300, 150), QPoint(50, 75),
+         QRect(0, 0, 400, 300), QRect(0, 200, 400, 100), QRect(0, 0, 400, 200), QPoint(50, 50)},
+        {"larger than the screen: its top-left corner", QSize(2000, 1200), QPoint(-300, 40), screen,
+         buttons, labels, QPoint(0, 0)},
+        {"on a second screen to the right: below the buttons, inside that screen", QSize(400, 200),
+         QPoint(3100, 500), QRect(1920, 0, 1280, 1024), QRect(2700, 450, 200, 150),
+         QRect(2700, 100, 200, 350), QPoint(2800, 600)},
     };
     for (const Case& c : cases) {
-        const QPoint at = station::notice_place(c.box, c.wanted, c.available, {c.buttons, c.labels});
+        const QPoint at =
+            station::notice_place(c.box, c.wanted, c.available, {c.buttons, c.labels});
         EXPECT_EQ(at, c.place) << c.what << ": at " << at.x() << ", " << at.y();
     }
 }

@@ -56,12 +56,10 @@ void NoticePlaceWindowTest::check_clear(Mydemo& w, QWidget* box, const QString& 
     const QRect screen = w.screen()->availableGeometry();
     QVERIFY2(screen.contains(frame), qPrintable(shot));
     const std::vector<QWidget*> keep_clear = {
-        w.timer_btn_touch,       w.timer_btn_save,        w.timer_btn_stop,
-        w.timer_btn_reset,       w.timer_btn_start,       w.Label_5,
-        w.timer_label_totaltime, w.Label_6,               w.timer_label_mazetime,
-        w.Label_11,              w.timer_label_runtime,   w.Label_10,
-        w.timer_label_currentscore, w.Label_12,           w.timer_label_bestscore,
-        w.timer_label_touch};
+        w.timer_btn_touch,          w.timer_btn_save, w.timer_btn_stop,        w.timer_btn_reset,
+        w.timer_btn_start,          w.Label_5,        w.timer_label_totaltime, w.Label_6,
+        w.timer_label_mazetime,     w.Label_11,       w.timer_label_runtime,   w.Label_10,
+        w.timer_label_currentscore, w.Label_12,       w.timer_label_bestscore, w.timer_label_touch};
     for (QWidget* part : keep_clear)
         QVERIFY2(!frame.intersects(screen_rect(part)),
                  qPrintable(QString("%1: the box at %2,%3 %4x%5 covers %6")
@@ -71,11 +69,9 @@ void NoticePlaceWindowTest::check_clear(Mydemo& w, QWidget* box, const QString& 
                                 .arg(frame.width())
                                 .arg(frame.height())
                                 .arg(part->objectName())));
-    w.screen()->grabWindow(0).save(test_support::arena_qenv("ARENA_ARTIFACTS_DIR") +
-                                   QString("/notice_%1_%2x%3.png")
-                                       .arg(shot)
-                                       .arg(screen.width())
-                                       .arg(screen.height()));
+    w.screen()->grabWindow(0).save(
+        test_support::arena_qenv("ARENA_ARTIFACTS_DIR") +
+        QString("/notice_%1_%2x%3.png").arg(shot).arg(screen.width()).arg(screen.height()));
 }
 
 void NoticePlaceWindowTest::boxes_leave_the_contest_free() {
@@ -101,8 +97,8 @@ void NoticePlaceWindowTest::boxes_leave_the_contest_free() {
     QVERIFY(QTest::qWaitFor([&] { return (box = shown_box(&w, "成绩上传失败")); }, 30000));
     check_clear(w, box, "upload_failed");
     // A second record while it is open: its count grows in the same box, which stays clear.
-    QVERIFY(QTest::qWaitFor([&] { return w.process_score->state() == QProcess::NotRunning; },
-                            30000));
+    QVERIFY(
+        QTest::qWaitFor([&] { return w.process_score->state() == QProcess::NotRunning; }, 30000));
     now += 1;
     emit w.endsignal(now);
     QVERIFY(QTest::qWaitFor(
@@ -111,8 +107,8 @@ void NoticePlaceWindowTest::boxes_leave_the_contest_free() {
 
     // The server takes them: the box that says they went.
     server.set_answer({});
-    QVERIFY(QTest::qWaitFor([&] { return w.process_score->state() == QProcess::NotRunning; },
-                            30000));
+    QVERIFY(
+        QTest::qWaitFor([&] { return w.process_score->state() == QProcess::NotRunning; }, 30000));
     now += 1;
     emit w.endsignal(now);
     QVERIFY(QTest::qWaitFor([&] { return (box = shown_box(&w, "成绩已补传")); }, 30000));
