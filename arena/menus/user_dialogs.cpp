@@ -1,8 +1,15 @@
 #include "menus/user_dialogs.h"
 
+#include "menus/notice_place.h"
+
+#include <QEvent>
 #include <QFileDialog>
 #include <QMessageBox>
+#include <QScreen>
 #include <QStringList>
+
+#include <initializer_list>
+#include <vector>
 
 namespace station {
 
@@ -36,12 +43,77 @@ QString choose_directory() {
     return QFileDialog::getExistingDirectory(nullptr);
 }
 
+namespace {
+
+// What a box must leave free in its window, most needed first: the contest buttons, then the
+// clock's labels (object names of the main window's form).
+const std::initializer_list<const char*> contest_button_names = {
+    "timer_btn_touch", "timer_btn_save", "timer_btn_stop", "timer_btn_reset", "timer_btn_start"};
+const std::initializer_list<const char*> clock_label_names = {
+    "Label_5",  "timer_label_totaltime", "Label_6",          "timer_label_mazetime",
+    "Label_11", "timer_label_runtime",   "Label_10",         "timer_label_currentscore",
+    "Label_12", "timer_label_bestscore", "timer_label_touch"};
+
+// The rectangle on the screen that the shown widgets of `names` in `window` take together.
+QRect screen_rect(QWidget* window, std::initializer_list<const char*> names) {
+    QRect all;
+    for (const char* name : names)
+        for (QWidget* w : window->findChildren<QWidget*>(QString::fromLatin1(name)))
+            if (w->isVisible() && w->window() == window)
+                all |= QRect(w->mapToGlobal(QPoint(0, 0)), w->size());
+    return all;
+}
+
+// Keeps a box clear of the contest buttons and the clock's labels of its parent's window, on
+// that window's screen: placed when it is shown (before the dialog would centre it over its
+// parent, from where the centre would be) and again whenever its size changes while it is
+// shown (a new text). A place that the user gives it is kept, as far as the new size allows.
+class NoticePlacer : public QObject {
+public:
+    using QObject::QObject;
+
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        auto* box = static_cast<QWidget*>(watched);
+        if (event->type() == QEvent::Show || (event->type() == QEvent::Resize && box->isVisible()))
+            place(box);
+        return false;
+    }
+
+private:
+    void place(QWidget* box) {
+        QWidget* parent = box->parentWidget();
+        if (!parent) return;
+        QWidget* window = parent->window();
+        QScreen* screen = window->screen();
+        if (!screen) return;
+        const std::vector<QRect> keep_clear = {screen_rect(window, contest_button_names),
+                                               screen_rect(window, clock_label_names)};
+        const QRect frame = box->frameGeometry();
+        // Where the dialog would put it, unless the user has moved it since.
+        const bool own_place = !box->testAttribute(Qt::WA_Moved) || frame.topLeft() == placed_;
+        const QPoint wanted =
+            own_place ? window->frameGeometry().center() - QPoint(frame.width(), frame.height()) / 2
+                      : frame.topLeft();
+        placed_ = notice_place(frame.size(), wanted, screen->availableGeometry(), keep_clear);
+        // A move also keeps the dialog from centring it again.
+        if (placed_ != frame.topLeft() || !box->testAttribute(Qt::WA_Moved)) box->move(placed_);
+    }
+
+    QPoint placed_;
+};
+
+void keep_contest_free(QMessageBox* box) { box->installEventFilter(new NoticePlacer(box)); }
+
+}  // namespace
+
 void show_information(QWidget* parent, const QString& title, const QString& text) {
     if (information_hook()) {
         information_hook()(parent, title, text);
         return;
     }
-    QMessageBox::information(parent, title, text);
+    QMessageBox box(QMessageBox::Information, title, text, QMessageBox::Ok, parent);
+    keep_contest_free(&box);
+    box.exec();
 }
 
 namespace {
@@ -68,6 +140,7 @@ QMessageBox* show_notice(QWidget* parent, const QString& title, const QString& t
         box->setObjectName(QStringLiteral("notice: ") + key);
         box->setWindowModality(Qt::NonModal);
         box->setAttribute(Qt::WA_DeleteOnClose);
+        keep_contest_free(box);
     }
     box->setWindowTitle(title);
     box->setText(text);

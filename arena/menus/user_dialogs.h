@@ -2,7 +2,8 @@
 
 // The standard modal dialogs that the menus open: file and folder choosers (no parent,
 // caption, start folder or filter) and information boxes; and the boxes that are not modal.
-// Tests replace them.
+// The boxes keep clear of the contest buttons and the clock's labels of their parent's window
+// where the screen leaves room. Tests replace them.
 
 #include <QPointer>
 #include <QString>

@@ -1,0 +1,62 @@
+// Where a box that the station opens by itself goes: clear of the contest buttons first, then
+// of the clock's labels, inside the screen's free area, as near as that allows to where it
+// was wanted.
+#include "menus/notice_place.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace {
+
+struct Case {
+    const char* what;
+    QSize box;
+    QPoint wanted;
+    QRect available;
+    QRect buttons, labels;
+    QPoint place;
+};
+
+TEST(NoticePlace, ClearOfTheButtonsThenTheLabelsOnTheScreen) {
+    // The station's window at (1270, 0) on a 1920x1080 screen: its contest buttons and clock.
+    const QRect screen(0, 0, 1920, 1080), buttons(1717, 413, 166, 163), labels(1717, 133, 166, 331);
+    const Case cases[] = {
+        {"centred over the window it would cover the buttons: beside them", QSize(500, 212),
+         QPoint(1340, 394), screen, buttons, labels, QPoint(1217, 394)},
+        {"covering nothing where it is wanted: stays", QSize(300, 100), QPoint(100, 100), screen,
+         buttons, labels, QPoint(100, 100)},
+        {"partly off the screen: moved in", QSize(400, 200), QPoint(1700, 950), screen, QRect(),
+         QRect(), QPoint(1520, 880)},
+        {"no room clear of both: over the labels, not the buttons", QSize(300, 150), QPoint(50, 75),
+         QRect(0, 0, 400, 300), QRect(0, 200, 400, 100), QRect(0, 0, 400, 200), QPoint(50, 50)},
+        {"larger than the screen: its top-left corner", QSize(2000, 1200), QPoint(-300, 40), screen,
+         buttons, labels, QPoint(0, 0)},
+        {"on a second screen to the right: below the buttons, inside that screen", QSize(400, 200),
+         QPoint(3100, 500), QRect(1920, 0, 1280, 1024), QRect(2700, 450, 200, 150),
+         QRect(2700, 100, 200, 350), QPoint(2800, 600)},
+    };
+    for (const Case& c : cases) {
+        const QPoint at =
+            station::notice_place(c.box, c.wanted, c.available, {c.buttons, c.labels});
+        EXPECT_EQ(at, c.place) << c.what << ": at " << at.x() << ", " << at.y();
+    }
+}
+
+// Whatever the window's place on the screen, a box that fits beside the grid never covers it.
+TEST(NoticePlace, NeverOverTheGridWhereTheScreenLeavesRoom) {
+    const QRect screen(0, 0, 1920, 1080);
+    const QSize box(500, 212);
+    for (int x = -400; x <= 1800; x += 50) {
+        for (int y = 0; y <= 600; y += 50) {
+            const QRect labels(x + 447, y + 133, 166, 331), buttons(x + 447, y + 413, 166, 163);
+            const QPoint wanted(x + 70, y + 394);
+            const QRect placed(station::notice_place(box, wanted, screen, {buttons, labels}), box);
+            EXPECT_TRUE(screen.contains(placed)) << x << ", " << y;
+            EXPECT_FALSE(placed.intersects(buttons)) << x << ", " << y;
+            EXPECT_FALSE(placed.intersects(labels)) << x << ", " << y;
+        }
+    }
+}
+
+}  // namespace

@@ -1,0 +1,179 @@
+// The boxes that the station opens by itself during a run, on a screen of their own (the test
+// starts itself again under xvfb-run with the screen that --screen WxH gives, 1920x1080 by
+// default; --window X,Y moves the window from where the station puts it): a failed score
+// upload, the records sent later, the ends of the simulator and a viewer, the time limit. None
+// covers a contest button or a clock label, and each lies on the screen.
+#include <QApplication>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QScreen>
+#include <QTest>
+#include <QTimer>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include <unistd.h>
+
+#include "../../support/test_env.h"
+#include "menus/user_dialogs.h"
+#include "scripted_server.h"
+#include "station_fixture.h"
+#include "window/mydemo.h"
+
+namespace {
+
+QPoint window_at(-1, -1);  // from --window; (-1, -1): where the station puts it
+
+QRect screen_rect(QWidget* w) { return QRect(w->mapToGlobal(QPoint(0, 0)), w->size()); }
+
+// The shown box of that title among the window's children.
+QMessageBox* shown_box(QWidget* window, const QString& title) {
+    for (QMessageBox* box : window->findChildren<QMessageBox*>())
+        if (box->isVisible() && box->windowTitle() == title) return box;
+    return nullptr;
+}
+
+}  // namespace
+
+class NoticePlaceWindowTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void boxes_leave_the_contest_free();
+
+private:
+    // Fails when `box` covers a contest button or a clock label of `w`, or leaves the screen.
+    void check_clear(Mydemo& w, QWidget* box, const QString& shot);
+};
+
+void NoticePlaceWindowTest::check_clear(Mydemo& w, QWidget* box, const QString& shot) {
+    QVERIFY(QTest::qWaitForWindowExposed(box));
+    QTest::qWait(50);
+    const QRect frame = box->frameGeometry();
+    const QRect screen = w.screen()->availableGeometry();
+    QVERIFY2(screen.contains(frame), qPrintable(shot));
+    const std::vector<QWidget*> keep_clear = {
+        w.timer_btn_touch,          w.timer_btn_save, w.timer_btn_stop,        w.timer_btn_reset,
+        w.timer_btn_start,          w.Label_5,        w.timer_label_totaltime, w.Label_6,
+        w.timer_label_mazetime,     w.Label_11,       w.timer_label_runtime,   w.Label_10,
+        w.timer_label_currentscore, w.Label_12,       w.timer_label_bestscore, w.timer_label_touch};
+    for (QWidget* part : keep_clear)
+        QVERIFY2(!frame.intersects(screen_rect(part)),
+                 qPrintable(QString("%1: the box at %2,%3 %4x%5 covers %6")
+                                .arg(shot)
+                                .arg(frame.x())
+                                .arg(frame.y())
+                                .arg(frame.width())
+                                .arg(frame.height())
+                                .arg(part->objectName())));
+    w.screen()->grabWindow(0).save(
+        test_support::arena_qenv("ARENA_ARTIFACTS_DIR") +
+        QString("/notice_%1_%2x%3.png").arg(shot).arg(screen.width()).arg(screen.height()));
+}
+
+void NoticePlaceWindowTest::boxes_leave_the_contest_free() {
+    using Kind = evaltest::ScriptedServer::Kind;
+    evaltest::ScriptedServer server({Kind::reply, 503, "busy for the test\n"});
+    StationFixture f;
+    QByteArray config = f.original_config;
+    config.replace("base_server = http://127.0.0.1:8000",
+                   "base_server = " + QByteArray::fromStdString(server.base()));
+    f.write("config.ini", config);
+    Mydemo& w = f.start();
+    if (window_at != QPoint(-1, -1)) w.move(window_at);
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    w.ui_enable_init(0);  // running: the contest buttons on
+    double now = 1000.0;
+    w.timer_clock = contest::ContestClock([&now] { return now; });
+    station::set_notice_box(nullptr);
+    station::set_information_box(nullptr);
+
+    // A record that the server refuses for now: the upload's failure box.
+    emit w.endsignal(now);
+    QMessageBox* box = nullptr;
+    QVERIFY(QTest::qWaitFor([&] { return (box = shown_box(&w, "成绩上传失败")); }, 30000));
+    check_clear(w, box, "upload_failed");
+    // A second record while it is open: its count grows in the same box, which stays clear.
+    QVERIFY(
+        QTest::qWaitFor([&] { return w.process_score->state() == QProcess::NotRunning; }, 30000));
+    now += 1;
+    emit w.endsignal(now);
+    QVERIFY(QTest::qWaitFor(
+        [&] { return box && box->text().contains("现有 2 条成绩记录等待上传"); }, 30000));
+    check_clear(w, box, "upload_failed_again");
+
+    // The server takes them: the box that says they went.
+    server.set_answer({});
+    QVERIFY(
+        QTest::qWaitFor([&] { return w.process_score->state() == QProcess::NotRunning; }, 30000));
+    now += 1;
+    emit w.endsignal(now);
+    QVERIFY(QTest::qWaitFor([&] { return (box = shown_box(&w, "成绩已补传")); }, 30000));
+    check_clear(w, box, "uploads_recovered");
+
+    // The simulator ends, then the overhead viewer: one box that grows with each.
+    w.gazebo_program_ended(*w.process_gazebo_world, 9, QProcess::CrashExit,
+                           "仿真器 gzserver 意外结束（信号 9）。");
+    w.gazebo_program_ended(*w.process_gazebo_camera_world, 1, QProcess::NormalExit,
+                           "俯视相机程序 overheadcam_node 意外结束（退出码 1）。");
+    QList<QMessageBox*> ends;
+    for (QMessageBox* b : w.findChildren<QMessageBox*>("notice: program ends"))
+        if (b->isVisible()) ends << b;
+    QCOMPARE(ends.size(), 1);
+    check_clear(w, ends[0], "program_ends");
+
+    // The time limit's box, which waits for the user.
+    w.ui_enable_init(0);
+    QTest::mouseClick(w.timer_btn_reset, Qt::LeftButton);
+    QTest::mouseClick(w.timer_btn_start, Qt::LeftButton);
+    emit w.startsignal(1, now);
+    bool checked = false;
+    QTimer::singleShot(0, [&] {
+        QVERIFY(QTest::qWaitFor([] { return QApplication::activeModalWidget() != nullptr; }));
+        auto* limit = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        QVERIFY(limit);
+        check_clear(w, limit, "time_limit");
+        checked = true;
+        limit->accept();
+    });
+    now += w.timer_totaltime_limit + 1;
+    w.timer_update();
+    QVERIFY(checked);
+}
+
+int main(int argc, char** argv) {
+    QString screen = "1920x1080";
+    std::vector<char*> args;
+    for (int i = 0; i < argc; ++i) {
+        const std::string a = argv[i];
+        if (a == "--screen" && i + 1 < argc) {
+            screen = argv[++i];
+        } else if (a == "--window" && i + 1 < argc) {
+            const QStringList xy = QString(argv[++i]).split(',');
+            window_at = QPoint(xy.value(0).toInt(), xy.value(1).toInt());
+        } else {
+            args.push_back(argv[i]);
+        }
+    }
+    if (!std::getenv("NOTICE_TEST_OWN_DISPLAY")) {
+        setenv("NOTICE_TEST_OWN_DISPLAY", "1", 1);
+        const std::string server = "-screen 0 " + screen.toStdString() + "x24";
+        std::vector<char*> again = {const_cast<char*>("xvfb-run"), const_cast<char*>("-a"),
+                                    const_cast<char*>("-s"), const_cast<char*>(server.c_str())};
+        again.insert(again.end(), argv, argv + argc);
+        again.push_back(nullptr);
+        execvp("xvfb-run", again.data());
+        std::perror("test_notice_place_window: cannot run xvfb-run");
+        return 1;
+    }
+    int count = static_cast<int>(args.size());
+    args.push_back(nullptr);
+    QApplication app(count, args.data());
+    NoticePlaceWindowTest test;
+    return QTest::qExec(&test, count, args.data());
+}
+
+#include "notice_place_window_test.moc"
