@@ -25,8 +25,8 @@ void listening_sockets(const char* table, int port, std::set<std::string>& inode
     while (std::getline(in, line)) {
         std::istringstream fields(line);
         std::string slot, local, remote, state, queues, timer, retransmits, uid, timeout, inode;
-        if (!(fields >> slot >> local >> remote >> state >> queues >> timer >> retransmits >>
-              uid >> timeout >> inode))
+        if (!(fields >> slot >> local >> remote >> state >> queues >> timer >> retransmits >> uid >>
+              timeout >> inode))
             continue;
         const auto colon = local.rfind(':');
         if (colon == std::string::npos || state != "0A" || inode == "0") continue;
