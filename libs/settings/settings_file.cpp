@@ -43,7 +43,18 @@ void SettingsFile::write(const Settings& settings) {
         common::write_file_atomically(local(path_),
                                       std::string_view(bytes.constData(), size_t(bytes.size())));
     } catch (const common::FileError& e) {
-        throw Error(QStringLiteral("无法写入设置文件%1(%2), 文件保持原样。")
+        // Only the folder's flush fails after the new file is in place: it is then ours. (The
+        // file held the same before when nothing changed.)
+        bool ours = false;
+        try {
+            ours = common::read_whole_file(local(path_)) == bytes.toStdString();
+        } catch (const common::FileError&) {
+            // Not there, or not readable: the next save tells.
+        }
+        const bool in_place = ours && known_ != bytes;
+        if (ours) known_ = bytes;
+        throw Error((in_place ? QStringLiteral("设置文件%1已写入, 但无法确保它已存到磁盘上(%2)。")
+                              : QStringLiteral("无法写入设置文件%1(%2), 文件保持原样。"))
                         .arg(path_, QString::fromStdString(e.reason())));
     }
     known_ = bytes;
