@@ -17,6 +17,7 @@ bash tools/build.sh --no-tests station_programs  # the station and what it start
 # there. The probe has a time limit: a program that holds the port without answering is named
 # and left alone (a second server cannot take its port), and the station starts all the same.
 server_pid=""
+stand_in=""  # the stand-in's address, for the station's window
 base=$(sed -n 's/^base_server[[:space:]]*[=:][[:space:]]*//p' config.ini | head -n 1)
 if [[ "$base" =~ ^http://127\.0\.0\.1:([0-9]+)$ ]]; then
   port=${BASH_REMATCH[1]}
@@ -28,6 +29,7 @@ if [[ "$base" =~ ^http://127\.0\.0\.1:([0-9]+)$ ]]; then
       mkdir -p build/evaldata
       build/bin/evalserver --port "$port" build/evaldata >build/evalserver.log 2>&1 &
       server_pid=$!
+      stand_in=$base
       echo "evaluation server stand-in on $base (data in build/evaldata, log build/evalserver.log)"
       ;;
     *)
@@ -50,7 +52,8 @@ trap '[ -z "$server_pid" ] || { kill "$server_pid" 2>/dev/null || true; wait "$s
 # The station runs as a child that this script waits for, so that SIGINT (Ctrl+C here) and
 # SIGTERM (a kill of this script) reach it: it then closes its window and ends the
 # simulator and the viewers before it exits. The script ends with the station's status.
-build/bin/arena "$1" &
+# The station's window says when its evaluation server is the stand-in.
+ARENA_STAND_IN_SERVER="$stand_in" build/bin/arena "$1" &
 station_pid=$!
 trap 'kill -TERM "$station_pid" 2>/dev/null' INT TERM
 status=0

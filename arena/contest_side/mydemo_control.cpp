@@ -58,18 +58,24 @@ void Mydemo::control_junior_reset() {
 }
 
 // A failure is shown without a modal box, as on the score record. A refused save changes
-// nothing: the saved values stay as they were.
+// nothing: the saved values stay as they were. A save that succeeds closes the box of one
+// that failed before.
 void Mydemo::control_save() {
+    const QString failed = QStringLiteral("参数保存失败");
     try {
         check_config_writable();
+        if (!config->has_section(QStringLiteral("threshold")))
+            throw settings::Error(QStringLiteral("config.ini中没有[threshold]节。"));
         control_values.save_into(*config);
         write_config();
     } catch (const std::exception& e) {
         common::report_error("control_save", e.what());
         station::show_notice(
-            this, QStringLiteral("参数保存失败"),
+            this, failed,
             config_save_failure(e, QStringLiteral("参数未保存到config.ini。请确认该文件可写(若缺少"
                                                   "[threshold]节, 请补上后重载配置), "
                                                   "然后再按“保存数据”。")));
+        return;
     }
+    station::close_notice(this, failed);
 }

@@ -69,6 +69,9 @@ void Mydemo::menubar_model_path_save() {
         const QString level = widget_modelpath->cbbox_kind->currentText();
         try {
             check_config_writable();  // before the settings in use change
+            if (!config->has_section(model_section))
+                throw settings::Error(
+                    QStringLiteral("config.ini中没有[%1]节。").arg(model_section));
             // "%" is doubled so that the path reads back as chosen.
             config->set(model_section, level, settings::escape_percent(model_filename));
         } catch (const std::exception& e) {

@@ -146,6 +146,11 @@ std::optional<std::string> LockFile::claim(const std::string& path, const std::s
             ::close(fd);
             fail(LockFileError::not_plain, path, 0);
         }
+        // A record lock for writing needs a file open for writing.
+        if (kind_ == Kind::record && !writable) {
+            ::close(fd);
+            fail(LockFileError::cannot_open, path, EACCES);
+        }
         const int error = try_lock(fd, kind_);
         // A file that another machine removed meanwhile (NFS): the lock is that of a new file.
         if (error == ESTALE || error == ENOENT) {

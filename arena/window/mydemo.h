@@ -32,6 +32,7 @@
 #include "menus/user_dialogs.h"
 #include "rosdds/rosdds.h"
 #include "settings/settings.h"
+#include "settings/settings_file.h"
 #include "sim_link/live_plots.h"
 #include "sim_link/plot_items.h"
 #include "sim_link/robot_link.h"
@@ -358,7 +359,10 @@ public:
     // The error of the last load while it failed: config.ini on disk is then a file that
     // `config` does not stand for, and every write of it is refused until a load succeeds.
     QString config_unread;
-    void check_config_writable() const;  // throws (settings::Error) while config_unread is set
+    // config.ini as the station last read or wrote it: no save writes over a change on disk.
+    settings::SettingsFile config_file{QStringLiteral("./config.ini")};
+    // Throws settings::WriteRefused while config_unread is set or config.ini changed on disk.
+    void check_config_writable() const;
     // The text of a box on a failed save: the error, then `what_to_do` unless it was refused.
     QString config_save_failure(const std::exception& e, const QString& what_to_do) const;
 

@@ -3,20 +3,17 @@
 
 #include "common/guard.h"
 #include "menus/user_dialogs.h"
-
-namespace {
-const QString config_path = QStringLiteral("./config.ini");
-}
+#include "window/stand_in_server.h"
 
 // The file is read into a settings object of its own: only a read that succeeds, with a
 // section [maze], replaces the settings and the levels in use. A read that fails leaves a
 // file on disk that the settings in use do not stand for: saves are refused until a read
-// succeeds.
+// succeeds. So is a save over a file changed on disk since it was last read or written.
 void Mydemo::loadconfig() {
     auto read = std::make_unique<settings::Settings>();
     QStringList levels;
     try {
-        read->read_file(config_path);
+        config_file.read(*read);
         levels = read->keys(QStringLiteral("maze"));
     } catch (const std::exception& e) {
         config_unread = QString::fromUtf8(e.what());
@@ -26,11 +23,20 @@ void Mydemo::loadconfig() {
     config_unread.clear();
     arena_cbbox->clear();
     arena_cbbox->addItems(levels);
+    // The title says when the evaluation server is the project's stand-in.
+    if (!property("form_title").isValid()) setProperty("form_title", windowTitle());
+    QString base;
+    try {
+        base = base_server();
+    } catch (const std::exception&) {
+        // No address: no server, the stand-in neither; the calls say so when they are made.
+    }
+    setWindowTitle(station::station_title(property("form_title").toString(), base));
 }
 
 void Mydemo::check_config_writable() const {
-    if (config_unread.isEmpty()) return;
-    throw settings::Error(
+    if (config_unread.isEmpty()) return config_file.check_unchanged();
+    throw settings::WriteRefused(
         QStringLiteral("config.ini未写入: 上次重载配置失败(%1)。磁盘上的config.ini是本站未能读取的"
                        "文件, 写入会覆盖其中的修改。请修改config.ini, 然后使用“重载配置”; "
                        "重载成功后即可保存。")
@@ -39,13 +45,14 @@ void Mydemo::check_config_writable() const {
 
 void Mydemo::write_config() {
     check_config_writable();
-    config->write_file(config_path);
+    config_file.write(*config);
 }
 
 QString Mydemo::config_save_failure(const std::exception& e, const QString& what_to_do) const {
     const QString why = QString::fromUtf8(e.what());
     // A refusal says itself what to do.
-    return config_unread.isEmpty() ? why + QStringLiteral("\n\n") + what_to_do : why;
+    if (dynamic_cast<const settings::WriteRefused*>(&e)) return why;
+    return why + QStringLiteral("\n\n") + what_to_do;
 }
 
 void Mydemo::saveconfig() {

@@ -268,15 +268,25 @@ QString refusal_text(const StationPlace& place, const std::vector<LockConflict>&
 }
 
 StationPlace station_place() {
-    const sim::MasterAddress address = sim::master_address();
     StationPlace place;
-    place.uri = QString::fromStdString(address.uri);
-    place.port = address.port;
+    try {
+        const sim::MasterAddress address = sim::master_address();
+        place.uri = QString::fromStdString(address.uri);
+        place.port = address.port;
+    } catch (const std::invalid_argument& e) {
+        throw std::invalid_argument(
+            QStringLiteral("GAZEBO_MASTER_URI 的值不是仿真器能用的地址（%1）。")
+                .arg(QString::fromStdString(e.what()))
+                .toStdString());
+    }
     place.domain_variable = qEnvironmentVariable("ROS_DOMAIN_ID");
     try {
         place.domain = rosdds::environment_domain_id();
     } catch (const rosdds::Error& e) {
-        throw std::invalid_argument(e.what());
+        throw std::invalid_argument(
+            QStringLiteral("ROS_DOMAIN_ID 的值不是 ROS 2 节点能用的域号（%1）。")
+                .arg(QString::fromStdString(e.what()))
+                .toStdString());
     }
     return place;
 }
@@ -289,7 +299,7 @@ StationClaim claim_station(StationLock& lock) {
     } catch (const std::invalid_argument& e) {
         claim.refusal =
             QStringLiteral("环境变量的值不可用，工作站没有启动：\n%1\n\n请改正它，然后再启动。")
-                .arg(QString::fromStdString(e.what()));
+                .arg(QString::fromUtf8(e.what()));
         return claim;
     }
     const std::vector<LockConflict> conflicts =

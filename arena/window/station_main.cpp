@@ -37,8 +37,7 @@ int run_station(int argc, char** argv) {
     // runs with the others.
     StationLock station_lock;
     const StationClaim claim = claim_station(station_lock);
-    for (const std::string& line : claim.english)
-        common::report_error(claim.refusal ? "start-up refused" : "station lock", line);
+    for (const std::string& line : claim.english) common::report_error("station lock", line);
     if (claim.unusable) show_information(nullptr, QStringLiteral("锁文件不可用"), *claim.unusable);
     if (claim.refusal) {
         common::report_error("start-up refused", claim.refusal->toStdString());

@@ -152,7 +152,7 @@ void Settings::read_text(const QString& text, const QString& source) {
     if (!bad_lines.isEmpty()) throw Error(bad_lines.join(QLatin1Char('\n')));
 }
 
-void Settings::read_file(const QString& path) {
+QByteArray Settings::read_file(const QString& path) {
     std::string bytes;
     try {
         bytes = common::read_whole_file(QFile::encodeName(path).toStdString());
@@ -160,12 +160,14 @@ void Settings::read_file(const QString& path) {
         throw Error(QStringLiteral("cannot read the settings file %1: %2")
                         .arg(path, QString::fromStdString(e.cause())));
     }
+    QByteArray content = QByteArray::fromStdString(bytes);
     QStringDecoder decode(QStringDecoder::Utf8);
-    const QString text = decode(QByteArray::fromStdString(bytes));
+    const QString text = decode(content);
     if (decode.hasError()) {
         throw Error(QStringLiteral("the settings file %1 is not UTF-8 text").arg(path));
     }
     read_text(text, path);
+    return content;
 }
 
 }  // namespace settings

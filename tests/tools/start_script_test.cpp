@@ -162,10 +162,12 @@ TEST_P(StartScriptServer, StartsTheStandInOnlyWhereNothingListens) {
     box.write("project/config.ini", ("[system]\nbase_server = " + base + "\n").toUtf8());
     // The stand-in server starts in the background and ends with the script: the station waits
     // for its call, so that it is logged before the script's end stops it.
+    // It writes what it was told of the stand-in.
     box.program("project/build/bin/arena",
-                c.stand_in ? "for i in $(seq 200); do grep -q '^evalserver' \"$TESTBIN_LOG\" && "
-                             "break; sleep 0.05; done\nexit 3\n"
-                           : "exit 3\n");
+                QByteArray("echo \"${ARENA_STAND_IN_SERVER-unset}\" >stand_in.txt\n") +
+                    (c.stand_in ? "for i in $(seq 200); do grep -q '^evalserver' \"$TESTBIN_LOG\" "
+                                  "&& break; sleep 0.05; done\nexit 3\n"
+                                : "exit 3\n"));
     box.program("project/build/bin/evalserver", "exit 0\n");
     const ScriptRun r = box.run("start.sh", {"alice"});
     ASSERT_EQ(r.exit_code, 3) << r.err.toStdString();
@@ -179,6 +181,9 @@ TEST_P(StartScriptServer, StartsTheStandInOnlyWhereNothingListens) {
     EXPECT_EQ(calls, expected) << r.err.toStdString();
     EXPECT_TRUE(r.out.contains(c.out)) << r.out.toStdString();
     EXPECT_TRUE(r.err.contains(c.error)) << r.err.toStdString();
+    QFile told(box.path("project/stand_in.txt"));
+    ASSERT_TRUE(told.open(QIODevice::ReadOnly));
+    EXPECT_EQ(told.readAll(), (c.stand_in ? base : QString()).toUtf8() + "\n");
     if (*c.error) {
         EXPECT_TRUE(r.err.contains("something listens on " + base)) << r.err.toStdString();
         EXPECT_TRUE(

@@ -1,9 +1,13 @@
 // The control panel through its real widgets: the saved values at start-up, the three
 // control commands as they arrive on "/mycontrol", and what Save writes to config.ini.
+#include <QApplication>
 #include <QComboBox>
+#include <QDateTime>
 #include <QDial>
 #include <QDoubleSpinBox>
+#include <QFileInfo>
 #include <QImage>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QTest>
@@ -15,6 +19,7 @@
 #include <csignal>
 #include <mutex>
 
+#include "menus/user_dialogs.h"
 #include "station_fixture.h"
 #include "window/mydemo.h"
 #include "window/process_watch.h"
@@ -84,6 +89,8 @@ private slots:
     void calibration_and_rotation();
     void save_after_reload_without_section();
     void failed_write_is_one_notice();
+    void hand_edit_is_kept_until_reload_data();
+    void hand_edit_is_kept_until_reload();
     void senior_page_keeps_its_colours_in_contest_mode();
 };
 
@@ -248,8 +255,74 @@ void ControlPanelWindowTest::failed_write_is_one_notice() {
     QCOMPARE(s.f.read("config.ini"), s.f.original_config);
     QCOMPARE(s.f.notices.size(), std::size_t(1));
     QCOMPARE(s.f.notices[0].title, QString("参数保存失败"));
+    // In the station's words; the system's reason may follow.
+    QVERIFY2(s.f.notices[0].text.startsWith("无法写入设置文件./config.ini(") &&
+                 s.f.notices[0].text.contains("文件保持原样") &&
+                 !s.f.notices[0].text.contains("cannot"),
+             qPrintable(s.f.notices[0].text));
     QVERIFY2(s.f.info_boxes.empty(),
              qPrintable(s.f.info_boxes.empty() ? QString() : s.f.info_boxes.front().title));
+}
+
+void ControlPanelWindowTest::hand_edit_is_kept_until_reload_data() {
+    QTest::addColumn<QByteArray>("comment");
+    // The address alone keeps the file's size; its time stamp is put back as well.
+    QTest::newRow("same size and time") << QByteArray();
+    QTest::newRow("with a comment") << QByteArray("# measured on the contest floor\n");
+}
+
+// config.ini edited by hand while the station runs, without a reload: Save is refused, says
+// why and what to do, and the file keeps the edit. After 重载配置, Save writes the panel's values
+// with the edit taken in, and the refused save's box closes.
+void ControlPanelWindowTest::hand_edit_is_kept_until_reload() {
+    QFETCH(QByteArray, comment);
+    PanelStation s;
+    Mydemo& w = *s.w;
+    station::set_notice_box(nullptr);  // the real box, to see it close
+    w.control_junior_sbox_kp->setValue(7);
+    QCOMPARE(s.command(w.control_junior_btn_run),
+             QString("0,0.085,0.12,0.075,0.12,0.085,1,0.175,0.10,7"));
+
+    const QDateTime stamp = QFileInfo(s.f.path("config.ini")).lastModified();
+    QByteArray edited = s.f.original_config;
+    edited.replace("base_server = http://127.0.0.1:8000", "base_server = http://127.0.0.1:8001");
+    edited.replace("[threshold]\n", "[threshold]\n" + comment);
+    s.f.write("config.ini", edited);
+    {
+        QFile file(s.f.path("config.ini"));
+        QVERIFY(file.open(QIODevice::ReadWrite));
+        QVERIFY(file.setFileTime(stamp, QFileDevice::FileModificationTime));
+    }
+    const auto open_box = [] {
+        for (QWidget* top : QApplication::topLevelWidgets()) {
+            auto* box = qobject_cast<QMessageBox*>(top);
+            if (box && box->isVisible() && box->windowTitle() == "参数保存失败") return box;
+        }
+        return static_cast<QMessageBox*>(nullptr);
+    };
+    QTest::mouseClick(w.control_btn_save, Qt::LeftButton);
+    QCOMPARE(s.f.read("config.ini"), edited);
+    QMessageBox* box = open_box();
+    QVERIFY(box);
+    QVERIFY2(box->text().contains("被修改过") && box->text().contains("重载配置") &&
+                 box->text().contains("然后再保存") && !box->text().contains("cannot"),
+             qPrintable(box->text()));
+    QCOMPARE(w.base_server(), QString("http://127.0.0.1:8000"));  // not taken in yet
+
+    w.file_action_reloadconfig->trigger();
+    QCOMPARE(w.base_server(), QString("http://127.0.0.1:8001"));
+    QTest::mouseClick(w.control_btn_save, Qt::LeftButton);
+    QCOMPARE(s.f.read("config.ini"), s.config_with({{"base_server = http://127.0.0.1:8000",
+                                                     "base_server = http://127.0.0.1:8001"},
+                                                    {"kp = 10", "kp = 7"}}));
+    QTRY_VERIFY(!open_box());
+    // And the next save, on the file that this one wrote.
+    w.control_junior_sbox_kp->setValue(8);
+    QCOMPARE(s.command(w.control_junior_btn_run),
+             QString("0,0.085,0.12,0.075,0.12,0.085,1,0.175,0.10,8"));
+    QTest::mouseClick(w.control_btn_save, Qt::LeftButton);
+    QVERIFY(s.f.read("config.ini").contains("kp = 8\n"));
+    QVERIFY(!open_box());
 }
 
 // While the debug tabs are disabled (contest mode), the senior page's two buttons keep their

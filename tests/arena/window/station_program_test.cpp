@@ -90,7 +90,7 @@ TEST_F(Program, FailedStartUpIsShownAndEndsWithError) {
 }
 
 // A simulator address or a DDS domain that the station's programs would refuse stops the
-// start before the window, with the value's own words.
+// start before the window: the station's words name the variable, the value's own follow.
 TEST_F(Program, WrongSimulatorAddressOrDomainIsRefused) {
     copy_config();
     const QList<QPair<const char*, const char*>> wrong = {
@@ -103,8 +103,10 @@ TEST_F(Program, WrongSimulatorAddressOrDomainIsRefused) {
         const Outcome r = run(bin("station_probe"), {"alice"}, env);
         EXPECT_EQ(r.status, 1) << variable;
         EXPECT_TRUE(r.out.startsWith(
-            QString("INFO 启动失败|环境变量的值不可用，工作站没有启动：\n") + says))
+            QString("INFO 启动失败|环境变量的值不可用，工作站没有启动：\n%1 的值不是")
+                .arg(variable)))
             << r.out.toStdString();
+        EXPECT_TRUE(r.out.contains(QString("（%1").arg(says))) << r.out.toStdString();
         EXPECT_FALSE(r.out.contains("READY"));
         EXPECT_TRUE(r.err.contains("arena: start-up refused: ")) << r.err.toStdString();
     }

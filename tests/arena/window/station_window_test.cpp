@@ -32,6 +32,8 @@ private slots:
     void failed_reload_keeps_settings_data();
     void failed_reload_keeps_settings();
     void base_server_read_afresh();
+    void stand_in_server_in_title();
+    void model_path_save_keeps_hand_edit();
     void model_paths_dialog_data();
     void model_paths_dialog();
     void model_paths_dialog_shows_selected_level();
@@ -307,6 +309,66 @@ void StationWindowTest::base_server_read_afresh() {
     f.write("config.ini", f.original_config.replace("base_server = http://127.0.0.1:8000\n", ""));
     w.file_action_reloadconfig->trigger();
     QVERIFY(throws([&] { w.base_server(); }));
+}
+
+// The title says while the evaluation server is the project's stand-in (the address that
+// tools/start.sh gave it), and no longer once base_server names another.
+void StationWindowTest::stand_in_server_in_title() {
+    const QString form_title = "ZLN-LX v2.0迷宫机器人虚拟仿真评测系统";
+    qputenv("ARENA_STAND_IN_SERVER", "http://127.0.0.1:8000");
+    StationFixture f;
+    Mydemo& w = f.start();
+    QVERIFY2(w.windowTitle().startsWith(form_title + " — 评测服务器是本项目的替身服务器"
+                                                     "(http://127.0.0.1:8000)"),
+             qPrintable(w.windowTitle()));
+    QVERIFY2(w.windowTitle().contains("不会到达正式的评测服务器"), qPrintable(w.windowTitle()));
+    QByteArray config = f.original_config;
+    f.write("config.ini", config.replace("base_server = http://127.0.0.1:8000",
+                                         "base_server = http://127.0.0.1:8000/"));
+    w.file_action_reloadconfig->trigger();
+    QVERIFY2(w.windowTitle().contains("替身服务器"), qPrintable(w.windowTitle()));
+    f.write("config.ini", config.replace("base_server = http://127.0.0.1:8000/",
+                                         "base_server = http://192.0.2.7:8000"));
+    w.file_action_reloadconfig->trigger();
+    QCOMPARE(w.windowTitle(), form_title);
+    qunsetenv("ARENA_STAND_IN_SERVER");
+    f.write("config.ini", f.original_config);
+    w.file_action_reloadconfig->trigger();
+    QCOMPARE(w.windowTitle(), form_title);
+}
+
+// config.ini edited by hand while the station runs: a model path's save is refused, leaves the
+// file and the settings in use as they are and says what to do; after 重载配置 it writes, with
+// the edit taken in.
+void StationWindowTest::model_path_save_keeps_hand_edit() {
+    StationFixture f;
+    Mydemo& w = f.start();
+    QByteArray edited = f.original_config;
+    edited.replace("base_server = http://127.0.0.1:8000", "base_server = http://127.0.0.1:8001");
+    edited.replace("[maze]\n", "[maze]\n# the contest's mazes\n");
+    f.write("config.ini", edited);
+    Modelpath& d = *w.widget_modelpath;
+    w.model_action_mazechange->trigger();
+    d.cbbox_kind->setCurrentText("junior");
+    f.chosen_files.enqueue(f.path("new.world"));
+    QTest::mouseClick(d.btn_change, Qt::LeftButton);
+    QTest::mouseClick(d.btn_ok, Qt::LeftButton);
+    QCOMPARE(f.read("config.ini"), edited);
+    QCOMPARE(w.config->get("maze", "junior"), QString("world/junior.world"));
+    QCOMPARE(f.info_boxes.size(), std::size_t(1));
+    QCOMPARE(f.info_boxes[0].title, QString("保存配置失败"));
+    QVERIFY2(f.info_boxes[0].text.contains("被修改过") &&
+                 f.info_boxes[0].text.contains("重载配置") &&
+                 !f.info_boxes[0].text.contains("cannot"),
+             qPrintable(f.info_boxes[0].text));
+
+    w.file_action_reloadconfig->trigger();
+    QTest::mouseClick(d.btn_ok, Qt::LeftButton);
+    QCOMPARE(f.info_boxes.size(), std::size_t(1));
+    QByteArray saved = f.original_config;
+    saved.replace("base_server = http://127.0.0.1:8000", "base_server = http://127.0.0.1:8001");
+    saved.replace("junior = world/junior.world", ("junior = " + f.path("new.world")).toUtf8());
+    QCOMPARE(f.read("config.ini"), saved);
 }
 
 void StationWindowTest::model_paths_dialog_data() {

@@ -7,6 +7,7 @@
 // and keys). Written form: "[section]", "key = value" lines, an empty line after each
 // section; a value with a line break goes out as indented continuation lines.
 
+#include <QByteArray>
 #include <QHash>
 #include <QString>
 #include <QStringList>
@@ -36,8 +37,9 @@ public:
     // text in error messages. On a read error what was read before the error stays
     // (for lines that are not INI at all: everything else), and Error is thrown.
     void read_text(const QString& text, const QString& source = QStringLiteral("<text>"));
-    // Reads a UTF-8 file; a missing or unreadable file or bad UTF-8 throws.
-    void read_file(const QString& path);
+    // Reads a UTF-8 file and returns its bytes; a missing or unreadable file or bad UTF-8
+    // throws.
+    QByteArray read_file(const QString& path);
 
     // The written form of the whole object.
     QString text() const;

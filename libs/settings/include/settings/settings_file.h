@@ -1,0 +1,43 @@
+#pragma once
+
+// One program's settings file on disk: what it last read or wrote there is kept, so that a
+// write never replaces a file that someone changed meanwhile (a hand edit, another program).
+// The content is compared, not the time stamp: an edit within the same second counts. The
+// texts of its errors are the station's words.
+
+#include <QByteArray>
+#include <QString>
+
+#include <optional>
+
+#include "settings/settings.h"
+
+namespace settings {
+
+// A write that was refused so that nothing on disk is lost; its text says what to do.
+class WriteRefused : public Error {
+public:
+    using Error::Error;
+};
+
+class SettingsFile {
+public:
+    explicit SettingsFile(QString path) : path_(std::move(path)) {}
+
+    // Reads the file into `into` (as Settings::read_file); once it is read whole, its content
+    // is the one known on disk.
+    void read(Settings& into);
+    // Throws WriteRefused when the file on disk is not the one last read or written (changed,
+    // or made where none was) or cannot be read to tell. A file that is gone holds nothing
+    // that a write could lose.
+    void check_unchanged() const;
+    // check_unchanged(), then writes `settings` atomically (the old file stays whole when
+    // anything fails, and Error says why); its content is then the one known on disk.
+    void write(const Settings& settings);
+
+private:
+    QString path_;
+    std::optional<QByteArray> known_;  // nothing: never read nor written
+};
+
+}  // namespace settings
