@@ -4,11 +4,11 @@
 // default config.ini.
 #include <QApplication>
 #include <QDoubleSpinBox>
-#include <QMainWindow>
-#include <QSpinBox>
 #include <QFile>
 #include <QFileInfo>
+#include <QMainWindow>
 #include <QRegularExpression>
+#include <QSpinBox>
 #include <QTest>
 #include <QWidget>
 
