@@ -43,7 +43,7 @@ void RobotLink::dropped(const char* topic, const std::string& reason) {
     if (const auto line = drops_.drop(topic, reason)) write({*line});
 }
 
-void RobotLink::spin_ended() {}
+void RobotLink::spin_ended() { write(drops_.rest()); }
 
 void RobotLink::raised(std::uint64_t number) { cell_events_raised_ = number; }
 
@@ -59,6 +59,7 @@ std::vector<telemetry::CellEntry> RobotLink::take_ready() {
 }
 
 void RobotLink::drops_tick() {
+    write(drops_.due());  // the count that a burst that has ended held back
     const std::uint64_t total = drops_.total();
     if (total == drops_shown_) {
         if (drops_label_->isVisible() && ++drops_quiet_ticks_ >= drops_quiet_ticks)

@@ -21,12 +21,19 @@
 #include <dds/ddsi/ddsi_serdata.h>
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <chrono>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <functional>
+#include <iostream>
 #include <iterator>
+#include <regex>
+#include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 #include "dds_domain.h"
 
@@ -360,5 +367,93 @@ TEST_F(Malformed, CutSamplesOfEveryTypeAreDroppedAndTheNextWholeOneArrives) {
 }
 
 TEST_F(Malformed, HugeLengthsAndOtherEncapsulationsAreNeverReadPast) { check_every_row(false); }
+
+// What this process writes to standard error while it lives.
+class StderrFile {
+public:
+    StderrFile() {
+        std::fflush(stderr);
+        std::cerr.flush();
+        saved_ = dup(2);
+        file_ = std::tmpfile();
+        dup2(fileno(file_), 2);
+    }
+    ~StderrFile() {
+        std::cerr.flush();
+        dup2(saved_, 2);
+        close(saved_);
+        std::fclose(file_);
+    }
+    std::string text() const {
+        std::cerr.flush();
+        std::string out;
+        char buf[4096];
+        std::rewind(file_);
+        while (std::size_t n = std::fread(buf, 1, sizeof buf, file_)) out.append(buf, n);
+        std::fseek(file_, 0, SEEK_END);
+        return out;
+    }
+
+private:
+    int saved_ = -1;
+    std::FILE* file_ = nullptr;
+};
+
+// The drops that the report lines on standard error count on `topic`.
+std::uint64_t reported_drops(const std::string& err, const std::string& topic) {
+    std::uint64_t sum = 0;
+    const std::regex line("dropped ([0-9]+) messages? on " + topic + " ");
+    for (auto it = std::sregex_iterator(err.begin(), err.end(), line); it != std::sregex_iterator();
+         ++it)
+        sum += std::stoull((*it)[1]);
+    return sum;
+}
+
+// A burst of cut samples is said at once and then held back; the count held back is written
+// once the burst is over while the spin waits, and at the end of the spin, so that the lines
+// count every drop.
+TEST_F(Malformed, ABurstOfDropsIsCountedWholeOnStandardError) {
+    Raw raw;
+    ASSERT_GT(raw.participant, 0);
+    auto node = std::make_shared<rosdds::Node>("burst");
+    const std::string topic = "/malformed_burst";
+    auto sub = node->create_subscription<std_msgs::msg::String>(
+        topic, 100000, [](const std_msgs::msg::String& m) {
+            if (m.data == "end") throw std::runtime_error("the last message came");
+        });
+    RawWriter writer(raw.participant, topic, "std_msgs::msg::dds_::String_");
+    ASSERT_TRUE(writer.ok());
+    ASSERT_TRUE(matched(writer.writer()));
+    const Bytes cut = {0x00, 0x01, 0x00, 0x00, 100, 0, 0, 0, 'a', 'b'};
+    const Bytes end = {0x00, 0x01, 0x00, 0x00, 4, 0, 0, 0, 'e', 'n', 'd', 0};
+
+    StderrFile err;
+    std::string spin_error;
+    std::thread spin([&] {
+        try {
+            rosdds::spin(node);
+        } catch (const std::exception& e) {
+            spin_error = e.what();
+        }
+    });
+    for (int i = 0; i < 500; ++i) writer.send(cut);
+    EXPECT_TRUE(test_support::wait_for([&] { return sub->get_dropped_count() == 500; }));
+    // Nothing more comes: the line of the count held back follows all the same.
+    EXPECT_TRUE(test_support::wait_for([&] { return reported_drops(err.text(), topic) == 500; }))
+        << err.text();
+
+    for (int i = 0; i < 300; ++i) writer.send(cut);
+    writer.send(end);  // ends the spin right after the burst
+    spin.join();
+    EXPECT_EQ(spin_error, "the last message came");
+    EXPECT_EQ(sub->get_dropped_count(), 800u);
+    const std::string text = err.text();
+    EXPECT_EQ(reported_drops(text, topic), 800u) << text;
+    EXPECT_NE(text.find("dropped 1 message on " + topic +
+                        " (the last: not a whole "
+                        "std_msgs/msg/String"),
+              std::string::npos)
+        << text;
+}
 
 }  // namespace

@@ -91,4 +91,31 @@ TEST(DroppedReadings, ReportsATopicAtMostOnceASecondWithTheCountSinceItsLastRepo
     EXPECT_EQ(drops.total(), 6u);
 }
 
+// A burst shorter than a second: its first drop is said at once, the rest once the second is
+// over (on a timer), or at the end, whichever comes first; nothing is said twice.
+TEST(DroppedReadings, ABurstHeldBackIsReportedWhenItsSecondIsOverOrAtTheEnd) {
+    telemetry::DroppedReadings drops;
+    const auto t0 = telemetry::DroppedReadings::Clock::now();
+    ASSERT_TRUE(drops.drop("/scan", "laser scan has 100 ranges", t0));
+    for (int i = 1; i < 2354; ++i)
+        EXPECT_FALSE(drops.drop("/scan", "laser scan has " + std::to_string(i) + " ranges",
+                                t0 + std::chrono::microseconds(100 * i)));
+    EXPECT_TRUE(drops.due(t0 + 999ms).empty());
+    EXPECT_EQ(drops.due(t0 + 1s), std::vector<std::string>{"dropped 2353 unusable messages on "
+                                                           "/scan (the last: laser scan has "
+                                                           "2353 ranges)"});
+    EXPECT_TRUE(drops.due(t0 + 5s).empty());
+    EXPECT_TRUE(drops.rest().empty());
+    // Held back at the end: said then, each topic once.
+    ASSERT_TRUE(drops.drop("/odom", "a", t0 + 5s));
+    EXPECT_FALSE(drops.drop("/odom", "b", t0 + 5100ms));
+    EXPECT_FALSE(drops.drop("/scan", "c", t0 + 1500ms));
+    EXPECT_EQ(drops.rest(), (std::vector<std::string>{"dropped 1 unusable message on /odom (the "
+                                                      "last: b)",
+                                                      "dropped 1 unusable message on /scan (the "
+                                                      "last: c)"}));
+    EXPECT_TRUE(drops.rest().empty());
+    EXPECT_EQ(drops.total(), 2357u);
+}
+
 }  // namespace

@@ -4,7 +4,7 @@
 // dropped-sample lines: at most one a second of each kind (the place in Cyclone that writes it
 // and its first words), a line after some were held back saying how many.
 
-#include "drop_report.h"
+#include "line_limit.h"
 
 #include <dds/ddsrt/log.h>
 

@@ -1,11 +1,11 @@
 // Nodes, publishers and subscriptions: each owns its DDS entities.
 
 #include "context.h"
-#include "drop_report.h"
 #include "names.h"
 #include "node_core.h"
 #include "qos.h"
 #include "raw_sertype.h"
+#include "rosdds/drop_report.h"
 #include "type_support.h"
 
 #include <cerrno>
@@ -63,6 +63,11 @@ void announce(NodeCore& node, GraphEntry::Endpoint kind, dds_entity_t entity, dd
         dds_delete(topic);
         throw;
     }
+}
+
+// A line of the dropped-sample report, on standard error with the program's name.
+void write_drop_line(const std::optional<std::string>& line) {
+    if (line) std::cerr << program_invocation_short_name << ": " << *line << std::endl;
 }
 
 }  // namespace
@@ -177,6 +182,7 @@ ReaderCore::ReaderCore(std::shared_ptr<NodeCore> node, const TypeSupport& type,
 }
 
 ReaderCore::~ReaderCore() {
+    report_held_drops();
     close();
     dds_delete(topic_entity_);
     node_->forget_reader(condition_);
@@ -216,13 +222,27 @@ void ReaderCore::dropped(const std::string& reason) {
         std::lock_guard<std::mutex> lock(on_dropped_mutex_);
         callback = on_dropped_;
         if (!callback) {
-            if (!drop_report_) drop_report_ = std::make_unique<DropReport>();
-            if (auto line = drop_report_->drop(topic_, reason))
-                std::cerr << program_invocation_short_name << ": " << *line << std::endl;
+            if (!drop_report_) drop_report_.emplace(topic_);
+            write_drop_line(drop_report_->drop(reason));
             return;
         }
     }
     callback(reason);
+}
+
+void ReaderCore::report_due_drops(DropReport::Clock::time_point now) {
+    std::lock_guard<std::mutex> lock(on_dropped_mutex_);
+    if (drop_report_) write_drop_line(drop_report_->due(now));
+}
+
+std::optional<DropReport::Clock::time_point> ReaderCore::drops_due_at() {
+    std::lock_guard<std::mutex> lock(on_dropped_mutex_);
+    return drop_report_ ? drop_report_->due_at() : std::nullopt;
+}
+
+void ReaderCore::report_held_drops() {
+    std::lock_guard<std::mutex> lock(on_dropped_mutex_);
+    if (drop_report_) write_drop_line(drop_report_->rest());
 }
 
 void ReaderCore::set_on_dropped(std::function<void(const std::string&)> callback) {

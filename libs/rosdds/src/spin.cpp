@@ -4,7 +4,9 @@
 #include "node_core.h"
 
 #include <algorithm>
+#include <chrono>
 #include <map>
+#include <optional>
 #include <vector>
 
 namespace rosdds {
@@ -57,6 +59,25 @@ public:
         }
     }
 
+    // How long a wait may last: until the first line of held-back drops is due.
+    dds_duration_t wait_time(DropReport::Clock::time_point now) const {
+        std::optional<DropReport::Clock::time_point> first;
+        for (const auto& entry : attached_)
+            if (const auto reader = entry.second.lock())
+                if (const auto at = reader->drops_due_at(); at && (!first || *at < *first))
+                    first = at;
+        if (!first) return DDS_INFINITY;
+        if (*first <= now) return 0;
+        return std::chrono::duration_cast<std::chrono::nanoseconds>(*first - now).count();
+    }
+
+    // The lines of held-back drops: those that are due, or all of them.
+    void report_drops(bool all, DropReport::Clock::time_point now) const {
+        for (const auto& entry : attached_)
+            if (const auto reader = entry.second.lock())
+                all ? reader->report_held_drops() : reader->report_due_drops(now);
+    }
+
     std::shared_ptr<ReaderCore> find(dds_attach_t condition) const {
         auto it = attached_.find(static_cast<dds_entity_t>(condition));
         return it == attached_.end() ? nullptr : it->second.lock();
@@ -89,7 +110,10 @@ void spin(const std::shared_ptr<NodeCore>& node_ptr, bool only_waiting) {
             for (const auto& entry : node.readers)
                 if (auto r = entry.second.lock()) readers.push_back(std::move(r));
         }
-        for (const auto& reader : readers) reader->deliver_waiting(keep_going);
+        for (const auto& reader : readers) {
+            reader->deliver_waiting(keep_going);
+            reader->report_due_drops(DropReport::Clock::now());
+        }
         return;
     }
 
@@ -104,12 +128,17 @@ void spin(const std::shared_ptr<NodeCore>& node_ptr, bool only_waiting) {
     dds_waitset_attach(waitset.entity, node.changed, node.changed);
 
     Attachments attachments(node, waitset.entity);
+    // The drops held back when the spin ends, however it ends, are written then.
+    struct HeldDrops {
+        const Attachments& attachments;
+        ~HeldDrops() { attachments.report_drops(true, DropReport::Clock::now()); }
+    } held_drops{attachments};
 
     std::vector<dds_attach_t> triggered(64);
     while (ok()) {
         attachments.update();
-        dds_return_t n =
-            dds_waitset_wait(waitset.entity, triggered.data(), triggered.size(), DDS_INFINITY);
+        dds_return_t n = dds_waitset_wait(waitset.entity, triggered.data(), triggered.size(),
+                                          attachments.wait_time(DropReport::Clock::now()));
         if (n < 0) throw Error("spin of node " + node.name + " failed: " + dds_strretcode(n));
         std::size_t count = std::min<std::size_t>(static_cast<std::size_t>(n), triggered.size());
         for (std::size_t i = 0; i < count && ok(); ++i) {
@@ -121,6 +150,7 @@ void spin(const std::shared_ptr<NodeCore>& node_ptr, bool only_waiting) {
             }
             if (auto reader = attachments.find(arg)) reader->deliver_waiting(keep_going);
         }
+        attachments.report_drops(false, DropReport::Clock::now());
     }
 }
 

@@ -30,15 +30,28 @@ std::string odometry_problem(const nav_msgs::msg::Odometry& odom) {
 
 std::optional<std::string> DroppedReadings::drop(const std::string& topic,
                                                  const std::string& reason, Clock::time_point now) {
+    std::lock_guard<std::mutex> lock(mutex_);
     ++total_;
-    Topic& t = topics_[topic];
-    ++t.unreported;
-    if (t.last_report && now - *t.last_report < std::chrono::seconds(1)) return std::nullopt;
-    const std::uint64_t count = t.unreported;
-    t.unreported = 0;
-    t.last_report = now;
-    return "dropped " + std::to_string(count) + " unusable " +
-           (count == 1 ? "message" : "messages") + " on " + topic + " (the last: " + reason + ")";
+    auto it = topics_.find(topic);
+    if (it == topics_.end())
+        it = topics_.emplace(topic, rosdds::DropReport(topic, "unusable")).first;
+    return it->second.drop(reason, now);
+}
+
+std::vector<std::string> DroppedReadings::due(Clock::time_point now) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    std::vector<std::string> lines;
+    for (auto& [topic, report] : topics_)
+        if (auto line = report.due(now)) lines.push_back(std::move(*line));
+    return lines;
+}
+
+std::vector<std::string> DroppedReadings::rest() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    std::vector<std::string> lines;
+    for (auto& [topic, report] : topics_)
+        if (auto line = report.rest()) lines.push_back(std::move(*line));
+    return lines;
 }
 
 }  // namespace telemetry

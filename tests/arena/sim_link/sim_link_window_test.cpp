@@ -7,6 +7,7 @@
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -116,6 +117,7 @@ private slots:
     void respawn_and_clean_up();
     void start_without_models();
     void level_without_its_world();
+    void drops_counted_whole_on_standard_error();
 };
 
 void SimLinkWindowTest::startup_values() {
@@ -1122,6 +1124,31 @@ void SimLinkWindowTest::level_without_its_world() {
     QTest::keyClick(w.arena_cbbox, Qt::Key_Down);  // college
     QCOMPARE(f.notices.size(), std::size_t(1));
     QVERIFY(w.process_gazebo_world->program().isEmpty());  // nothing started
+}
+
+// The drops that standard error counts on a topic.
+int reported_drops(const QString& err, const QString& topic) {
+    int sum = 0;
+    const QRegularExpression line("dropped ([0-9]+) unusable messages? on " + topic + " ");
+    for (auto it = line.globalMatch(err); it.hasNext();) sum += it.next().captured(1).toInt();
+    return sum;
+}
+
+// A burst of unusable scans: its first drop is said at once; the count held back follows on
+// the window's timer once the burst is over, and at the station's end.
+void SimLinkWindowTest::drops_counted_whole_on_standard_error() {
+    StderrCapture errors;
+    StationFixture f;
+    SimLinkSetup sim(f, 96);
+    Mydemo& w = f.start();
+    for (int i = 0; i < 2354; ++i) w.ros_get_laser(scan(100));
+    QVERIFY(errors.text().contains("dropped 1 unusable message on /scan (the last: "));
+    QTRY_COMPARE_WITH_TIMEOUT(reported_drops(errors.text(), "/scan"), 2354, 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(drops_label(w)->text().contains("2354"), 5000);
+    for (int i = 0; i < 20; ++i) w.ros_get_odom(odometry(nan_value, 0.0));
+    f.stop();  // at once: what the odometry's burst held back is written at the end
+    QCOMPARE(reported_drops(errors.text(), "/odom"), 20);
+    QCOMPARE(reported_drops(errors.text(), "/scan"), 2354);
 }
 
 QTEST_MAIN(SimLinkWindowTest)

@@ -10,6 +10,7 @@ inline constexpr int cells_per_side = 16;
 inline constexpr double cell_size = 0.18;
 inline constexpr double half_cell = 0.09;
 inline constexpr double maze_half = 1.44;  // the maze spans -maze_half to maze_half
+inline constexpr double maze_width = cells_per_side * cell_size;
 // The centre of column 0 on the x axis and of row 0 (the south row) on the y axis: the
 // start cell's centre on both.
 inline constexpr double start_centre = -1.35;
@@ -21,7 +22,7 @@ namespace detail {
 constexpr bool near(double a, double b) { return a - b < 1e-12 && b - a < 1e-12; }
 }  // namespace detail
 static_assert(detail::near(half_cell * 2, cell_size));
-static_assert(detail::near(maze_half * 2, cell_size* cells_per_side));
+static_assert(detail::near(2 * maze_half, maze_width));
 static_assert(detail::near(start_centre, half_cell - maze_half));
 
 }  // namespace maze_geometry

@@ -24,6 +24,7 @@
 // In every setup a new participant is answered up to 250 ms later, unless CYCLONEDDS_URI sets
 // that itself (platform/cyclonedds-loopback.xml says why).
 
+#include <rosdds/drop_report.h>
 #include <rosdds/messages.h>
 
 #include <atomic>
@@ -84,7 +85,6 @@ ROSDDS_MESSAGES(ROSDDS_DECLARE_TYPE_SUPPORT)
 #undef ROSDDS_DECLARE_TYPE_SUPPORT
 
 class NodeCore;
-class DropReport;
 
 class WriterCore {
 public:
@@ -128,6 +128,12 @@ public:
     void set_on_new_message(std::function<void(std::size_t)> callback);
     std::uint64_t dropped_count() const { return dropped_.load(); }
     void set_on_dropped(std::function<void(const std::string&)> callback);
+    // The drops that the report on standard error holds back (without on_dropped_): their
+    // line once it is due, when their line will be due, and their line whenever (at the end
+    // of a spin).
+    void report_due_drops(DropReport::Clock::time_point now);
+    std::optional<DropReport::Clock::time_point> drops_due_at();
+    void report_held_drops();
 
 private:
     static void on_data_available(std::int32_t reader, void* self);
@@ -146,7 +152,7 @@ private:
     std::atomic<std::uint64_t> dropped_{0};
     std::mutex on_dropped_mutex_;
     std::function<void(const std::string&)> on_dropped_;
-    std::unique_ptr<DropReport> drop_report_;  // on standard error, without on_dropped_
+    std::optional<DropReport> drop_report_;  // on standard error, without on_dropped_
 };
 
 std::shared_ptr<NodeCore> make_node_core(const std::string& name);

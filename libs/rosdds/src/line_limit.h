@@ -6,7 +6,6 @@
 #include <chrono>
 #include <cstdint>
 #include <optional>
-#include <string>
 
 namespace rosdds {
 namespace detail {
@@ -31,25 +30,6 @@ public:
 private:
     std::uint64_t held_ = 0;
     std::optional<LogClock::time_point> last_;
-};
-
-// The report of samples that a subscription dropped: each line counts the drops since the last.
-class DropReport {
-public:
-    using Clock = LogClock;
-
-    // Counts one drop; the line to write now, if one is due.
-    std::optional<std::string> drop(const std::string& topic, const std::string& reason,
-                                    Clock::time_point now = Clock::now()) {
-        const auto held = limit_.due(now);
-        if (!held) return std::nullopt;
-        const std::uint64_t count = *held + 1;
-        return "dropped " + std::to_string(count) + (count == 1 ? " message" : " messages") +
-               " on " + topic + " (the last: " + reason + ")";
-    }
-
-private:
-    LineLimit limit_;
 };
 
 }  // namespace detail
