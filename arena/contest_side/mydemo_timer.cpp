@@ -128,12 +128,12 @@ void Mydemo::timer_stop() {
 
 void Mydemo::timer_reset() {
     common::guard("timer_reset", [&] {
-        timer_btn_start->setEnabled(!gazebo_lost);
+        timer_btn_start->setEnabled(!programs->simulator_lost());
         timer_value_init();
         timer_stop();
         timer_score_reset();
         mouse_plaintext_walls->clear();
-        stop_contestant_program(*process_script, QStringLiteral("contest.py"));
+        programs->stop_contestant(*process_script, QStringLiteral("contest.py"));
     });
 }
 

@@ -5,7 +5,6 @@
 #include <QMutexLocker>
 #include <QProcess>
 
-#include "common/end_process.h"
 #include "common/guard.h"
 #include "rosdds/rosdds.h"
 #include "sim_link/sim_commands_qt.h"
@@ -98,10 +97,6 @@ Thread_clear::~Thread_clear() { wait(); }
 
 void Thread_clear::run() {
     for (const telemetry::Command& command : telemetry::kill_list()) station::run_and_wait(command);
-}
-
-EndProcesses::~EndProcesses() {
-    for (QProcess* p : processes) common::end_process(*p, 3000, 3000);
 }
 
 Thread_ros::~Thread_ros() {

@@ -224,7 +224,9 @@ void SimLinkEndsTest::ended_program_is_named() {
     QVERIFY2(!f.notices[0].text.contains("QStandardPaths"), qPrintable(notices_text(f)));
     QVERIFY2(!f.notices[0].text.contains("比赛计时"), qPrintable(notices_text(f)));
     const bool simulator = target == Target::simulator || target == Target::server_of_gazebo;
-    // 启动 is offered only with a simulator, also after 碰触 and 重置.
+    // 启动 is offered only with a simulator: off at once when it ends (启动 was not pressed),
+    // and also after 碰触 and 重置.
+    QCOMPARE(w.timer_btn_start->isEnabled(), !simulator);
     for (QPushButton* b : {w.timer_btn_touch, w.timer_btn_reset}) {
         b->click();
         QCOMPARE(w.timer_btn_start->isEnabled(), !simulator);
