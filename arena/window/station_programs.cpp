@@ -6,7 +6,9 @@
 
 #include "common/end_process.h"
 #include "common/guard.h"
+#include "menus/user_dialogs.h"
 #include "sim_link/sim_commands_qt.h"
+#include "window/ends_with_station.h"
 #include "window/process_watch.h"
 #include "window/run_command.h"
 
@@ -22,6 +24,8 @@ const QString contestant_title = QStringLiteral("选手程序已结束");
 const QString restart_advice = QStringLiteral("请按 清理后台进程，再按 启动仿真，重新开始仿真。");
 const QString robot_camera_advice =
     QStringLiteral("在 视角 菜单中选择 第一视角，可以重新打开机器人相机。");
+const QString respawn_advice = QStringLiteral("请按 重设机器人 重试。");
+using Weight = ProgramEndsNotice::Weight;
 
 // A start waits this many ticks of 50 ms at most for a clean-up's kills to take effect.
 constexpr int clean_up_wait_ticks = 100;
@@ -66,6 +70,7 @@ void StationPrograms::watch_simulation(QProcess& server, QProcess& overhead, QPr
         p->setStandardOutputFile(QProcess::nullDevice());
         auto* watch = new ProcessWatch(*p, what);
         report_start_failure(*p);
+        end_with_station(*p);
         connect(p, &QProcess::errorOccurred, this, [this, p = p](QProcess::ProcessError e) {
             if (e == QProcess::FailedToStart) program_failed(*p);
         });
@@ -80,6 +85,7 @@ void StationPrograms::watch_contestant(QProcess& process, const QString& file) {
     contestant.push_back(&process);
     process.setProcessChannelMode(QProcess::ForwardedOutputChannel);
     auto* watch = new ProcessWatch(process, QStringLiteral("选手程序"));
+    end_with_station(process);
     connect(watch, &ProcessWatch::ended_unasked, this,
             [this, file](int exit_code, QProcess::ExitStatus status, const QString& why) {
                 if (status == QProcess::NormalExit && exit_code == 0) return;
@@ -178,10 +184,15 @@ void StationPrograms::command_failed(const QStringList& cmd, const QString& why)
         // A failed delete (no robot to delete) is told on standard error only.
         if (!cmd.contains(QStringLiteral("-f"))) return;
         common::report_error("robot spawn", why.toStdString());
-        show_notice(window.parent, robot_title,
-                    QStringLiteral("没有把机器人放进仿真：\n%1\n\n请按 重设机器人 重试。"
-                                   "如果仿真器没有运行，请按 清理后台进程，再按 启动仿真。")
-                        .arg(why));
+        if (closed) return;
+        const QString text = QStringLiteral("没有把机器人放进仿真：\n%1").arg(why);
+        // Without a simulator the first step is the simulator's.
+        if (lost) {
+            ends.add(window.parent,
+                     {simulator_title, QStringLiteral("其后，") + text, QString(), Weight::none});
+            return;
+        }
+        ends.add(window.parent, {robot_title, text, respawn_advice, Weight::retry});
     });
 }
 
@@ -194,20 +205,21 @@ void StationPrograms::program_ended(QProcess& process, int exit_code, QProcess::
             lost = true;
             // No robot any more: the contest clock stops where it is, the times and scores stay.
             const bool timing = window.simulator_gone();
-            ends.add(window.parent, simulator_title,
-                     timing ? why + QStringLiteral("\n\n比赛计时已停止，时间和成绩保持不变"
-                                                   "（按 保存 可以记下成绩；清理后台进程 "
-                                                   "会把它们重置）。")
-                            : why,
-                     restart_advice);
+            ends.add(window.parent,
+                     {simulator_title,
+                      timing ? why + QStringLiteral("\n\n比赛计时已停止，时间和成绩保持不变"
+                                                    "（按 保存 可以记下成绩；清理后台进程 "
+                                                    "会把它们重置）。")
+                             : why,
+                      restart_advice, Weight::restart});
             return;
         }
         // A viewer whose window the user closed ends with status 0: nothing to say.
         if (status == QProcess::NormalExit && exit_code == 0) return;
         if (&process == overhead_viewer) {
-            ends.add(window.parent, overhead_title, why, restart_advice);
+            ends.add(window.parent, {overhead_title, why, restart_advice, Weight::restart});
         } else {
-            ends.add(window.parent, robot_camera_title, why, robot_camera_advice);
+            ends.add(window.parent, {robot_camera_title, why, robot_camera_advice, Weight::view});
         }
     });
 }
@@ -219,10 +231,11 @@ void StationPrograms::contestant_ended(const QString& file, const QString& why) 
         // Without a simulator the program cannot run: what to do is the simulator's, and the
         // end is said with the simulator's.
         if (lost) {
-            ends.add(window.parent, simulator_title, QStringLiteral("其后，") + why);
+            ends.add(window.parent,
+                     {simulator_title, QStringLiteral("其后，") + why, QString(), Weight::none});
             return;
         }
-        ends.add(window.parent, contestant_title, why, again_text(file));
+        ends.add(window.parent, {contestant_title, why, again_text(file), Weight::retry});
     });
 }
 

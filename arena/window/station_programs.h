@@ -14,9 +14,9 @@
 #include <functional>
 #include <vector>
 
-#include "menus/user_dialogs.h"
 #include "sim_link/sim_programs.h"
 #include "telemetry/command.h"
+#include "window/program_ends_notice.h"
 
 class QWidget;
 
@@ -66,7 +66,8 @@ public:
     void clean_up_begins();
     // Stops a contestant's program that runs: the end is the station's own.
     void stop_contestant(QProcess& process, const QString& file);
-    // A robot command of the command thread that failed (`why`: the tool's last lines).
+    // A robot command of the command thread that failed (`why`: the tool's last lines): said
+    // with the ends, as the simulator's end explains it when the simulator has gone.
     void command_failed(const QStringList& cmd, const QString& why);
 
     // The window goes: nothing more is said.
@@ -90,7 +91,7 @@ private:
     int start_ticks = 0;   // ticks that a start has waited for a clean-up
     bool lost = false;
     bool closed = false;
-    NoticeGroup ends{QStringLiteral("program ends"), QStringLiteral("多个程序已结束")};
+    ProgramEndsNotice ends{QStringLiteral("program ends"), QStringLiteral("多个程序已结束")};
 };
 
 }  // namespace station
