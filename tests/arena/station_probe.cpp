@@ -8,8 +8,8 @@
 // saved there); PROBE_SCRIPT=contest does the same and then presses 启动, printing
 // "CONTESTANT FILE" once the contest program runs the robot program FILE, or "CONTEST ENDED";
 // with PROBE_SCRIPT=ready it prints "READY" once the window is up; PROBE_SCRIPT=everything
-// starts the simulator with its window, both camera viewers and the contest program, and
-// prints "EVERYTHING RUNS" once they all run. For the
+// opens the editor, starts the simulator with its window, both camera viewers and the contest
+// program, and prints "EVERYTHING RUNS" once they all run. For the
 // benchmark of a followed run, PROBE_SCRIPT=follow starts the robot's link and plots as the
 // simulator's start does (the robot's topics come from elsewhere), prints "PLOTTING", presses
 // Start and prints "TIMING" once the clock runs; PROBE_SCRIPT=plots does the same without
@@ -127,6 +127,7 @@ void contest_script(Mydemo* w) { simulate_then(w, true); }
 void ready_script(Mydemo*) { say("READY"); }
 
 void everything_script(Mydemo* w) {
+    w->file_action_openfile->trigger();
     w->arena_rbtn->setChecked(false);
     w->arena_btn->click();
     auto* poll = new QTimer(w);
@@ -137,7 +138,8 @@ void everything_script(Mydemo* w) {
             w->view_action_first->trigger();
             w->timer_btn_start->click();
         }
-        for (QProcess* p : {w->process_gazebo_world.get(), w->process_gazebo_camera_world.get(),
+        for (QProcess* p : {w->process_code.get(), w->process_gazebo_world.get(),
+                            w->process_gazebo_camera_world.get(),
                             w->process_gazebo_camera_urdf.get(), w->process_script.get()})
             if (p->state() != QProcess::Running) return;
         poll->stop();

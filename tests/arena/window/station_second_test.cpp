@@ -236,7 +236,8 @@ TEST_F(SecondStation, KilledWhileItsSimulatorRunsLeavesItsPlaceFree) {
 
 // A station killed (as by a crash or the out-of-memory killer) while everything that it starts
 // runs: the simulator with its window (gazebo, and its gzserver and gzclient), both camera
-// viewers and the contest program with a program of its own all end with it.
+// viewers and the contest program with a program of its own all end with it; the code editor
+// stays.
 TEST_F(SecondStation, KilledEndsEverythingItStarted) {
     const QString folder = project("one", true);
     QFile contest(folder + "/contest.py");
@@ -245,20 +246,31 @@ TEST_F(SecondStation, KilledEndsEverythingItStarted) {
     contest.close();
     QProcessEnvironment env = place(free_port(), testsupport::test_domain());
     env.insert("PROBE_SCRIPT", "everything");
+    env.insert("PROBE_OPEN_FILE", folder + "/contest.py");
+    env.insert("TESTBIN_CODE_SECONDS", "300");
     QProcess& station = start(folder, env);
     QByteArray out;
     ASSERT_TRUE(says(station, out, "EVERYTHING RUNS"))
         << out.toStdString() << station.readAllStandardError().toStdString();
     QStringList names;
     QList<qint64> started;
-    for (int i = 0; i < 100; ++i) {  // the contest program's own program may still start
+    for (int i = 0; i < 200; ++i) {  // the contest program's own program may still start
         started = test_support::descendants_of(station.processId());
         names.clear();
         for (qint64 pid : started) names << test_support::name_of(pid);
-        if (names.contains("sleep")) break;
+        if (names.count("sleep") == 2) break;
         ::usleep(50 * 1000);
     }
     left = started;
+    // The editor stand-in sleeps, a child of the station; so does the contest program's own.
+    const qint64 editor_pid = [&] {
+        for (int i = 0; i < started.size(); ++i)
+            if (names[i] == "sleep" &&
+                test_support::children_of(station.processId()).contains(started[i]))
+                return started[i];
+        return qint64(0);
+    }();
+    ASSERT_GT(editor_pid, 0) << names.join(' ').toStdString();
     for (const char* name : {"gazebo", "gzserver", "gzclient", "overheadcam_nod", "robotcam_node",
                              "python3", "sleep", "station_sentine"})
         EXPECT_TRUE(names.contains(name)) << name << " in " << names.join(' ').toStdString();
@@ -268,13 +280,17 @@ TEST_F(SecondStation, KilledEndsEverythingItStarted) {
     ASSERT_TRUE(station.waitForFinished(30000));
     for (int i = 0; i < 600; ++i) {
         bool any = false;
-        for (qint64 pid : started) any = any || test_support::is_running(pid);
+        for (qint64 pid : started)
+            any = any || (pid != editor_pid && test_support::is_running(pid));
         if (!any) break;
         ::usleep(50 * 1000);
     }
-    for (int i = 0; i < started.size(); ++i)
+    for (int i = 0; i < started.size(); ++i) {
+        if (started[i] == editor_pid) continue;
         EXPECT_FALSE(test_support::is_running(started[i]))
             << names[i].toStdString() << " (" << started[i] << ") outlived its station";
+    }
+    EXPECT_TRUE(test_support::is_running(editor_pid)) << "the editor ended with the station";
 }
 
 // Without the tests' folder the locks are in the machine's lock folder, whatever TMPDIR
