@@ -11,6 +11,7 @@
 #include "sim_link/sim_commands_qt.h"
 #include "telemetry/cell_events.h"
 #include "telemetry/command.h"
+#include "window/ends_with_station.h"
 
 void Mydemo::timer_init() {
     timer_timer_init();
@@ -56,6 +57,7 @@ void Mydemo::timer_value_init() {
 void Mydemo::timer_concurrent_init() {
     process_script = std::make_unique<QProcess>();
     process_score = std::make_unique<QProcess>();
+    station::end_with_station(*process_score);  // no upload outlives the station
     connect(process_score.get(), &QProcess::finished, this, &Mydemo::score_upload_finished);
     connect(process_score.get(), &QProcess::errorOccurred, this,
             &Mydemo::score_upload_start_failed);
@@ -128,12 +130,12 @@ void Mydemo::timer_stop() {
 
 void Mydemo::timer_reset() {
     common::guard("timer_reset", [&] {
-        timer_btn_start->setEnabled(!gazebo_lost);
+        timer_btn_start->setEnabled(!programs->simulator_lost());
         timer_value_init();
         timer_stop();
         timer_score_reset();
         mouse_plaintext_walls->clear();
-        stop_contestant_program(*process_script, QStringLiteral("contest.py"));
+        programs->stop_contestant(*process_script, QStringLiteral("contest.py"));
     });
 }
 

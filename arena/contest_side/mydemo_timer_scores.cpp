@@ -22,10 +22,10 @@ const char* const score_file = "score.txt";
 
 void Mydemo::timer_touch_update() {
     common::guard("timer_touch_update", [&] {
-        timer_btn_start->setEnabled(!gazebo_lost);
+        timer_btn_start->setEnabled(!programs->simulator_lost());
         const bool at_limit = timer_clock.touch(timer_touch_limit);
         timer_label_touch->setText(QString::number(timer_clock.touches()));
-        stop_contestant_program(*process_script, QStringLiteral("contest.py"));
+        programs->stop_contestant(*process_script, QStringLiteral("contest.py"));
         if (at_limit) {
             timer_stop();
             station::show_information(

@@ -1,12 +1,9 @@
 // The contest/debugging mode switch and the language entries.
 #include "window/mydemo.h"
-#include "window/process_watch.h"
 
-#include "common/end_process.h"
 #include "common/guard.h"
 #include "sim_link/sim_commands_qt.h"
 #include "telemetry/command.h"
-#include "window/run_command.h"
 
 namespace {
 // Of two checkable entries, the chosen one ends checked and disabled, the other unchecked
@@ -21,14 +18,6 @@ void check_only(QAction* chosen, QAction* first, QAction* second) {
 }
 }  // namespace
 
-void Mydemo::stop_contestant_program(QProcess& process, const QString& file) {
-    if (process.state() == QProcess::NotRunning) return;
-    station::expect_end(process);
-    station::run_and_wait(telemetry::contestant_kill(file.toStdString()));
-    // The station's own process ends too, even when its command line is not the usual one.
-    common::end_process(process, 500, 5000);
-}
-
 void Mydemo::menubar_set_model_switch() {
     common::guard("menubar_set_model_switch", [&] {
         auto* chosen = qobject_cast<QAction*>(sender());
@@ -40,14 +29,14 @@ void Mydemo::menubar_set_model_switch() {
             debug_tab_1->setEnabled(false);
             debug_tab_2->setEnabled(false);
             for (QPushButton* b : contest_buttons) b->setEnabled(true);
-            stop_contestant_program(*process_debug, QStringLiteral("debug.py"));
+            programs->stop_contestant(*process_debug, QStringLiteral("debug.py"));
             timer_btn_reset->click();
         }
         if (chosen->objectName() == QLatin1String("set_action_model_debug")) {
             debug_tab_1->setEnabled(true);
             debug_tab_2->setEnabled(true);
             for (QPushButton* b : contest_buttons) b->setEnabled(false);
-            stop_contestant_program(*process_script, QStringLiteral("contest.py"));
+            programs->stop_contestant(*process_script, QStringLiteral("contest.py"));
             start_command(*process_debug,
                           telemetry::contestant_start(telemetry::debug_program_file));
         }

@@ -160,26 +160,6 @@ void close_notice(QWidget* parent, const QString& title) {
     if (auto* box = open_notice(parent, title)) box->close();
 }
 
-NoticeGroup::NoticeGroup(QString group_name, QString mixed)
-    : name(std::move(group_name)), mixed_title(std::move(mixed)) {}
-
-void NoticeGroup::add(QWidget* parent, const QString& title, const QString& text,
-                      const QString& advice) {
-    if (box_shown && box.isNull()) reports.clear();  // the user has closed the box
-    reports.push_back({title, text, advice});
-    QString shown_title = title;
-    QStringList texts, advices;
-    for (const Report& r : reports) {
-        if (r.title != title) shown_title = mixed_title;
-        texts << r.text;
-        if (!r.advice.isEmpty() && !advices.contains(r.advice)) advices << r.advice;
-    }
-    box = show_notice(parent, shown_title, (texts + advices).join(QStringLiteral("\n\n")), name);
-    box_shown = !box.isNull();
-}
-
-void NoticeGroup::clear() { reports.clear(); }
-
 void set_open_file_chooser(std::function<QString()> chooser) {
     open_file_hook() = std::move(chooser);
 }

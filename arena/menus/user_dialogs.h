@@ -5,11 +5,9 @@
 // The boxes keep clear of the contest buttons and the clock's labels of their parent's window
 // where the screen leaves room. Tests replace them.
 
-#include <QPointer>
 #include <QString>
 
 #include <functional>
-#include <vector>
 
 class QMessageBox;
 class QWidget;
@@ -29,27 +27,6 @@ QMessageBox* show_notice(QWidget* parent, const QString& title, const QString& t
 void update_notice(QWidget* parent, const QString& title, const QString& text);
 // Closes the notice of that title when it is open.
 void close_notice(QWidget* parent, const QString& title);
-
-// Reports that belong together (the ends of the station's programs), gathered in one notice
-// until the user closes it or clear() is called: each report adds its text, and its advice
-// when no earlier report gave the same; the title is the reports' own when they share one,
-// else `mixed_title`.
-class NoticeGroup {
-public:
-    NoticeGroup(QString name, QString mixed_title);
-    void add(QWidget* parent, const QString& title, const QString& text,
-             const QString& advice = QString());
-    void clear();
-
-private:
-    struct Report {
-        QString title, text, advice;
-    };
-    const QString name, mixed_title;
-    std::vector<Report> reports;
-    QPointer<QMessageBox> box;
-    bool box_shown = false;
-};
 
 // Test hooks: an empty function restores the standard dialog.
 void set_open_file_chooser(std::function<QString()> chooser);

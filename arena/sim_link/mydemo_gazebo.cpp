@@ -10,24 +10,7 @@
 #include "sim_link/sim_commands_qt.h"
 #include "telemetry/sim_commands.h"
 #include "window/mydemo.h"
-#include "window/process_watch.h"
 #include "window/run_command.h"
-
-namespace {
-// The simulator and the viewers: their chatter is dropped, their errors reach the station's
-// own error stream through their watch (`what`: what the program is), which also tells an
-// end that the station did not ask for.
-std::unique_ptr<QProcess> quiet_process(const QString& what) {
-    auto process = std::make_unique<QProcess>();
-    process->setStandardOutputFile(QProcess::nullDevice());
-    new station::ProcessWatch(*process, what);
-    report_start_failure(*process);
-    return process;
-}
-
-// A start waits this many ticks of 50 ms at most for a clean-up's kills to take effect.
-constexpr int clean_up_wait_ticks = 100;
-}  // namespace
 
 void Mydemo::gazebo_init() {
     gazebo_concurrent_init();
@@ -37,26 +20,27 @@ void Mydemo::gazebo_init() {
 
 void Mydemo::gazebo_concurrent_init() {
     // Before the station's own DDS participant: the stand-ins' DDS settings are its too.
-    sim_programs = station::choose_and_apply();
-    process_gazebo_world = quiet_process(QStringLiteral("仿真器"));
-    process_gazebo_camera_world = quiet_process(QStringLiteral("俯视相机"));
-    process_gazebo_camera_urdf = quiet_process(QStringLiteral("机器人相机"));
-    for (QProcess* p : {process_gazebo_world.get(), process_gazebo_camera_world.get(),
-                        process_gazebo_camera_urdf.get()}) {
-        connect(p, &QProcess::errorOccurred, this, [this, p](QProcess::ProcessError e) {
-            if (e == QProcess::FailedToStart) gazebo_program_failed(*p);
-        });
-        connect(station::watch_of(*p), &station::ProcessWatch::ended_unasked, this,
-                [this, p](int exit_code, QProcess::ExitStatus status, const QString& why) {
-                    gazebo_program_ended(*p, exit_code, status, why);
-                });
-    }
-    end_gazebo_processes = std::make_unique<EndProcesses>(std::initializer_list<QProcess*>{
-        process_gazebo_world.get(), process_gazebo_camera_world.get(),
-        process_gazebo_camera_urdf.get()});
+    station::StationPrograms::Window window;
+    window.parent = this;
+    window.idle_again = [this] { ui_enable_init(1); };
+    window.clean_up = [this] {
+        if (groupBox->isEnabled()) arena_btn_reset_bg->click();
+    };
+    window.simulator_gone = [this] {
+        timer_btn_start->setEnabled(false);  // no robot to run until the simulator is back
+        const bool timing = timer_clock.state() == contest::ContestClock::State::timing;
+        timer_stop();
+        return timing;
+    };
+    programs = std::make_unique<station::StationPrograms>(std::move(window));
+    process_gazebo_world = std::make_unique<QProcess>();
+    process_gazebo_camera_world = std::make_unique<QProcess>();
+    process_gazebo_camera_urdf = std::make_unique<QProcess>();
+    programs->watch_simulation(*process_gazebo_world, *process_gazebo_camera_world,
+                               *process_gazebo_camera_urdf);
     thread_gazebo_temp = std::make_unique<Thread_gazebo_temp>();
-    connect(thread_gazebo_temp.get(), &Thread_gazebo_temp::failed, this,
-            &Mydemo::gazebo_command_failed);
+    connect(thread_gazebo_temp.get(), &Thread_gazebo_temp::failed, programs.get(),
+            &station::StationPrograms::command_failed);
     thread_clear = std::make_unique<Thread_clear>();
 }
 
@@ -81,28 +65,16 @@ QString Mydemo::gazebo_robot_model(const QString& level) const {
     return model;
 }
 
-bool Mydemo::gazebo_clean_up_pending() {
-    if (thread_clear->isRunning()) return true;
-    for (QProcess* p : {process_gazebo_world.get(), process_gazebo_camera_world.get(),
-                        process_gazebo_camera_urdf.get()}) {
-        if (p->state() != QProcess::NotRunning && station::end_expected(*p)) return true;
-    }
-    return false;
-}
-
 void Mydemo::gazebo_start() {
     common::guard("gazebo_start", [&] {
         if (ended) return;
         // The clean-up's kills come first: they would end a simulator started meanwhile.
-        if (gazebo_clean_up_pending() && gazebo_start_waits < clean_up_wait_ticks) {
-            ++gazebo_start_waits;
+        if (programs->start_waits(thread_clear->isRunning())) {
             arena_btn->setEnabled(false);
             QTimer::singleShot(50, this, &Mydemo::gazebo_start);
             return;
         }
-        gazebo_start_waits = 0;
-        program_ends.clear();
-        gazebo_lost = false;
+        const int start = programs->start_begins();
         ui_enable_init(0);
         // A level without its model files: said, and the window is idle again.
         auto idle_again = common::ScopeExit([this] { ui_enable_init(1); });
@@ -121,28 +93,26 @@ void Mydemo::gazebo_start() {
         idle_again.dismiss();
         const bool headless = arena_rbtn->isChecked();
         // The delayed steps of a start whose simulator cannot be started do not run.
-        const int start = ++gazebo_start_count;
         auto unless_failed = [this, start](void (Mydemo::*step)()) {
             return [this, start, step] {
-                if (gazebo_start_failed != start) (this->*step)();
+                if (programs->start_stands(start)) (this->*step)();
             };
         };
         if (headless) QTimer::singleShot(4000, this, unless_failed(&Mydemo::gazebo_camera_start));
-        start_command(*process_gazebo_world,
-                      sim_programs.resolve(
-                          telemetry::simulator_start_command(headless, world.toStdString())));
+        start_command(*process_gazebo_world, programs->resolve(telemetry::simulator_start_command(
+                                                 headless, world.toStdString())));
         QTimer::singleShot(2000, this, unless_failed(&Mydemo::gazebo_urdf_start));
     });
 }
 
 void Mydemo::gazebo_camera_start() {
     start_command(*process_gazebo_camera_world,
-                  sim_programs.resolve(telemetry::overhead_camera_command()));
+                  programs->resolve(telemetry::overhead_camera_command()));
 }
 
 void Mydemo::gazebo_camera_urdf_start() {
     start_command(*process_gazebo_camera_urdf,
-                  sim_programs.resolve(telemetry::robot_camera_command()));
+                  programs->resolve(telemetry::robot_camera_command()));
 }
 
 void Mydemo::gazebo_urdf_start() {
@@ -150,7 +120,7 @@ void Mydemo::gazebo_urdf_start() {
         const QString model =
             level_entry(*config, QStringLiteral("robot"), arena_cbbox->currentText());
         thread_gazebo_temp->setcmd(
-            command_list(sim_programs.resolve(telemetry::spawn_command(model.toStdString()))),
+            command_list(programs->resolve(telemetry::spawn_command(model.toStdString()))),
             spawn_retry_ms);
         connect(thread_gazebo_temp.get(), &QThread::finished, this, &Mydemo::gazebo_ros_start,
                 Qt::UniqueConnection);
@@ -167,6 +137,6 @@ void Mydemo::gazebo_ros_start() {
 
 void Mydemo::gazebo_world_reset() {
     common::guard("gazebo_world_reset", [&] {
-        station::run_and_wait(sim_programs.resolve(telemetry::world_reset_command()));
+        station::run_and_wait(programs->resolve(telemetry::world_reset_command()));
     });
 }

@@ -8,7 +8,6 @@
 #include "sim_link/sim_commands_qt.h"
 #include "telemetry/sim_commands.h"
 #include "window/mydemo.h"
-#include "window/process_watch.h"
 
 namespace {
 const QString respawn_title = QStringLiteral("重设机器人失败");
@@ -54,7 +53,7 @@ void Mydemo::gazebo_position_reset_1() {
             throw;
         }
         thread_gazebo_temp->end_command();
-        thread_gazebo_temp->setcmd(command_list(sim_programs.resolve(telemetry::delete_command())));
+        thread_gazebo_temp->setcmd(command_list(programs->resolve(telemetry::delete_command())));
         thread_gazebo_temp->start();
         QTimer::singleShot(1000, this, &Mydemo::gazebo_position_reset_2);
         failed.dismiss();
@@ -69,7 +68,7 @@ void Mydemo::gazebo_position_reset_2() {
         const double y = arena_sbox_y->value();
         const double yaw = arena_sbox_Y->value();
         respawn_when_deleted(this,
-                             command_list(sim_programs.resolve(telemetry::respawn_command(
+                             command_list(programs->resolve(telemetry::respawn_command(
                                  respawn_model.toStdString(), x, y, yaw))),
                              QDeadlineTimer(delete_wait_ms));
         failed.dismiss();
@@ -78,14 +77,7 @@ void Mydemo::gazebo_position_reset_2() {
 
 void Mydemo::gazebo_clear() {
     common::guard("gazebo_clear", [&] {
-        // Every end that the clean-up causes is the station's own.
-        for (QProcess* p :
-             {process_gazebo_world.get(), process_gazebo_camera_world.get(),
-              process_gazebo_camera_urdf.get(), process_script.get(), process_debug.get()}) {
-            if (p) station::expect_end(*p);
-        }
-        program_ends.clear();
-        gazebo_lost = false;
+        programs->clean_up_begins();
         timer_btn_reset->click();
         thread_clear->start();
         ui_enable_init(1);

@@ -3,11 +3,11 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
-#include <QStandardPaths>
 
 #include <rosdds/station_dds.h>
 
 #include "common/guard.h"
+#include "common/program_path.h"
 
 namespace station {
 
@@ -16,19 +16,14 @@ namespace {
 const char* const viewer_names[] = {"robotcam_node", "overheadcam_node"};
 const char* const simulator_names[] = {"gzserver", "gazebo", "gzclient", "gz"};
 
-bool is_program(const QString& file) {
-    const QFileInfo info(file);
-    return info.isFile() && info.isExecutable();
-}
+bool is_program(const QString& file) { return common::is_program(file.toStdString()); }
 
 // The first `name` on PATH outside the folders `ours` (canonical paths).
 QString installed(const QString& name, const QString& path_variable, const QStringList& ours) {
-    QStringList folders;
-    for (const QString& folder : path_variable.split(QLatin1Char(':'), Qt::SkipEmptyParts)) {
-        const QFileInfo info(folder);
-        if (info.isDir() && !ours.contains(info.canonicalFilePath())) folders << folder;
-    }
-    return folders.isEmpty() ? QString() : QStandardPaths::findExecutable(name, folders);
+    std::vector<std::string> passed_over;
+    for (const QString& folder : ours) passed_over.push_back(folder.toStdString());
+    return QString::fromStdString(
+        common::find_on_path(name.toStdString(), path_variable.toStdString(), passed_over));
 }
 
 }  // namespace

@@ -5,11 +5,14 @@
 #include <QMutexLocker>
 #include <QProcess>
 
-#include "common/end_process.h"
+#include <cstdio>
+#include <string>
+
 #include "common/guard.h"
 #include "rosdds/rosdds.h"
 #include "sim_link/sim_commands_qt.h"
 #include "telemetry/sim_commands.h"
+#include "window/ends_with_station.h"
 #include "window/process_watch.h"
 #include "window/run_command.h"
 
@@ -20,13 +23,15 @@ struct RunOutcome {
     bool ended = false;   // ended by end_command
     bool started = true;  // the program could be started
     QString why;          // what went wrong, for the report
+    QByteArray errors;    // its error output
 };
 
-// Runs `command` once; its error output is passed on to the station's own as it comes.
+// Runs `command` once; its error output is kept for the caller to pass on.
 RunOutcome run_once(const QStringList& command, const std::atomic<bool>& stop) {
     RunOutcome outcome;
     QProcess process;
     process.setProcessChannelMode(QProcess::ForwardedOutputChannel);
+    station::end_with_station(process);
     process.start(command.first(), command.mid(1));
     if (!process.waitForStarted(-1)) {
         outcome.started = false;
@@ -34,8 +39,8 @@ RunOutcome run_once(const QStringList& command, const std::atomic<bool>& stop) {
         common::report_error(command.first().toStdString(), outcome.why.toStdString());
         return outcome;
     }
-    QByteArray errors;
-    auto pass_on = [&] { errors += station::pass_on_errors(process); };
+    QByteArray& errors = outcome.errors;
+    auto pass_on = [&] { errors += process.readAllStandardError(); };
     while (!process.waitForFinished(50)) {
         pass_on();
         if (process.state() == QProcess::NotRunning) break;
@@ -83,8 +88,28 @@ void Thread_gazebo_temp::run() {
     if (command.isEmpty()) return;
     const QDeadlineTimer give_up(retry);
     RunOutcome outcome;
+    // The tries' error output reaches the station's own, a try that says what the one before
+    // said only counted.
+    QByteArray said;
+    int repeats = 0;
+    const auto say_repeats = [&] {
+        if (repeats == 0) return;
+        common::report_error(QFileInfo(command.first()).fileName().toStdString(),
+                             "the same message " + std::to_string(repeats) + " more time" +
+                                 (repeats == 1 ? "" : "s"));
+        repeats = 0;
+    };
+    const auto ends = common::ScopeExit(say_repeats);
     for (;;) {
         outcome = run_once(command, stop);
+        if (!outcome.errors.isEmpty() && outcome.errors == said) {
+            ++repeats;
+        } else if (!outcome.errors.isEmpty()) {
+            say_repeats();
+            std::fwrite(outcome.errors.constData(), 1, std::size_t(outcome.errors.size()), stderr);
+            std::fflush(stderr);
+            said = outcome.errors;
+        }
         if (outcome.done || outcome.ended || !outcome.started || give_up.hasExpired()) break;
         // A pause before the next try, cut short by end_command.
         const QDeadlineTimer pause(500);
@@ -98,10 +123,6 @@ Thread_clear::~Thread_clear() { wait(); }
 
 void Thread_clear::run() {
     for (const telemetry::Command& command : telemetry::kill_list()) station::run_and_wait(command);
-}
-
-EndProcesses::~EndProcesses() {
-    for (QProcess* p : processes) common::end_process(*p, 3000, 3000);
 }
 
 Thread_ros::~Thread_ros() {

@@ -8,9 +8,7 @@
 #include <QThread>
 
 #include <atomic>
-#include <initializer_list>
 #include <memory>
-#include <vector>
 
 class QProcess;
 
@@ -57,19 +55,6 @@ public:
 
 protected:
     void run() override;
-};
-
-// Ends the given child processes when it is destroyed: first asked to end (the simulator
-// with a window then ends its server and its window too), killed when they do not.
-class EndProcesses {
-public:
-    explicit EndProcesses(std::initializer_list<QProcess*> processes) : processes(processes) {}
-    ~EndProcesses();
-    EndProcesses(const EndProcesses&) = delete;
-    EndProcesses& operator=(const EndProcesses&) = delete;
-
-private:
-    std::vector<QProcess*> processes;
 };
 
 // Spins the station's node: its subscriptions' callbacks run on this thread. A callback's

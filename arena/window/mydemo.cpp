@@ -5,9 +5,9 @@
 #include <QPixmap>
 #include <QThread>
 
-#include "common/end_process.h"
 #include "myverifier.h"
 #include "settings/base_server.h"
+#include "telemetry/command.h"
 #include "window/form_fonts.h"
 
 Mydemo::Mydemo(const QString& username) : QMainWindow(nullptr), username(username) {
@@ -21,7 +21,11 @@ Mydemo::Mydemo(const QString& username) : QMainWindow(nullptr), username(usernam
     plot_init();
     timer_init();
     control_init();
-    contestant_init();
+    // The contestant's programs: one that cannot start or fails without the station asking
+    // is said in the window.
+    programs->watch_contestant(*process_script,
+                               QString::fromLatin1(telemetry::contest_program_file));
+    programs->watch_contestant(*process_debug, QString::fromLatin1(telemetry::debug_program_file));
     move(1270, 0);
     show();
 }
@@ -49,6 +53,7 @@ void Mydemo::shutdown(Exit exit) {
     }
     if (ended) return;
     ended = true;
+    programs->close();
     // 1. The ROS 2 spin: stopped and joined, before anything its callbacks write goes.
     thread_ros.reset();
     // 2. The worker threads: a robot-model command still running is killed; the
@@ -70,10 +75,7 @@ void Mydemo::shutdown(Exit exit) {
         (void)process_code.release();
     }
     // The contestant's programs and the simulator with its viewers end with the station.
-    for (QProcess* p : {process_script.get(), process_debug.get()}) {
-        if (p) common::end_process(*p, 1000, 5000);
-    }
-    end_gazebo_processes.reset();
+    programs.reset();
 }
 
 void Mydemo::logo_init() {

@@ -36,12 +36,12 @@
 #include "sim_link/live_plots.h"
 #include "sim_link/plot_items.h"
 #include "sim_link/robot_link.h"
-#include "sim_link/sim_programs.h"
 #include "sim_link/sim_threads.h"
 #include "telemetry/cell_entries.h"
 #include "telemetry/cell_report.h"
 #include "telemetry/latest_cell.h"
 #include "telemetry/sim_commands.h"
+#include "window/station_programs.h"
 
 class Myverifier;
 class QCloseEvent;
@@ -143,19 +143,6 @@ public:
     QString gazebo_robot_model(const QString& level) const;
     // A level chosen in the level selector: a box says when its world file is not there.
     void gazebo_level_chosen(const QString& level);
-    // A clean-up's kills still run, or a program that they end has not ended yet: no
-    // simulator starts meanwhile (a start waits for them).
-    bool gazebo_clean_up_pending();
-    // Programs that cannot be started and robot commands that fail (mydemo_gazebo_notice.cpp):
-    // said in the window, which goes back to a state from which the user can go on.
-    void gazebo_program_failed(QProcess& process);
-    void gazebo_command_failed(const QStringList& cmd, const QString& why);
-    // The simulator or a viewer that ends without the station asking (`why`: what ended, how).
-    void gazebo_program_ended(QProcess& process, int exit_code, QProcess::ExitStatus status,
-                              const QString& why);
-    // An end that follows the simulator's (the contestant's, whose robot is gone) is said with
-    // it, without advice of its own; false when the simulator has not ended.
-    bool gazebo_end_follows(const QString& why);
     void ui_enable_init(int flag);
 
     // ROS 2 node, spin thread, sensor callbacks (spin thread) and cell tracking (GUI).
@@ -194,18 +181,9 @@ public:
     void plot_switch(int flag);
     void plot_ui_cameraview();
 
-    station::ProgramChoice sim_programs;  // which programs start, from where (at start-up)
-    int gazebo_start_count = 0;           // simulator starts; a failed one ends its steps
-    int gazebo_start_failed = 0;          // the start whose simulator could not be started
-    int gazebo_start_waits = 0;           // ticks that a start has waited for a clean-up
-    bool gazebo_lost = false;  // the simulator ended without the station asking: 启动 stays off
-    // The ends of the station's programs that it did not ask for, said in one notice.
-    station::NoticeGroup program_ends{QStringLiteral("program ends"),
-                                      QStringLiteral("多个程序已结束")};
     std::unique_ptr<QProcess> process_gazebo_world;
     std::unique_ptr<QProcess> process_gazebo_camera_world;
     std::unique_ptr<QProcess> process_gazebo_camera_urdf;
-    std::unique_ptr<EndProcesses> end_gazebo_processes;  // ends the three above
     std::unique_ptr<Thread_gazebo_temp> thread_gazebo_temp;
     std::unique_ptr<Thread_clear> thread_clear;
 
@@ -388,10 +366,10 @@ public:
     std::unique_ptr<QProcess> process_code;
     std::unique_ptr<QProcess> process_script;
     std::unique_ptr<QProcess> process_debug;
-    // The contestant's programs (mydemo_contestant.cpp): started where they find the robot
-    // program; one that cannot start or fails without the station asking is said in the window.
-    void contestant_init();
-    void contestant_program_failed(const QString& file, const QString& why);
+    // The programs that the station starts (made by gazebo_concurrent_init, before the
+    // processes above start; ended in the shutdown's last step): declared after the processes,
+    // which it watches.
+    std::unique_ptr<station::StationPrograms> programs;
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -410,5 +388,4 @@ private:
     void show_common(const QString& title, const QString& text);
     // Writes the settings to config.ini; a failure throws and is told by the caller.
     void write_config();
-    void stop_contestant_program(QProcess& process, const QString& file);
 };

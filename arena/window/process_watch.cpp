@@ -102,7 +102,9 @@ ProcessWatch::ProcessWatch(QProcess& p, QString what_it_is)
         process.setProcessChannelMode(QProcess::ForwardedChannels);
     open_next_pipe();
     // Runs in the child, after the fork: the copy of `next` is the one of this start.
-    process.setChildProcessModifier([this] {
+    const std::function<void()> before = process.childProcessModifier();
+    process.setChildProcessModifier([this, before] {
+        if (before) before();
         if (next.write >= 0) ::dup2(next.write, STDERR_FILENO);
     });
     connect(&process, &QProcess::started, this, &ProcessWatch::take_started);

@@ -7,7 +7,9 @@
 // window is idle again (with PROBE_SHOT=FILE the notice is shown and a picture of the screen
 // saved there); PROBE_SCRIPT=contest does the same and then presses 启动, printing
 // "CONTESTANT FILE" once the contest program runs the robot program FILE, or "CONTEST ENDED";
-// with PROBE_SCRIPT=ready it prints "READY" once the window is up. For the
+// with PROBE_SCRIPT=ready it prints "READY" once the window is up; PROBE_SCRIPT=everything
+// opens the editor, starts the simulator with its window, both camera viewers and the contest
+// program, and prints "EVERYTHING RUNS" once they all run. For the
 // benchmark of a followed run, PROBE_SCRIPT=follow starts the robot's link and plots as the
 // simulator's start does (the robot's topics come from elsewhere), prints "PLOTTING", presses
 // Start and prints "TIMING" once the clock runs; PROBE_SCRIPT=plots does the same without
@@ -124,6 +126,28 @@ void contest_script(Mydemo* w) { simulate_then(w, true); }
 
 void ready_script(Mydemo*) { say("READY"); }
 
+void everything_script(Mydemo* w) {
+    w->file_action_openfile->trigger();
+    w->arena_rbtn->setChecked(false);
+    w->arena_btn->click();
+    auto* poll = new QTimer(w);
+    QObject::connect(poll, &QTimer::timeout, w, [w, poll] {
+        if (!w->thread_ros->isRunning() || w->plot_current_f.load() <= 0.0) return;
+        if (w->process_gazebo_camera_world->state() == QProcess::NotRunning) {
+            w->gazebo_camera_start();
+            w->view_action_first->trigger();
+            w->timer_btn_start->click();
+        }
+        for (QProcess* p : {w->process_code.get(), w->process_gazebo_world.get(),
+                            w->process_gazebo_camera_world.get(),
+                            w->process_gazebo_camera_urdf.get(), w->process_script.get()})
+            if (p->state() != QProcess::Running) return;
+        poll->stop();
+        say("EVERYTHING RUNS");
+    });
+    poll->start(50);
+}
+
 // The run controls as after the simulator's start, the spin thread and the plots running.
 void link_up(Mydemo* w) {
     w->ui_enable_init(0);
@@ -161,8 +185,10 @@ void follow_script(Mydemo* w) {
 void schedule_script() {
     const QString name = qEnvironmentVariable("PROBE_SCRIPT");
     const std::pair<const char*, void (*)(Mydemo*)> scripts[] = {
-        {"shutdown", shutdown_script}, {"simulate", simulate_script}, {"contest", contest_script},
-        {"ready", ready_script},       {"plots", plots_script},       {"follow", follow_script}};
+        {"shutdown", shutdown_script},    {"simulate", simulate_script},
+        {"contest", contest_script},      {"ready", ready_script},
+        {"plots", plots_script},          {"follow", follow_script},
+        {"everything", everything_script}};
     for (const auto& [script_name, script] : scripts) {
         if (name == QLatin1String(script_name))
             QTimer::singleShot(0, [run = script] { with_station(run); });

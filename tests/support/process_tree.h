@@ -35,4 +35,14 @@ inline QString name_of(qint64 pid) {
     return file.open(QIODevice::ReadOnly) ? QString::fromLatin1(file.readAll()).trimmed() : "";
 }
 
+// True while `pid` runs: it exists and is no zombie (a zombie has ended; only its parent has
+// not taken its status yet).
+inline bool is_running(qint64 pid) {
+    QFile file(QString("/proc/%1/stat").arg(pid));
+    if (pid <= 0 || !file.open(QIODevice::ReadOnly)) return false;
+    const QByteArray text = file.readAll();
+    const int name_end = text.lastIndexOf(')');
+    return name_end > 0 && text.size() > name_end + 2 && text[name_end + 2] != 'Z';
+}
+
 }  // namespace test_support

@@ -76,21 +76,14 @@ void evalserver_runs_in(const QString& prefix) {
     }
 }
 
-const char* const station_files[] = {"bin/arena",
-                                     "bin/robotcam_node",
-                                     "bin/overheadcam_node",
-                                     "bin/evalserver",
-                                     "bin/contestant_mouse",
-                                     "libexec/gzserver",
-                                     "libexec/gz",
-                                     "libexec/gazebo",
-                                     "libexec/gzclient",
-                                     "contest.py",
-                                     "debug.py",
-                                     "robot_program.py",
-                                     "config.ini",
-                                     "launcher.ini",
-                                     "platform/cyclonedds-loopback.xml",
+const char* const station_files[] = {"bin/arena",          "bin/station_sentinel",
+                                     "bin/robotcam_node",  "bin/overheadcam_node",
+                                     "bin/evalserver",     "bin/contestant_mouse",
+                                     "libexec/gzserver",   "libexec/gz",
+                                     "libexec/gazebo",     "libexec/gzclient",
+                                     "contest.py",         "debug.py",
+                                     "robot_program.py",   "config.ini",
+                                     "launcher.ini",       "platform/cyclonedds-loopback.xml",
                                      "world/primary.world"};
 
 }  // namespace
@@ -126,8 +119,9 @@ TEST(InstallPrefix, StationOnlyBuildInstallsWhatWasBuilt) {
     ASSERT_EQ(configure.exit_code, 0) << configure.out.toStdString();
     QDir().mkpath(build + "/bin");
     QDir().mkpath(build + "/lib");
-    for (const char* program : {"arena", "gzserver", "gz", "gazebo", "gzclient", "robotcam_node",
-                                "overheadcam_node", "evalserver", "contestant_mouse"}) {
+    for (const char* program :
+         {"arena", "station_sentinel", "gzserver", "gz", "gazebo", "gzclient", "robotcam_node",
+          "overheadcam_node", "evalserver", "contestant_mouse"}) {
         ASSERT_TRUE(QFile::copy(build_dir() + "/bin/" + program, build + "/bin/" + program))
             << program;
     }

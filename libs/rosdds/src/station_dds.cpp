@@ -1,12 +1,11 @@
 #include "rosdds/station_dds.h"
 
-#include <unistd.h>
-
-#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <iostream>
 #include <system_error>
+
+#include "common/program_path.h"
 
 namespace rosdds {
 
@@ -16,33 +15,9 @@ namespace {
 
 namespace fs = std::filesystem;
 
-bool is_program(const fs::path& file) {
-    std::error_code ec;
-    return fs::is_regular_file(file, ec) && ::access(file.c_str(), X_OK) == 0;
-}
-
-std::string canonical_folder(const fs::path& folder) {
-    std::error_code ec;
-    if (!fs::is_directory(folder, ec)) return {};
-    const fs::path canonical = fs::canonical(folder, ec);
-    return ec ? std::string() : canonical.string();
-}
-
 // A gzserver on PATH outside the folders `ours` (canonical paths).
 bool installed_simulator(const std::string& path_variable, const std::vector<std::string>& ours) {
-    std::size_t from = 0;
-    while (from <= path_variable.size()) {
-        std::size_t to = path_variable.find(':', from);
-        if (to == std::string::npos) to = path_variable.size();
-        const std::string folder = path_variable.substr(from, to - from);
-        from = to + 1;
-        if (folder.empty()) continue;
-        const std::string canonical = canonical_folder(folder);
-        if (canonical.empty() || std::find(ours.begin(), ours.end(), canonical) != ours.end())
-            continue;
-        if (is_program(fs::path(folder) / "gzserver")) return true;
-    }
-    return false;
+    return !common::find_on_path("gzserver", path_variable, ours).empty();
 }
 
 }  // namespace
@@ -57,9 +32,9 @@ StationDds choose_station_dds(const StationPlaces& places) {
     bool stand_in = false;
     std::vector<std::string> ours;
     for (const std::string& folder : stand_in_simulator_folders(places.program_folder)) {
-        const std::string canonical = canonical_folder(folder);
+        const std::string canonical = common::canonical_folder(folder);
         if (!canonical.empty()) ours.push_back(canonical);
-        stand_in = stand_in || is_program(fs::path(folder) / "gzserver");
+        stand_in = stand_in || common::is_program((fs::path(folder) / "gzserver").string());
     }
     dds.stand_in_simulator = stand_in && !installed_simulator(places.path_variable, ours);
 

@@ -7,14 +7,17 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QRegularExpression>
 #include <QTest>
 
 #include <csignal>
+#include <vector>
 
 #include "menus/user_dialogs.h"
 #include "sim_link_setup.h"
 #include "station_fixture.h"
 #include "window/mydemo.h"
+#include "window/program_ends_notice.h"
 
 namespace {
 
@@ -83,7 +86,9 @@ private slots:
     void ends_together_are_said_in_one_notice();
     void ended_program_is_named_data();
     void ended_program_is_named();
+    void after_a_simulator_on_its_port();
     void ends_gather_in_one_box_until_it_is_closed();
+    void one_box_gives_one_first_step();
 };
 
 // The simulator and the overhead viewer killed at once, then the contestant's program that
@@ -224,7 +229,9 @@ void SimLinkEndsTest::ended_program_is_named() {
     QVERIFY2(!f.notices[0].text.contains("QStandardPaths"), qPrintable(notices_text(f)));
     QVERIFY2(!f.notices[0].text.contains("比赛计时"), qPrintable(notices_text(f)));
     const bool simulator = target == Target::simulator || target == Target::server_of_gazebo;
-    // 启动 is offered only with a simulator, also after 碰触 and 重置.
+    // 启动 is offered only with a simulator: off at once when it ends (启动 was not pressed),
+    // and also after 碰触 and 重置.
+    QCOMPARE(w.timer_btn_start->isEnabled(), !simulator);
     for (QPushButton* b : {w.timer_btn_touch, w.timer_btn_reset}) {
         b->click();
         QCOMPARE(w.timer_btn_start->isEnabled(), !simulator);
@@ -236,23 +243,66 @@ void SimLinkEndsTest::ended_program_is_named() {
     QCOMPARE(f.notices.size(), std::size_t(1));
 }
 
-// The real box: one for the group, its title and text growing with each end, each advice said
-// once; once the user has closed it, the next end opens a box of its own.
+// A simulator that the station did not start holds its port, with the robot in its world (as
+// one that outlived a killed station would): the station's simulator cannot run and the spawn
+// finds the robot there. One box says both, with one first step, and the spawn's tries do not
+// repeat their message on standard error.
+void SimLinkEndsTest::after_a_simulator_on_its_port() {
+    StationFixture f;
+    SimLinkSetup sim(f, 95);
+    QProcess* other = f.start_process(stand_in("gzserver"), {f.path("world/primary.world")});
+    const QStringList spawn = {"model", "-m",    "ZLN_Robot", "-f",   "models/micromouse.urdf",
+                               "-x",    "-1.35", "-y",        "-1.35"};
+    bool spawned = false;
+    for (int i = 0; i < 100 && !spawned; ++i) {
+        QProcess gz;
+        gz.setWorkingDirectory(f.path(""));
+        gz.start(stand_in("gz"), spawn);
+        spawned = gz.waitForFinished(10000) && gz.exitCode() == 0;
+        if (!spawned) QTest::qWait(100);
+    }
+    QVERIFY(spawned);
+    StderrCapture errors;
+    Mydemo& w = f.start();
+    w.arena_btn->click();
+    QTRY_VERIFY_WITH_TIMEOUT(
+        !f.notices.empty() && f.notices.back().text.contains("cannot spawn model"), 60000);
+    QTest::qWait(500);
+    const InfoBox& last = f.notices.back();
+    for (const InfoBox& n : f.notices)
+        QVERIFY2(n.title == "仿真程序已结束" || n.title == "多个程序已结束",
+                 qPrintable(notices_text(f)));
+    QVERIFY2(last.text.contains("仿真器 gzserver") &&
+                 last.text.contains("其后，没有把机器人放进仿真") &&
+                 last.text.endsWith("\n\n请按 清理后台进程，再按 启动仿真，重新开始仿真。"),
+             qPrintable(notices_text(f)));
+    QVERIFY2(!last.text.contains("重设机器人"), qPrintable(notices_text(f)));
+    const QString said = errors.text();
+    QVERIFY2(said.count("cannot spawn model") <= 2, qPrintable(said));
+    QVERIFY2(said.contains(QRegularExpression("gz: the same message [0-9]+ more times")),
+             qPrintable(said));
+    QVERIFY(other->state() == QProcess::Running);
+}
+
+// The real box: one for the group, its title and text growing with each end; once the user
+// has closed it, the next end opens a box of its own.
 void SimLinkEndsTest::ends_gather_in_one_box_until_it_is_closed() {
+    using Weight = station::ProgramEndsNotice::Weight;
     station::set_notice_box(nullptr);
     QWidget window;
     window.show();
-    station::NoticeGroup ends("program ends", "多个程序已结束");
+    station::ProgramEndsNotice ends("program ends", "多个程序已结束");
     const auto boxes = [&] { return window.findChildren<QMessageBox*>(); };
-    ends.add(&window, "仿真程序已结束", "仿真器 gzserver 被信号 9（SIGKILL）结束",
-             "请按 清理后台进程。");
+    ends.add(&window, {"仿真程序已结束", "仿真器 gzserver 被信号 9（SIGKILL）结束",
+                       "请按 清理后台进程。", Weight::restart});
     QCOMPARE(boxes().size(), 1);
     QCOMPARE(boxes()[0]->windowTitle(), QString("仿真程序已结束"));
     QVERIFY(boxes()[0]->isVisible());
     QCOMPARE(boxes()[0]->windowModality(), Qt::NonModal);
-    ends.add(&window, "俯视相机程序已结束", "俯视相机 overheadcam_node 被信号 9（SIGKILL）结束",
-             "请按 清理后台进程。");
-    ends.add(&window, "仿真程序已结束", "其后，选手程序 contest.py 以状态 1 退出");
+    ends.add(&window, {"俯视相机程序已结束", "俯视相机 overheadcam_node 被信号 9（SIGKILL）结束",
+                       "请按 清理后台进程。", Weight::restart});
+    ends.add(&window,
+             {"仿真程序已结束", "其后，选手程序 contest.py 以状态 1 退出", "", Weight::none});
     QCOMPARE(boxes().size(), 1);
     QCOMPARE(boxes()[0]->windowTitle(), QString("多个程序已结束"));
     QCOMPARE(boxes()[0]->text(),
@@ -265,16 +315,59 @@ void SimLinkEndsTest::ends_gather_in_one_box_until_it_is_closed() {
 
     boxes()[0]->close();
     QTRY_COMPARE(boxes().size(), 1);
-    ends.add(&window, "机器人相机程序已结束", "机器人相机 robotcam_node 被信号 15（SIGTERM）结束");
+    ends.add(&window, {"机器人相机程序已结束", "机器人相机 robotcam_node 被信号 15（SIGTERM）结束",
+                       "", Weight::none});
     QMessageBox* box = window.findChild<QMessageBox*>("notice: program ends");
     QVERIFY(box);
     QCOMPARE(box->windowTitle(), QString("机器人相机程序已结束"));
     QCOMPARE(box->text(), QString("机器人相机 robotcam_node 被信号 15（SIGTERM）结束"));
     // After clear() (a clean-up, a new start) the box starts afresh as well.
     ends.clear();
-    ends.add(&window, "仿真程序已结束", "仿真器 gzserver 以状态 1 退出");
+    ends.add(&window, {"仿真程序已结束", "仿真器 gzserver 以状态 1 退出", "", Weight::none});
     QCOMPARE(box->windowTitle(), QString("仿真程序已结束"));
     QCOMPARE(box->text(), QString("仿真器 gzserver 以状态 1 退出"));
+}
+
+// Ends said together give one first step, the one that works: the weightiest, whatever the
+// order in which the ends came.
+void SimLinkEndsTest::one_box_gives_one_first_step() {
+    using Weight = station::ProgramEndsNotice::Weight;
+    using Report = station::ProgramEndsNotice::Report;
+    const QString restart = "请按 清理后台进程，再按 启动仿真，重新开始仿真。";
+    const QString again = "请排除上面所说的原因，然后按 重置，再按 启动。";
+    const QString view = "在 视角 菜单中选择 第一视角，可以重新打开机器人相机。";
+    const QString respawn = "请按 重设机器人 重试。";
+    const Report simulator{"仿真程序已结束", "仿真器 gzserver 被信号 9（SIGKILL）结束", restart,
+                           Weight::restart};
+    const Report overhead{"俯视相机程序已结束", "俯视相机 overheadcam_node 被信号 9（SIGKILL）结束",
+                          restart, Weight::restart};
+    const Report robot_view{"机器人相机程序已结束", "机器人相机 robotcam_node 以状态 1 退出", view,
+                            Weight::view};
+    const Report contestant{"选手程序已结束", "选手程序 contest.py 以状态 1 退出", again,
+                            Weight::retry};
+    const Report spawn{"机器人生成失败", "没有把机器人放进仿真：\ngz: cannot spawn model", respawn,
+                       Weight::retry};
+    struct Row {
+        const char* name;
+        std::vector<Report> reports;
+        QString step;
+    };
+    const Row rows[] = {
+        {"simulator, viewer, contestant", {simulator, overhead, contestant}, restart},
+        {"contestant first, then the simulator", {contestant, simulator, overhead}, restart},
+        {"robot viewer, then the simulator", {robot_view, simulator}, restart},
+        {"a failed spawn, then the simulator", {spawn, simulator}, restart},
+        {"robot viewer and contestant", {robot_view, contestant}, again},
+        {"a failed spawn alone", {spawn}, respawn},
+        {"robot viewer alone", {robot_view}, view},
+    };
+    const QString steps[] = {restart, again, view, respawn};
+    for (const Row& row : rows) {
+        const QString text = station::ProgramEndsNotice::text_of(row.reports);
+        QVERIFY2(text.endsWith("\n\n" + row.step), qPrintable(QString(row.name) + ": " + text));
+        for (const QString& step : steps) QCOMPARE(text.count(step), step == row.step ? 1 : 0);
+        for (const Report& r : row.reports) QVERIFY2(text.contains(r.text), row.name);
+    }
 }
 
 QTEST_MAIN(SimLinkEndsTest)

@@ -1005,6 +1005,45 @@ void SimLinkWindowTest::respawn_and_clean_up() {
     qunsetenv("FAKE_GZ_SECONDS");
 }
 
+namespace {
+// A level's robot model missing, as a start and a respawn meet it.
+enum class ModelFault { empty_selector, no_entry, file_gone };
+struct ModelGone {
+    const char* name;
+    ModelFault fault;
+    QString level;
+    QStringList says;  // in the notice
+};
+const QString gone_file = "关卡 \"primary\" 的机器人模型文件 \"models/micromouse.urdf\" 不存在";
+
+// Puts the fault in place; the returned function takes it away again.
+std::function<void()> break_model(StationFixture& f, Mydemo& w, const ModelGone& row) {
+    switch (row.fault) {
+        case ModelFault::empty_selector:
+            w.arena_cbbox->clear();
+            return [&w] { w.file_action_reloadconfig->trigger(); };
+        case ModelFault::no_entry: {
+            QByteArray config = f.original_config;
+            f.write("config.ini",
+                    config.replace(row.level.toUtf8() + " = models/micromouse.urdf\n", ""));
+            w.file_action_reloadconfig->trigger();
+            w.arena_cbbox->setCurrentText(row.level);
+            return [&f, &w] {
+                f.write("config.ini", f.original_config);
+                w.file_action_reloadconfig->trigger();
+            };
+        }
+        case ModelFault::file_gone:
+            w.arena_cbbox->setCurrentText(row.level);
+            QFile::rename(f.path("models/micromouse.urdf"), f.path("models/moved.urdf"));
+            return [&f] {
+                QFile::rename(f.path("models/moved.urdf"), f.path("models/micromouse.urdf"));
+            };
+    }
+    return [] {};
+}
+}  // namespace
+
 void SimLinkWindowTest::start_without_models() {
     StationFixture f;
     SimLinkSetup sim(f, 81);
@@ -1013,38 +1052,33 @@ void SimLinkWindowTest::start_without_models() {
     const auto idle = [&] {
         return w.arena_btn->isEnabled() && w.arena_cbbox->isEnabled() && !w.groupBox->isEnabled();
     };
-    // An empty level selector: nothing starts, it is said, and the window is idle again.
-    w.arena_cbbox->clear();
-    w.arena_btn->click();
-    QVERIFY(idle());
-    QVERIFY(w.process_gazebo_world->program().isEmpty());
-    QCOMPARE(f.notices.size(), std::size_t(1));
-    QCOMPARE(f.notices[0].title, QString("仿真启动失败"));
-
-    // A level without a robot model: the same, naming the level.
-    QByteArray config = f.original_config;
-    f.write("config.ini", config.replace("junior = models/micromouse.urdf\n", ""));
-    w.file_action_reloadconfig->trigger();
-    w.arena_cbbox->setCurrentText("junior");
-    w.arena_btn->click();
-    QVERIFY(idle());
-    QVERIFY(w.process_gazebo_world->program().isEmpty());
-    QCOMPARE(f.notices.size(), std::size_t(2));
-    QVERIFY2(f.notices[1].text.contains("\"junior\"") && f.notices[1].text.contains("[robot]"),
-             qPrintable(f.notices[1].text));
-    // Its entry there but the file gone from disk: the same check as the respawn's.
-    f.write("config.ini", f.original_config);
-    w.file_action_reloadconfig->trigger();
-    QVERIFY(QFile::rename(f.path("models/micromouse.urdf"), f.path("models/moved.urdf")));
-    w.arena_btn->click();
-    QVERIFY(idle());
-    QVERIFY(w.process_gazebo_world->program().isEmpty());
-    QCOMPARE(f.notices.size(), std::size_t(3));
-    QVERIFY2(f.notices[2].text.contains("没有启动仿真器") &&
-                 f.notices[2].text.contains(
-                     "关卡 \"primary\" 的机器人模型文件 \"models/micromouse.urdf\" 不存在"),
-             qPrintable(f.notices[2].text));
-    QVERIFY(QFile::rename(f.path("models/moved.urdf"), f.path("models/micromouse.urdf")));
+    // A start without the level's robot model: nothing starts, it is said (naming the level
+    // and the file), and the window is idle again; the respawn the same: nothing is deleted,
+    // and it can be pressed again at once.
+    const ModelGone at_start[] = {
+        {"an empty level selector", ModelFault::empty_selector, "", {"没有启动仿真器"}},
+        {"no [robot] entry", ModelFault::no_entry, "junior", {"\"junior\"", "[robot]"}},
+        {"the file gone from disk",
+         ModelFault::file_gone,
+         "primary",
+         {"没有启动仿真器", gone_file}},
+    };
+    const ModelGone at_respawn[] = {
+        {"no [robot] entry", ModelFault::no_entry, "primary", {"仍在原处", "\"primary\""}},
+        {"the file gone from disk", ModelFault::file_gone, "primary", {"仍在原处", gone_file}},
+    };
+    for (const ModelGone& row : at_start) {
+        const auto undo = break_model(f, w, row);
+        const std::size_t said = f.notices.size();
+        w.arena_btn->click();
+        QVERIFY2(idle(), row.name);
+        QVERIFY2(w.process_gazebo_world->program().isEmpty(), row.name);
+        QCOMPARE(f.notices.size(), said + 1);
+        QCOMPARE(f.notices.back().title, QString("仿真启动失败"));
+        for (const QString& part : row.says)
+            QVERIFY2(f.notices.back().text.contains(part), qPrintable(f.notices.back().text));
+        undo();
+    }
     QCOMPARE(f.log_lines().size(), 0);  // no clean-up was needed
 
     // The robot model gone between the start and the spawn step: no spawn, no ROS start.
@@ -1052,7 +1086,7 @@ void SimLinkWindowTest::start_without_models() {
     w.arena_cbbox->setCurrentText("primary");
     w.arena_btn->click();
     QCOMPARE(w.process_gazebo_world->program(), stand_in("gzserver"));
-    config = f.original_config;
+    QByteArray config = f.original_config;
     f.write("config.ini", config.replace("primary = models/micromouse.urdf\n", ""));
     w.file_action_reloadconfig->trigger();
     QTRY_VERIFY_WITH_TIMEOUT(errors.text().contains("gazebo_urdf_start: "), 30000);
@@ -1060,31 +1094,23 @@ void SimLinkWindowTest::start_without_models() {
     QVERIFY(!w.thread_gazebo_temp->isRunning());
     QVERIFY(!w.thread_ros->isRunning());
     QVERIFY(!idle());
-    // A respawn for a level that [robot] lacks deletes nothing, says why, and can be pressed
-    // again at once.
-    w.arena_btn_reset_position->click();
-    QVERIFY(w.arena_btn_reset_position->isEnabled());
-    QCOMPARE(f.notices.size(), std::size_t(4));
-    QCOMPARE(f.notices[3].title, QString("重设机器人失败"));
-    QVERIFY2(f.notices[3].text.contains("仍在原处") && f.notices[3].text.contains("\"primary\""),
-             qPrintable(f.notices[3].text));
-    QTest::qWait(1500);  // past the time of step two
-    QVERIFY(lines_of(f, "gz.log").isEmpty());
-    QVERIFY(w.arena_btn_reset_position->isEnabled());
-    // Its entry back but the file gone from disk: the same, and nothing is deleted.
     f.write("config.ini", f.original_config);
     w.file_action_reloadconfig->trigger();
-    QVERIFY(QFile::rename(f.path("models/micromouse.urdf"), f.path("models/moved.urdf")));
-    w.arena_btn_reset_position->click();
-    QVERIFY(w.arena_btn_reset_position->isEnabled());
-    QCOMPARE(f.notices.size(), std::size_t(5));
-    QVERIFY2(f.notices[4].text.contains("仍在原处") &&
-                 f.notices[4].text.contains(
-                     "关卡 \"primary\" 的机器人模型文件 \"models/micromouse.urdf\" 不存在"),
-             qPrintable(f.notices[4].text));
-    QTest::qWait(1500);
-    QVERIFY(lines_of(f, "gz.log").isEmpty());
-    QVERIFY(QFile::rename(f.path("models/moved.urdf"), f.path("models/micromouse.urdf")));
+
+    for (const ModelGone& row : at_respawn) {
+        const auto undo = break_model(f, w, row);
+        const std::size_t said = f.notices.size();
+        w.arena_btn_reset_position->click();
+        QVERIFY2(w.arena_btn_reset_position->isEnabled(), row.name);
+        QCOMPARE(f.notices.size(), said + 1);
+        QCOMPARE(f.notices.back().title, QString("重设机器人失败"));
+        for (const QString& part : row.says)
+            QVERIFY2(f.notices.back().text.contains(part), qPrintable(f.notices.back().text));
+        QTest::qWait(1500);  // past the time of step two
+        QVERIFY2(lines_of(f, "gz.log").isEmpty(), row.name);
+        QVERIFY2(w.arena_btn_reset_position->isEnabled(), row.name);
+        undo();
+    }
     // With the model back the same button respawns the robot.
     w.arena_btn_reset_position->click();
     QVERIFY(!w.arena_btn_reset_position->isEnabled());

@@ -115,13 +115,19 @@ void NoticePlaceWindowTest::boxes_leave_the_contest_free() {
     check_clear(w, box, "uploads_recovered");
 
     // The simulator ends, then the overhead viewer: one box that grows with each.
-    w.gazebo_program_ended(*w.process_gazebo_world, 9, QProcess::CrashExit,
-                           "仿真器 gzserver 意外结束（信号 9）。");
-    w.gazebo_program_ended(*w.process_gazebo_camera_world, 1, QProcess::NormalExit,
-                           "俯视相机程序 overheadcam_node 意外结束（退出码 1）。");
+    w.process_gazebo_world->start("sh", {"-c", "kill -9 $$"});
+    QVERIFY(w.process_gazebo_world->waitForFinished(30000));
+    w.process_gazebo_camera_world->start("sh", {"-c", "exit 1"});
+    QVERIFY(w.process_gazebo_camera_world->waitForFinished(30000));
     QList<QMessageBox*> ends;
-    for (QMessageBox* b : w.findChildren<QMessageBox*>("notice: program ends"))
-        if (b->isVisible()) ends << b;
+    QVERIFY(QTest::qWaitFor(
+        [&] {
+            ends.clear();
+            for (QMessageBox* b : w.findChildren<QMessageBox*>("notice: program ends"))
+                if (b->isVisible() && b->text().contains("俯视相机")) ends << b;
+            return !ends.isEmpty();
+        },
+        30000));
     QCOMPARE(ends.size(), 1);
     check_clear(w, ends[0], "program_ends");
 

@@ -216,8 +216,9 @@ TEST_F(SecondStation, OnThePortOrDomainOfARunningOneRefusesAndNamesWhatIsShared)
     EXPECT_EQ(QDir(locks()).entryList(QDir::Files), QStringList());
 }
 
-// A station killed while its simulator runs: the simulator holds no lock of it, so a new
-// station on the same port and domain starts.
+// A station killed while its simulator runs: the simulator ends with it (a zombie that waits
+// for this test to take its status counts as ended), and a new station on the same port and
+// domain starts.
 TEST_F(SecondStation, KilledWhileItsSimulatorRunsLeavesItsPlaceFree) {
     const QString folder = project("one", true);
     const QProcessEnvironment env = place(free_port(), testsupport::test_domain());
@@ -236,12 +237,72 @@ TEST_F(SecondStation, KilledWhileItsSimulatorRunsLeavesItsPlaceFree) {
     ASSERT_GT(first.processId(), 0);
     ASSERT_EQ(::kill(pid_t(first.processId()), SIGKILL), 0);
     ASSERT_TRUE(first.waitForFinished(30000));
+    for (int i = 0; i < 600 && test_support::is_running(simulator); ++i) ::usleep(50 * 1000);
+    EXPECT_FALSE(test_support::is_running(simulator)) << "the simulator outlived its station";
     QProcess& again = start(folder, env);
     QByteArray again_out;
     EXPECT_TRUE(says(again, again_out))
         << again_out.toStdString() << again.readAllStandardError().toStdString();
-    EXPECT_EQ(::kill(pid_t(simulator), 0), 0) << "the simulator ended with its station";
     EXPECT_TRUE(end(again));
+}
+
+// A station killed (as by a crash or the out-of-memory killer) while everything that it starts
+// runs: the simulator with its window (gazebo, and its gzserver and gzclient), both camera
+// viewers and the contest program with a program of its own all end with it; the code editor
+// stays.
+TEST_F(SecondStation, KilledEndsEverythingItStarted) {
+    const QString folder = project("one", true);
+    QFile contest(folder + "/contest.py");
+    ASSERT_TRUE(contest.open(QIODevice::WriteOnly));
+    contest.write("import subprocess, time\nsubprocess.Popen(['sleep', '300'])\ntime.sleep(300)\n");
+    contest.close();
+    QProcessEnvironment env = place(free_port(), testsupport::test_domain());
+    env.insert("PROBE_SCRIPT", "everything");
+    env.insert("PROBE_OPEN_FILE", folder + "/contest.py");
+    env.insert("TESTBIN_CODE_SECONDS", "300");
+    QProcess& station = start(folder, env);
+    QByteArray out;
+    ASSERT_TRUE(says(station, out, "EVERYTHING RUNS"))
+        << out.toStdString() << station.readAllStandardError().toStdString();
+    QStringList names;
+    QList<qint64> started;
+    for (int i = 0; i < 200; ++i) {  // the contest program's own program may still start
+        started = test_support::descendants_of(station.processId());
+        names.clear();
+        for (qint64 pid : started) names << test_support::name_of(pid);
+        if (names.count("sleep") == 2) break;
+        ::usleep(50 * 1000);
+    }
+    left = started;
+    // The editor stand-in sleeps, a child of the station; so does the contest program's own.
+    const qint64 editor_pid = [&] {
+        for (int i = 0; i < started.size(); ++i)
+            if (names[i] == "sleep" &&
+                test_support::children_of(station.processId()).contains(started[i]))
+                return started[i];
+        return qint64(0);
+    }();
+    ASSERT_GT(editor_pid, 0) << names.join(' ').toStdString();
+    for (const char* name : {"gazebo", "gzserver", "gzclient", "overheadcam_nod", "robotcam_node",
+                             "python3", "sleep", "station_sentine"})
+        EXPECT_TRUE(names.contains(name)) << name << " in " << names.join(' ').toStdString();
+
+    ASSERT_GT(station.processId(), 0);
+    ASSERT_EQ(::kill(pid_t(station.processId()), SIGKILL), 0);
+    ASSERT_TRUE(station.waitForFinished(30000));
+    for (int i = 0; i < 600; ++i) {
+        bool any = false;
+        for (qint64 pid : started)
+            any = any || (pid != editor_pid && test_support::is_running(pid));
+        if (!any) break;
+        ::usleep(50 * 1000);
+    }
+    for (int i = 0; i < started.size(); ++i) {
+        if (started[i] == editor_pid) continue;
+        EXPECT_FALSE(test_support::is_running(started[i]))
+            << names[i].toStdString() << " (" << started[i] << ") outlived its station";
+    }
+    EXPECT_TRUE(test_support::is_running(editor_pid)) << "the editor ended with the station";
 }
 
 // Without the tests' folder the locks are in the machine's lock folder, whatever TMPDIR
