@@ -2,12 +2,12 @@
 
 #include <QDeadlineTimer>
 
+#include <algorithm>
 #include <stdexcept>
 
 #include "common/guard.h"
 #include "contest_side/timer_texts.h"
 #include "evalclient/score_file.h"
-#include "evalclient/score_outbox.h"
 #include "menus/form_texts.h"
 #include "menus/user_dialogs.h"
 
@@ -20,6 +20,7 @@ QString text_of(const std::string& s) { return QString::fromStdString(s); }
 ScoreUploads::ScoreUploads(Setup setup)
     : setup_(std::move(setup)), process_(std::make_unique<QProcess>()) {
     if (setup_.outbox_file.empty()) setup_.outbox_file = evalclient::score_outbox_file;
+    outbox_ = std::make_unique<evalclient::ScoreOutbox>(setup_.outbox_file);
     connect(process_.get(), &QProcess::finished, this, &ScoreUploads::finished);
     connect(process_.get(), &QProcess::errorOccurred, this, &ScoreUploads::start_failed);
     retry_timer_.setSingleShot(true);
@@ -39,25 +40,55 @@ void ScoreUploads::show(const char* title, const std::string& text) {
 }
 
 void ScoreUploads::start() {
-    evalclient::OutboxLoad load = evalclient::load_score_outbox(setup_.outbox_file);
-    outbox_writable_ = load.writable;
-    if (!load.problem.empty()) {
-        // A file that stays where it is would bring its records back at every start: they
-        // are not sent from it.
+    evalclient::ScoreOutbox::Opened opened = outbox_->open();
+    const std::string& file = setup_.outbox_file;
+    if (opened.stale_removed > 0)
+        common::report_error("score upload", "removed " + std::to_string(opened.stale_removed) +
+                                                 " piece(s) of a write to " + file +
+                                                 " that a crash had cut off");
+    if (!opened.problem.empty()) {
         const std::string text =
-            "无法完整读取 " + setup_.outbox_file + "：" + load.problem + "。\n\n" +
-            (load.writable ? "原文件已改名为 " + load.moved_to + "，内容没有丢失。其中已读出的 " +
-                                 std::to_string(load.entries.size()) + " 条记录现在先上传。"
-                           : std::string("文件保持原样，其中的记录本次不上传；本次运行也不改写它，"
-                                         "关闭时仍未上传的记录只保存在 score.txt 中。请修复该文件"
-                                         "（或其所在文件夹）后重新启动工作站。")) +
+            "无法完整读取 " + file + "：" + opened.problem + "。\n\n" +
+            (opened.moved_to.empty()
+                 ? "文件保持原样，其中的 " + std::to_string(opened.waiting.size()) +
+                       " 条记录本次不上传（" + outbox_->why_unwritable() +
+                       "）；本次运行也不改写它，关闭时仍未上传的记录只保存在 score.txt 中。请修复该"
+                       "文件（或其所在文件夹）后重新启动工作站。"
+                 : "原文件已改名为 " + opened.moved_to + "，内容没有丢失。其中已读出的 " +
+                       std::to_string(opened.waiting.size() + opened.kept.size()) +
+                       " 条完整记录现在先上传。") +
             "\n\n所有记录都在 score.txt 中，请查看，必要时交给比赛组织方。";
         common::report_error("score upload", text);
         show(station::score_outbox_title, text);
+    } else if (!outbox_->writable()) {
+        // A record that goes without being noted would go again at every start.
+        const std::string text =
+            outbox_->why_unwritable() + "。\n\n因此其中的 " +
+            std::to_string(opened.waiting.size()) +
+            " 条记录本次不上传：否则每次启动都会再上传一次。文件保持原样。本次运行的新记录照常上传"
+            "，但关闭时仍未上传的只保存在 score.txt 中。\n\n请让这个文件可以修改（例如 chattr -i " +
+            file + "，或 chmod u+w " + file + "），然后重新启动工作站。";
+        common::report_error("score upload", text);
+        show(station::score_outbox_title, text);
     }
-    if (!load.writable) load.entries.clear();
-    for (evalclient::ScoreEntry& entry : load.entries) queue_.push(std::move(entry));
-    if (!load.moved_to.empty()) outbox_save();
+    if (!outbox_->writable()) opened.waiting.clear();
+    // Records that score.txt could not take, set aside in the outbox: score.txt gets them now.
+    for (const evalclient::ScoreOutbox::Held& kept : opened.kept) {
+        try {
+            evalclient::append_score_record(setup_.score_file, kept.record.entry.record);
+            outbox_->note(kept.id, evalclient::OutboxState::done);
+        } catch (const std::exception& e) {
+            common::report_error("score upload",
+                                 std::string(e.what()) + "：搁置的记录仍只保存在 " + file + " 中");
+        }
+    }
+    leftovers_waiting_ = opened.waiting.size();
+    for (evalclient::ScoreOutbox::Held& held : opened.waiting) {
+        evalclient::ScoreEntry entry = std::move(held.record.entry);
+        entry.in_score_file = held.record.in_score_file;
+        entry.outbox_id = held.id;
+        queue_.push(std::move(entry));
+    }
     next();
 }
 
@@ -84,16 +115,50 @@ std::vector<std::string> ScoreUploads::unsaved() const {
 }
 
 void ScoreUploads::push(evalclient::ScoreEntry entry) {
+    if (outbox_->writable()) {
+        try {
+            entry.outbox_id = outbox_->add({entry, entry.in_score_file});
+            outbox_failure_shown_ = false;
+            outbox_problem_.clear();
+        } catch (const std::exception& e) {
+            outbox_failed(e.what());
+        }
+    } else {
+        outbox_problem_ = outbox_->why_unwritable();
+    }
     queue_.push(std::move(entry));
-    outbox_save();
     if (trouble_) count_follows();
     next();
 }
 
+void ScoreUploads::outbox_failed(const std::string& why) {
+    outbox_problem_ = why;
+    const std::string text =
+        why +
+        "。\n\n未上传的成绩记录仍在内存中照常上传，也都在 score.txt 中；但若工作站关闭时仍未"
+        "上传，下次启动不会自动补传。请检查项目文件夹是否可写、磁盘是否有空间。";
+    common::report_error("score upload", text);
+    if (!outbox_failure_shown_ && !closing_) {
+        outbox_failure_shown_ = true;
+        show(station::score_outbox_title, text);
+    }
+}
+
+void ScoreUploads::note(const evalclient::ScoreEntry& entry, evalclient::OutboxState state) {
+    if (entry.outbox_id == 0) return;
+    try {
+        outbox_->note(entry.outbox_id, state);
+    } catch (const std::exception& e) {
+        outbox_failed(std::string(e.what()) + "：无法记下“" +
+                      evalclient::score_record_name(entry.record) +
+                      "”已离开队列，下次启动时它可能再上传一次");
+    }
+}
+
 void ScoreUploads::count_follows() {
-    station::update_notice(setup_.parent, QString::fromUtf8(station::score_upload_failed_title),
-                           text_of(evalclient::score_upload_notice_text(*trouble_, queue_.size(),
-                                                                        retry_ms_ / 1000)));
+    station::update_notice(
+        setup_.parent, QString::fromUtf8(station::score_upload_failed_title),
+        text_of(evalclient::score_upload_notice_text(*trouble_, queue_.size(), retry_ms_ / 1000)));
 }
 
 void ScoreUploads::retry() {
@@ -105,6 +170,16 @@ void ScoreUploads::retry() {
 void ScoreUploads::next() {
     if (process_->state() != QProcess::NotRunning) return;
     const evalclient::ScoreEntry* entry = queue_.next();
+    // What cannot be sent as it is would go cut or changed: it is set aside instead.
+    bool set_aside_here = false;
+    while (entry) {
+        const std::string problem = evalclient::score_entry_problem(*entry);
+        if (problem.empty()) break;
+        set_aside(problem, false);
+        set_aside_here = true;
+        entry = queue_.next();
+    }
+    if (set_aside_here) went();
     if (!entry) return;
     retry_timer_.stop();
     QString base;
@@ -122,11 +197,78 @@ void ScoreUploads::next() {
                  base.toStdString(), entry->username, entry->record, setup_.time_limit_seconds()))
             arguments << QString::fromStdString(a);
     } catch (const std::exception& e) {
-        failed({entry->record, {evalclient::UploadEnd::setup, e.what(), 0, {}}, base.toStdString()});
+        failed(
+            {entry->record, {evalclient::UploadEnd::setup, e.what(), 0, {}}, base.toStdString()});
         return;
     }
     address_ = evalclient::score_endpoint(base.toStdString());
     process_->start(QStringLiteral("curl"), arguments);
+}
+
+void ScoreUploads::left(bool sent) {
+    if (leftovers_waiting_ == 0) return;
+    if (sent) {
+        const std::string& user = queue_.records().front().username;
+        auto it = std::find_if(leftovers_sent_.begin(), leftovers_sent_.end(),
+                               [&](const auto& u) { return u.first == user; });
+        if (it == leftovers_sent_.end())
+            leftovers_sent_.push_back({user, 1});
+        else
+            ++it->second;
+    } else {
+        ++leftovers_set_aside_;
+    }
+    leftovers_done_ = --leftovers_waiting_ == 0;
+}
+
+void ScoreUploads::set_aside(const std::string& why, bool by_server) {
+    const evalclient::ScoreEntry entry = queue_.records().front();
+    std::string kept_in;
+    if (entry.in_score_file) {
+        note(entry, evalclient::OutboxState::done);
+    } else {
+        try {
+            evalclient::append_score_record(setup_.score_file, entry.record);
+            kept_in = "已补写入 score.txt";
+            note(entry, evalclient::OutboxState::done);
+        } catch (const std::exception& e) {
+            bool in_outbox = false;
+            if (entry.outbox_id != 0) {
+                try {
+                    outbox_->note(entry.outbox_id, evalclient::OutboxState::kept);
+                    in_outbox = true;
+                } catch (const std::exception&) {
+                }
+            }
+            if (in_outbox) {
+                kept_in = "score.txt 无法写入，记录保存在 " + setup_.outbox_file +
+                          " 中（标为搁置，不再上传；下次启动时补写入 score.txt）";
+            } else {
+                kept_in = "score.txt 和 " + setup_.outbox_file +
+                          " 都无法写入，记录全文只在标准错误输出中";
+                common::report_error("score upload", "成绩记录全文（用户名“" + entry.username +
+                                                         "”）：\n" + entry.record);
+            }
+        }
+    }
+    left(false);
+    queue_.refused(why, kept_in, by_server);
+    const evalclient::ScoreQueue::SetAside& aside = queue_.set_aside().back();
+    if (by_server) {
+        if (trouble_) ++refused_since_trouble_;
+        common::report_error("score upload", evalclient::score_upload_refusal_text(aside));
+        if (!closing_)
+            show(station::score_refused_title,
+                 evalclient::score_refusal_notice_text(queue_.set_aside()));
+    } else {
+        const std::string text =
+            "成绩记录“" + evalclient::score_record_name(entry.record) + "”：" + why +
+            "。该记录已搁置，" +
+            (kept_in.empty() ? std::string("仍保存在 score.txt 中") : kept_in) +
+            "；其后的记录照常上传。";
+        common::report_error("score upload", text);
+        if (!closing_) show(station::score_unsendable_title, text);
+    }
 }
 
 void ScoreUploads::finished(int exit_code, QProcess::ExitStatus status) {
@@ -135,24 +277,19 @@ void ScoreUploads::finished(int exit_code, QProcess::ExitStatus status) {
     if (!queue_.in_flight()) return;
     evalclient::UploadOutcome outcome = evalclient::score_upload_outcome(
         status == QProcess::CrashExit, exit_code, output.toStdString(), error.toStdString());
-    const std::string record = queue_.records().front().record;
     switch (outcome.end) {
         case evalclient::UploadEnd::sent:
+            note(queue_.records().front(), evalclient::OutboxState::done);
+            left(true);
             queue_.sent();
             if (trouble_) ++sent_since_trouble_;
             break;
         case evalclient::UploadEnd::refused:
-            queue_.refused(outcome.why);
-            if (trouble_) ++refused_since_trouble_;
-            common::report_error("score upload",
-                                 evalclient::score_upload_refusal_text(record, outcome.why));
-            if (!closing_)
-                show(station::score_refused_title,
-                     evalclient::score_refusal_notice_text(queue_.set_aside()));
+            set_aside(outcome.why, true);
             break;
         case evalclient::UploadEnd::setup:
         case evalclient::UploadEnd::failed:
-            failed({record, std::move(outcome), address_});
+            failed({queue_.records().front().record, std::move(outcome), address_});
             return;
     }
     went();
@@ -160,20 +297,27 @@ void ScoreUploads::finished(int exit_code, QProcess::ExitStatus status) {
 }
 
 void ScoreUploads::went() {
-    outbox_save();
-    if (!trouble_ || closing_) return;
-    if (!queue_.empty()) {
+    if (closing_) return;
+    if (trouble_ && !queue_.empty()) {
         count_follows();
         return;
     }
-    const std::string text = evalclient::score_upload_recovered_text(
-        sent_since_trouble_, refused_since_trouble_,
-        address_);  // where they went, after a reload perhaps elsewhere
+    std::string text;
+    if (leftovers_done_) {
+        leftovers_done_ = false;
+        text = evalclient::score_leftovers_text(leftovers_sent_, leftovers_set_aside_, address_);
+    }
+    if (trouble_) {
+        text += (text.empty() ? "" : "\n\n") + evalclient::score_upload_recovered_text(
+                                                   sent_since_trouble_, refused_since_trouble_,
+                                                   address_);  // after a reload perhaps elsewhere
+        station::close_notice(setup_.parent, QString::fromUtf8(station::score_upload_failed_title));
+        trouble_.reset();
+        sent_since_trouble_ = refused_since_trouble_ = 0;
+    }
+    if (text.empty()) return;
     common::report_error("score upload", text);
-    station::close_notice(setup_.parent, QString::fromUtf8(station::score_upload_failed_title));
     show(station::score_upload_recovered_title, text);
-    trouble_.reset();
-    sent_since_trouble_ = refused_since_trouble_ = 0;
 }
 
 void ScoreUploads::start_failed(QProcess::ProcessError error) {
@@ -208,26 +352,6 @@ void ScoreUploads::failed(evalclient::ScoreTrouble trouble) {
     next();  // at once when a record came meanwhile
 }
 
-bool ScoreUploads::outbox_save() {
-    if (!outbox_writable_) return false;
-    try {
-        evalclient::save_score_outbox(setup_.outbox_file, queue_.records());
-        outbox_failure_shown_ = false;
-        return true;
-    } catch (const std::exception& e) {
-        const std::string text =
-            std::string(e.what()) +
-            "。\n\n未上传的成绩记录仍在内存中照常上传，也都在 score.txt 中；但若工作站关闭时仍未"
-            "上传，下次启动不会自动补传。请检查项目文件夹是否可写、磁盘是否有空间。";
-        common::report_error("score upload", text);
-        if (!outbox_failure_shown_ && !closing_) {
-            outbox_failure_shown_ = true;
-            show(station::score_outbox_title, text);
-        }
-        return false;
-    }
-}
-
 void ScoreUploads::close() {
     // The records that score.txt could not take go into it once more and, written or not, to
     // the queue, which the close keeps for the next start.
@@ -235,9 +359,11 @@ void ScoreUploads::close() {
         try {
             evalclient::append_score_record(setup_.score_file, entry.record);
         } catch (const std::exception& e) {
-            common::report_error(
-                "timer_save",
-                std::string(e.what()) + "：这条成绩记录没有写入 score.txt，只上传到评测服务器");
+            entry.in_score_file = false;
+            common::report_error("timer_save", std::string(e.what()) +
+                                                   "：这条成绩记录没有写入 score.txt；它仍交"
+                                                   "给评测服务器，关闭时的报告说明它最终"
+                                                   "保存在哪里");
         }
         push(std::move(entry));
     }
@@ -259,9 +385,17 @@ void ScoreUploads::close() {
         process_->waitForFinished(1000);
     }
     if (queue_.empty()) return;
-    const bool kept = outbox_save();
+    evalclient::UnsentAtClose unsent;
+    for (const evalclient::ScoreEntry& e : queue_.records()) {
+        if (e.outbox_id != 0)
+            unsent.in_outbox.push_back(&e);
+        else if (e.in_score_file)
+            unsent.only_in_score_file.push_back(&e);
+        else
+            unsent.nowhere.push_back(&e);
+    }
     common::report_error("score upload", evalclient::score_upload_unsent_text(
-                                             queue_.records(), setup_.outbox_file, kept));
+                                             unsent, setup_.outbox_file, outbox_problem_));
 }
 
 }  // namespace station

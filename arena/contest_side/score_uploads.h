@@ -22,6 +22,7 @@
 #include <string>
 #include <vector>
 
+#include "evalclient/score_outbox.h"
 #include "evalclient/score_queue.h"
 #include "evalclient/score_upload.h"
 
@@ -78,14 +79,20 @@ private:
     void finished(int exit_code, QProcess::ExitStatus status);
     void start_failed(QProcess::ProcessError error);
     void failed(evalclient::ScoreTrouble trouble);  // the record stays queued
-    void went();          // a record left the queue: the outbox and the notice follow
+    // The record in flight leaves the queue unsent (`by_server`: refused for good), kept in
+    // the first place that takes it: score.txt, the outbox, standard error.
+    void set_aside(const std::string& why, bool by_server);
+    void left(bool sent);  // the head left the queue: the earlier run's records are counted
+    void went();           // a record left the queue: the notices follow
     void count_follows();  // the open failure notice says what waits now
-    bool outbox_save();    // false when the outbox could not be written
+    void note(const evalclient::ScoreEntry& entry, evalclient::OutboxState state);
+    void outbox_failed(const std::string& why);  // said once until a write succeeds
     void show(const char* title, const std::string& text);
 
     Setup setup_;
     std::unique_ptr<QProcess> process_;
     evalclient::ScoreQueue queue_;
+    std::unique_ptr<evalclient::ScoreOutbox> outbox_;
     std::vector<evalclient::ScoreEntry> unsaved_;  // not in score.txt yet, oldest first
     // The failure shown in the window, until no record waits any more, and how many were
     // sent and refused since.
@@ -94,10 +101,15 @@ private:
     std::string address_;  // where the record in flight goes
     QTimer retry_timer_;   // tries the waiting records again
     int retry_ms_ = 60000;
-    bool outbox_writable_ = true;        // false: a broken file that stays put
+    std::string outbox_problem_;         // why the last write of the outbox failed
     bool outbox_failure_shown_ = false;  // until a write succeeds again
     int close_wait_ms_ = 5000;
     bool closing_ = false;  // the window goes: no more notices
+    // The records that an earlier run left, at the head of the queue: how many still wait,
+    // who those that went were made by, and how many were set aside.
+    std::size_t leftovers_waiting_ = 0, leftovers_set_aside_ = 0;
+    std::vector<std::pair<std::string, std::size_t>> leftovers_sent_;
+    bool leftovers_done_ = false;  // all gone: said with the next notice
 };
 
 }  // namespace station

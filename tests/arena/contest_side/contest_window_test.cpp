@@ -757,11 +757,13 @@ void ContestWindowTest::close_waits_only_the_bound() {
     s.f.stop();
     s.w = nullptr;
     QVERIFY2(took.elapsed() < 10000, qPrintable(QString::number(took.elapsed())));
-    QVERIFY2(err.text().contains("2 条成绩记录在工作站关闭前未上传，已保存在 score_unsent.txt 中"),
-             qPrintable(err.text()));
+    QVERIFY2(
+        err.text().contains("2 条成绩记录在工作站关闭前未上传。\n2 条已保存在 score_unsent.txt "
+                            "中，下次启动时先上传："),
+        qPrintable(err.text()));
     const QStringList records = file_records(s.f.read("score.txt"));
     QCOMPARE(records.size(), 2);
-    QVERIFY(s.f.read("score_unsent.txt").startsWith("score records not yet sent, format 1\n"));
+    QVERIFY(s.f.read("score_unsent.txt").startsWith("score records not yet sent, format 2\n"));
 
     // The next start, with the server answering: the two go first, in order, once each, under
     // the name of the user who made them; then the new record.
@@ -780,7 +782,13 @@ void ContestWindowTest::close_waits_only_the_bound() {
     QCOMPARE(file_records(s.f.read("score.txt")).size(), 3);
     QVERIFY(!QFile::exists(s.f.path("score_unsent.txt")));
     QCOMPARE(server.requests().size(), std::size_t(4));  // the silent one, then one each
-    QVERIFY(s.f.notices.empty());
+    // Said once in the window: how many of the earlier run's records went, and whose.
+    QCOMPARE(s.f.notices.size(), std::size_t(1));
+    QCOMPARE(s.f.notices[0].title, QString("成绩已补传"));
+    QVERIFY2(s.f.notices[0].text.contains("上次运行留下的成绩记录已处理完：2 条已补传到 " +
+                                          QString::fromStdString(server.base()) +
+                                          "/mzhub/uploadscore/（用户“alice” 2 条）"),
+             qPrintable(s.f.notices[0].text));
 }
 
 // A file of unsent records that cannot be read whole: said in the window, moved aside with
@@ -797,8 +805,10 @@ void ContestWindowTest::broken_outbox_is_said_and_kept() {
     QTRY_VERIFY_WITH_TIMEOUT(
         w.score_uploads->queue().empty() && server.accepted_bodies().size() == 1, 30000);
     QCOMPARE(arrived_records(server), QStringList{QString::fromUtf8(record)});
-    QCOMPARE(f.notices.size(), std::size_t(1));
+    QCOMPARE(f.notices.size(), std::size_t(2));  // the file's fault, then what went
     QCOMPARE(f.notices[0].title, QString("未上传成绩记录文件"));
+    QCOMPARE(f.notices[1].title, QString("成绩已补传"));
+    QVERIFY2(f.notices[1].text.contains("1 条已补传到"), qPrintable(f.notices[1].text));
     QVERIFY2(f.notices[0].text.contains("score_unsent.txt.broken-"), qPrintable(f.notices[0].text));
     QVERIFY2(f.notices[0].text.contains("已读出的 1 条"), qPrintable(f.notices[0].text));
     const QStringList aside = QDir(f.path("")).entryList({"score_unsent.txt.broken-*"});

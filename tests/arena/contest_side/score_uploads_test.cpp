@@ -1,7 +1,7 @@
 // The score uploads without a window: score.txt, the queue, curl, the outbox and the notices'
 // texts, against a stand-in evaluation server.
-#include <QTest>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QUrl>
 
 #include <string>
@@ -68,7 +68,8 @@ std::string field(const std::string& body, const std::string& name) {
     if (at == std::string::npos) return {};
     const std::size_t end = body.find('&', at);
     return QUrl::fromPercentEncoding(
-               QByteArray::fromStdString(body.substr(at + name.size() + 1, end - at - name.size() - 1))
+               QByteArray::fromStdString(
+                   body.substr(at + name.size() + 1, end - at - name.size() - 1))
                    .replace('+', ' '))
         .toStdString();
 }
