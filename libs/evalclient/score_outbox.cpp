@@ -46,8 +46,8 @@ bool read_line(const std::string& text, std::size_t& at, std::string& line, bool
 // `length` bytes of a value at `at`, then its line feed. A text whose line feeds became CR LF
 // holds the value with each of its line feeds as CR LF too: it is read back as it was.
 bool read_value(const std::string& text, std::size_t& at, std::size_t length, std::string& value,
-                bool& in_place) {
-    if (length < text.size() - at) {
+                bool& in_place, bool crlf) {
+    if (!crlf && length < text.size() - at) {
         const std::size_t end = at + length;
         if (text[end] == '\n' ||
             (text[end] == '\r' && end + 1 < text.size() && text[end + 1] == '\n')) {
@@ -78,7 +78,7 @@ bool read_value(const std::string& text, std::size_t& at, std::size_t length, st
 
 // "KEY N", then N bytes and a line feed.
 bool read_field(const std::string& text, std::size_t& at, const std::string& key,
-                std::string& value, std::string& error, bool& in_place) {
+                std::string& value, std::string& error, bool& in_place, bool crlf) {
     const std::size_t start = at;
     std::string line;
     const std::string prefix = key + " ";
@@ -94,7 +94,7 @@ bool read_field(const std::string& text, std::size_t& at, const std::string& key
         error = at_text(start) + "的长度不是数字";
         return false;
     }
-    if (!read_value(text, at, length, value, in_place)) {
+    if (!read_value(text, at, length, value, in_place, crlf)) {
         error = at_text(start) + "的" + key + "不完整";
         return false;
     }
@@ -213,11 +213,13 @@ OutboxContent decode_score_outbox(const std::string& text) {
         return content;
     }
     if (!format_2) content.in_place = false;
+    // Line ends that became CR LF: the values' own line feeds became CR LF with them.
+    const bool crlf = at >= 2 && text[at - 2] == '\r';
     while (at < text.size()) {
         OutboxRecord r;
         bool in_place = content.in_place;
-        if (!read_field(text, at, "user", r.entry.username, content.error, in_place) ||
-            !read_field(text, at, "record", r.entry.record, content.error, in_place))
+        if (!read_field(text, at, "user", r.entry.username, content.error, in_place, crlf) ||
+            !read_field(text, at, "record", r.entry.record, content.error, in_place, crlf))
             return content;
         std::uint64_t state_at = 0;
         if (format_2) {

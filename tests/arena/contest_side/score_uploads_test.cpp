@@ -7,10 +7,17 @@
 #include <string>
 #include <vector>
 
+#include <QDir>
+#include <QFile>
+
+#include <cstdlib>
+
 #include "contest_side/score_uploads.h"
+#include "evalclient/score_outbox.h"
 #include "menus/user_dialogs.h"
 #include "scripted_server.h"
 #include "server_process.h"
+#include "station_fixture.h"
 
 namespace {
 
@@ -83,6 +90,11 @@ private slots:
     void records_go_in_order_once_each();
     void open_notice_count_follows_a_push_in_flight();
     void close_keeps_what_is_left_for_the_next_start();
+    void an_outbox_that_cannot_be_changed_is_not_sent_from();
+    void damaged_records_are_read_whole_or_set_aside();
+    void a_refused_record_that_score_txt_lacks_is_kept();
+    void nothing_writable_at_the_close();
+    void https_against_plain_http_is_said();
 };
 
 void ScoreUploadsTest::records_go_in_order_once_each() {
@@ -146,6 +158,145 @@ void ScoreUploadsTest::close_keeps_what_is_left_for_the_next_start() {
     QCOMPARE(field(server.accepted_bodies()[0], "score"), record(1));
     QCOMPARE(field(server.accepted_bodies()[1], "username"), std::string("bob"));
     QVERIFY(u.part->queue().empty());
+}
+
+// Where the station cannot note that a record went, it does not send it: over two starts the
+// server gets none of the file's records, and the window names the file and the cause.
+void ScoreUploadsTest::an_outbox_that_cannot_be_changed_is_not_sent_from() {
+    evaltest::ScriptedServer server;
+    Uploads u(server.base());
+    u.part.reset();
+    const std::string outbox = u.path("score_unsent.txt");
+    const std::string text = evalclient::encode_score_outbox({{{record(7), "alice"}}});
+    evaltest::write_file(outbox, text);
+    if (std::system(("chattr +i '" + outbox + "' 2>/dev/null").c_str()) != 0)
+        QSKIP("this file system has no immutable files (chattr +i)");
+    for (int start = 0; start < 2; ++start) {
+        u.notices.clear();
+        u.make();
+        QCOMPARE(u.notices.size(), std::size_t(1));
+        QCOMPARE(u.notices[0].title, QString("未上传成绩记录文件"));
+        for (const QString& part : {QString::fromStdString(outbox), QString("不可改属性"),
+                                    QString("其中的 1 条记录本次不上传")})
+            QVERIFY2(u.notices[0].text.contains(part), qPrintable(u.notices[0].text));
+        QVERIFY(u.part->queue().empty());
+    }
+    u.part->save(record(8), "alice");  // a new record goes, from memory
+    QVERIFY(QTest::qWaitFor([&] { return u.part->queue().empty(); }, 30000));
+    std::system(("chattr -i '" + outbox + "'").c_str());
+    QCOMPARE(server.requests().size(), std::size_t(1));
+    QCOMPARE(field(server.accepted_bodies()[0], "score"), record(8));
+    QCOMPARE(evaltest::read_file(outbox), text);
+}
+
+// An outbox whose line ends became CR LF sends every record; one whose user name holds a NUL
+// is set aside and said, never sent cut.
+void ScoreUploadsTest::damaged_records_are_read_whole_or_set_aside() {
+    evaltest::ScriptedServer server;
+    Uploads u(server.base());
+    u.part.reset();
+    std::string text = "score records not yet sent, format 1\n";
+    const std::vector<std::pair<std::string, std::string>> left = {
+        {record(1), "alice"},
+        {record(2), std::string("bob\0evil", 8)},
+        {record(3), "carol"},
+        {record(4), "alice"}};
+    for (const auto& [r, user] : left)
+        text += "user " + std::to_string(user.size()) + "\n" + user + "\nrecord " +
+                std::to_string(r.size()) + "\n" + r + "\n";
+    std::string crlf;
+    for (char c : text) crlf += c == '\n' ? std::string("\r\n") : std::string(1, c);
+    evaltest::write_file(u.path("score_unsent.txt"), crlf);
+    u.make();
+    QVERIFY(QTest::qWaitFor([&] { return u.part->queue().empty(); }, 30000));
+    QVERIFY(u.settled());
+    const std::vector<std::string> bodies = server.accepted_bodies();
+    QCOMPARE(bodies.size(), std::size_t(3));
+    QCOMPARE(field(bodies[0], "score"), record(1));
+    QCOMPARE(field(bodies[1], "username"), std::string("carol"));
+    QCOMPARE(field(bodies[2], "score"), record(4));
+    for (const std::string& b : bodies) QVERIFY(b.find("bob") == std::string::npos);
+    QCOMPARE(u.notices.size(), std::size_t(2));
+    QCOMPARE(u.notices[0].title, QString("成绩记录无法按原样上传"));
+    QVERIFY2(u.notices[0].text.contains("bob\\x00evil") && u.notices[0].text.contains("Id:2"),
+             qPrintable(u.notices[0].text));
+    QCOMPARE(u.notices[1].title, QString("成绩已补传"));
+    QVERIFY2(u.notices[1].text.contains("3 条已补传到") &&
+                 u.notices[1].text.contains("用户“alice” 2 条") &&
+                 u.notices[1].text.contains("1 条被搁置"),
+             qPrintable(u.notices[1].text));
+    QVERIFY(!QFile::exists(QString::fromStdString(u.path("score_unsent.txt"))));
+}
+
+// A record that score.txt could not take and the server refused is kept, every byte, where
+// the station says; the next start writes it to score.txt.
+void ScoreUploadsTest::a_refused_record_that_score_txt_lacks_is_kept() {
+    evaltest::ScriptedServer server({Kind::reply, 400, "run 5 is not registered\n"});
+    Uploads u(server.base());
+    QVERIFY(QDir().mkdir(QString::fromStdString(u.path("score.txt"))));
+    bool threw = false;
+    try {
+        u.part->save(record(5), "alice");
+    } catch (const std::exception& e) {
+        threw = QString::fromUtf8(e.what()).startsWith("无法写入成绩文件");
+    }
+    QVERIFY(threw);
+    QCOMPARE(u.notices.back().title, QString("成绩保存失败"));
+    StderrCapture err;
+    u.part->close();
+    QVERIFY2(err.text().contains("score.txt 无法写入，记录保存在 " +
+                                 QString::fromStdString(u.path("score_unsent.txt")) + " 中"),
+             qPrintable(err.text()));
+    const evalclient::OutboxContent kept =
+        evalclient::decode_score_outbox(evaltest::read_file(u.path("score_unsent.txt")));
+    QCOMPARE(kept.records.size(), std::size_t(1));
+    QCOMPARE(kept.records[0].entry.record, record(5));
+    QCOMPARE(kept.records[0].state, evalclient::OutboxState::kept);
+
+    QVERIFY(QDir().rmdir(QString::fromStdString(u.path("score.txt"))));
+    u.make();  // not sent again: written to score.txt
+    QCOMPARE(evaltest::read_file(u.path("score.txt")), record(5));
+    QVERIFY(!QFile::exists(QString::fromStdString(u.path("score_unsent.txt"))));
+    QCOMPARE(server.requests().size(), std::size_t(1));
+}
+
+// Neither score.txt nor the outbox takes a record at the close: its whole text goes to
+// standard error, and what is said of it is true.
+void ScoreUploadsTest::nothing_writable_at_the_close() {
+    evaltest::ScriptedServer server({Kind::silent});
+    Uploads u(server.base());
+    u.part.reset();
+    QVERIFY(QDir().mkdir(QString::fromStdString(u.path("score.txt"))));
+    QVERIFY(QDir().mkdir(QString::fromStdString(u.path("score_unsent.txt"))));
+    u.make();  // the folder in the outbox's place is moved aside...
+    QVERIFY(QDir().mkdir(QString::fromStdString(u.path("score_unsent.txt"))));  // ...and back
+    u.part->set_close_wait_ms(300);
+    const std::string made = record(6) + "AllScores   :[1.0]\n~~~~~~~~~~~end~~~~~~~~~~~\n";
+    try {
+        u.part->save(made, "alice");
+    } catch (const std::exception&) {
+    }
+    StderrCapture err;
+    u.part->close();
+    const QString text = err.text();
+    for (const QString& part :
+         {QString("1 条既没有写入 score.txt，也没有写入"), QString("用户名“alice”的成绩记录全文"),
+          QString::fromStdString(made)})
+        QVERIFY2(text.contains(part), qPrintable(text + "\n--- " + part));
+    QVERIFY2(!text.contains("已保存在"), qPrintable(text));
+}
+
+void ScoreUploadsTest::https_against_plain_http_is_said() {
+    evaltest::TempDir data;
+    evaltest::ServerProcess server(data.path());  // plain HTTP
+    Uploads u("https://" + server.base().substr(std::string("http://").size()));
+    u.part->save(record(1), "alice");
+    QVERIFY(u.settled());
+    QCOMPARE(u.notices.back().title, QString("成绩上传失败"));
+    QVERIFY2(u.notices.back().text.contains("以普通 HTTP（不加密）应答") &&
+                 u.notices.back().text.contains("https:// 改为 http://") &&
+                 !u.notices.back().text.contains("确认评测服务器正在运行"),
+             qPrintable(u.notices.back().text));
 }
 
 QTEST_MAIN(ScoreUploadsTest)
