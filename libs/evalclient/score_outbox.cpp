@@ -273,7 +273,7 @@ ScoreOutbox::Opened ScoreOutbox::open() {
     } catch (const ScoreFileError& e) {
         opened.problem = e.what();
     } catch (const common::FileError& e) {
-        opened.problem = e.reason();
+        opened.problem = "读取失败（" + e.reason() + "）";
     }
     OutboxContent content;
     if (opened.problem.empty()) {
