@@ -359,12 +359,8 @@ void ScoreOutbox::create() {
             ::unlink(path_.c_str());
             fail_outbox(path_, err);
         }
-        // The new name is on disk once its folder is.
-        const int dir = ::open(folder_of(path_).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-        if (dir >= 0) {
-            ::fsync(dir);
-            ::close(dir);
-        }
+        // The folder is not flushed: every record in the file is in score.txt too (or said
+        // at the close), and a record sent costs two flushes, score.txt's and this file's.
     }
 }
 
@@ -397,7 +393,9 @@ void ScoreOutbox::note(std::uint64_t id, OutboxState state) {
     const auto it = states_.find(id);
     if (it == states_.end() || fd_ < 0) return;  // not in the file
     const char byte = static_cast<char>(state);
-    if (::pwrite(fd_, &byte, 1, static_cast<off_t>(id)) != 1 || ::fdatasync(fd_) != 0)
+    // The last one done: the file goes, so the note needs no flush of its own.
+    const bool last = state == OutboxState::done && live_ == 1;
+    if (::pwrite(fd_, &byte, 1, static_cast<off_t>(id)) != 1 || (!last && ::fdatasync(fd_) != 0))
         fail_outbox(path_, errno);
     if (state == OutboxState::done) {
         states_.erase(it);

@@ -4,6 +4,8 @@
 #include <QTest>
 #include <QUrl>
 
+#include <sys/stat.h>
+
 #include <string>
 #include <vector>
 
@@ -95,6 +97,7 @@ private slots:
     void a_refused_record_that_score_txt_lacks_is_kept();
     void nothing_writable_at_the_close();
     void https_against_plain_http_is_said();
+    void a_big_outbox_is_sent_from_in_place();
 };
 
 void ScoreUploadsTest::records_go_in_order_once_each() {
@@ -297,6 +300,42 @@ void ScoreUploadsTest::https_against_plain_http_is_said() {
                  u.notices.back().text.contains("https:// 改为 http://") &&
                  !u.notices.back().text.contains("确认评测服务器正在运行"),
              qPrintable(u.notices.back().text));
+}
+
+// An outbox of 100000 records: each record sent changes its one byte of the same file, and
+// the close names a count and the first few, not every record.
+void ScoreUploadsTest::a_big_outbox_is_sent_from_in_place() {
+    evaltest::ScriptedServer server;
+    Uploads u(server.base());
+    u.part.reset();
+    std::vector<evalclient::OutboxRecord> many;
+    for (int n = 0; n < 100000; ++n) many.push_back({{record(n), "alice"}});
+    const std::string path = u.path("score_unsent.txt");
+    evaltest::write_file(path, evalclient::encode_score_outbox(many));
+    struct stat before {};
+    QCOMPARE(::stat(path.c_str(), &before), 0);
+    u.make();
+    QCOMPARE(u.part->queue().size(), std::size_t(100000));
+    QVERIFY(QTest::qWaitFor([&] { return server.accepted_bodies().size() >= 20; }, 60000));
+    struct stat after {};
+    QCOMPARE(::stat(path.c_str(), &after), 0);
+    QCOMPARE(after.st_ino, before.st_ino);
+    QCOMPARE(after.st_size, before.st_size);
+    u.part->set_close_wait_ms(2000);
+    StderrCapture err;
+    u.part->close();
+    const std::size_t sent = server.accepted_bodies().size();
+    const evalclient::OutboxContent now =
+        evalclient::decode_score_outbox(evaltest::read_file(path));
+    QCOMPARE(now.records.size(), std::size_t(100000));
+    std::size_t done = 0;
+    for (const auto& r : now.records) done += r.state == evalclient::OutboxState::done;
+    QCOMPARE(done, sent);
+    QCOMPARE(field(server.accepted_bodies()[0], "score"), record(0));
+    const QString text = err.text();
+    QVERIFY2(text.contains(QString("%1 条已保存在").arg(100000 - sent)), qPrintable(text));
+    QVERIFY2(text.contains(QString("……另有 %1 条").arg(100000 - sent - 5)), qPrintable(text));
+    QVERIFY2(text.size() < 5000, qPrintable(QString::number(text.size())));
 }
 
 QTEST_MAIN(ScoreUploadsTest)
