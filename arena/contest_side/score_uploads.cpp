@@ -145,7 +145,7 @@ void ScoreUploads::outbox_failed(const std::string& why) {
 }
 
 void ScoreUploads::note(const evalclient::ScoreEntry& entry, evalclient::OutboxState state) {
-    if (entry.outbox_id == 0) return;
+    if (entry.outbox_id == 0 || !outbox_->writable()) return;
     try {
         outbox_->note(entry.outbox_id, state);
     } catch (const std::exception& e) {
@@ -173,7 +173,10 @@ void ScoreUploads::next() {
     // What cannot be sent as it is would go cut or changed: it is set aside instead.
     bool set_aside_here = false;
     while (entry) {
-        const std::string problem = evalclient::score_entry_problem(*entry);
+        std::string problem = evalclient::score_entry_problem(*entry);
+        // A record of the file whose going cannot be noted would go again at the next start.
+        if (problem.empty() && entry->outbox_id != 0 && !outbox_->can_note(entry->outbox_id))
+            problem = outbox_->why_unwritable() + "，因此不上传它（否则下次启动会再上传一次）";
         if (problem.empty()) break;
         set_aside(problem, false);
         set_aside_here = true;

@@ -389,6 +389,16 @@ std::uint64_t ScoreOutbox::add(const OutboxRecord& record) {
     return id;
 }
 
+bool ScoreOutbox::can_note(std::uint64_t id) {
+    const auto it = states_.find(id);
+    if (!writable()) return false;
+    if (it == states_.end() || fd_ < 0) return true;  // not in the file
+    const char byte = static_cast<char>(it->second);
+    if (::pwrite(fd_, &byte, 1, static_cast<off_t>(id)) == 1) return true;
+    unwritable_ = "无法在 " + path_ + " 中记下哪条记录已上传：" + file_cause_text(errno);
+    return false;
+}
+
 void ScoreOutbox::note(std::uint64_t id, OutboxState state) {
     const auto it = states_.find(id);
     if (it == states_.end() || fd_ < 0) return;  // not in the file

@@ -12,6 +12,7 @@
 #include <QDir>
 #include <QFile>
 
+#include <algorithm>
 #include <cstdlib>
 
 #include "contest_side/score_uploads.h"
@@ -98,6 +99,7 @@ private slots:
     void nothing_writable_at_the_close();
     void https_against_plain_http_is_said();
     void a_big_outbox_is_sent_from_in_place();
+    void an_outbox_made_immutable_meanwhile_sends_no_more();
 };
 
 void ScoreUploadsTest::records_go_in_order_once_each() {
@@ -330,12 +332,39 @@ void ScoreUploadsTest::a_big_outbox_is_sent_from_in_place() {
     QCOMPARE(now.records.size(), std::size_t(100000));
     std::size_t done = 0;
     for (const auto& r : now.records) done += r.state == evalclient::OutboxState::done;
-    QCOMPARE(done, sent);
+    // The one that the close's wait cut off may have arrived unanswered: it stays to send.
+    QVERIFY2(done == sent || done + 1 == sent, qPrintable(QString("%1 %2").arg(done).arg(sent)));
     QCOMPARE(field(server.accepted_bodies()[0], "score"), record(0));
     const QString text = err.text();
-    QVERIFY2(text.contains(QString("%1 条已保存在").arg(100000 - sent)), qPrintable(text));
-    QVERIFY2(text.contains(QString("……另有 %1 条").arg(100000 - sent - 5)), qPrintable(text));
+    QVERIFY2(text.contains(QString("%1 条已保存在").arg(100000 - done)), qPrintable(text));
+    QVERIFY2(text.contains(QString("……另有 %1 条").arg(100000 - done - 5)), qPrintable(text));
     QVERIFY2(text.size() < 5000, qPrintable(QString::number(text.size())));
+}
+
+// The outbox becomes immutable while a record waits in it: that record is not sent again,
+// and the window says why, naming the file.
+void ScoreUploadsTest::an_outbox_made_immutable_meanwhile_sends_no_more() {
+    evaltest::ScriptedServer server({Kind::reply, 503, "busy\n"});
+    Uploads u(server.base());
+    u.part->save(record(1), "alice");
+    QVERIFY(u.settled());
+    QVERIFY(u.part->queue().waiting());
+    const std::string outbox = u.path("score_unsent.txt");
+    if (std::system(("chattr +i '" + outbox + "' 2>/dev/null").c_str()) != 0)
+        QSKIP("this file system has no immutable files (chattr +i)");
+    server.set_answer({});
+    u.part->retry();
+    QVERIFY(u.settled());
+    std::system(("chattr -i '" + outbox + "'").c_str());
+    QCOMPARE(server.requests().size(), std::size_t(1));
+    QVERIFY(u.part->queue().empty());
+    const auto notice = std::find_if(u.notices.begin(), u.notices.end(), [](const Notice& n) {
+        return n.title == "成绩记录无法按原样上传";
+    });
+    QVERIFY(notice != u.notices.end());
+    QVERIFY2(notice->text.contains(QString::fromStdString(outbox)) &&
+                 notice->text.contains("不可改属性") && notice->text.contains("score.txt"),
+             qPrintable(notice->text));
 }
 
 QTEST_MAIN(ScoreUploadsTest)

@@ -88,6 +88,9 @@ public:
     // Appends a waiting record and flushes it to disk; returns its id. Throws ScoreFileError
     // naming the file and the cause; the file then holds none of it.
     std::uint64_t add(const OutboxRecord& record);
+    // Whether the state of a record in the file can still be changed (a byte written over
+    // itself); once it cannot, the file counts as unwritable, and why_unwritable() says why.
+    bool can_note(std::uint64_t id);
     // Changes a record's state in place and flushes it. Throws ScoreFileError. Once nothing
     // waits or is kept, the file is removed.
     void note(std::uint64_t id, OutboxState state);
