@@ -5,6 +5,7 @@
 #include "common/guard.h"
 #include "contest/contest_rules.h"
 #include "contest_side/opaque_label.h"
+#include "contest_side/score_uploads.h"
 #include "contest_side/timer_texts.h"
 #include "menus/form_texts.h"
 #include "menus/user_dialogs.h"
@@ -56,12 +57,14 @@ void Mydemo::timer_value_init() {
 
 void Mydemo::timer_concurrent_init() {
     process_script = std::make_unique<QProcess>();
-    process_score = std::make_unique<QProcess>();
+    station::ScoreUploads::Setup setup;
+    setup.parent = this;
+    setup.base_server = [this] { return base_server(); };
+    setup.time_limit_seconds = [this] { return server_time_limit_seconds; };
+    score_uploads = std::make_unique<station::ScoreUploads>(std::move(setup));
+    process_score = &score_uploads->process();
     station::end_with_station(*process_score);  // no upload outlives the station
-    connect(process_score.get(), &QProcess::finished, this, &Mydemo::score_upload_finished);
-    connect(process_score.get(), &QProcess::errorOccurred, this,
-            &Mydemo::score_upload_start_failed);
-    score_upload_init();
+    score_uploads->start();
 }
 
 void Mydemo::timer_signal_init() {

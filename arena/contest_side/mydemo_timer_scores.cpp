@@ -5,20 +5,16 @@
 #include <QFile>
 
 #include <ctime>
+#include <optional>
 #include <stdexcept>
 
 #include "common/guard.h"
 #include "contest/contest_rules.h"
 #include "contest/score_record.h"
+#include "contest_side/score_uploads.h"
 #include "contest_side/timer_texts.h"
-#include "evalclient/score_file.h"
-#include "evalclient/score_upload.h"
 #include "menus/form_texts.h"
 #include "menus/user_dialogs.h"
-
-namespace {
-const char* const score_file = "score.txt";
-}  // namespace
 
 void Mydemo::timer_touch_update() {
     common::guard("timer_touch_update", [&] {
@@ -54,7 +50,7 @@ void Mydemo::timer_save() {
     common::guard("timer_save", [&] {
         if (!set_action_model_contest->isChecked())
             throw std::runtime_error("no score record in debugging mode");
-        timer_save_records(score_records_unsaved.empty());
+        timer_save_records(score_uploads->unsaved().empty());
     });
 }
 
@@ -63,41 +59,15 @@ void Mydemo::timer_save() {
 // Runs inside the goal event too, so a failure is shown without a modal box (no nested event
 // loop); the record that failed and those after it wait for the next save, unchanged.
 void Mydemo::timer_save_records(bool now) {
+    std::optional<std::string> record;
     if (now) {
         const auto point = [](const std::pair<int, int>& p, int flag) {
             return contest::ScorePoint{p.first, p.second, flag};
         };
-        score_records_unsaved.push_back(contest::score_record(
+        record = contest::score_record(
             timer_clock.score_values({point(score1, score1_flag), point(score2, score2_flag),
                                       point(score3, score3_flag), point(score4, score4_flag)}),
-            std::time(nullptr)));
+            std::time(nullptr));
     }
-    while (!score_records_unsaved.empty()) {
-        try {
-            evalclient::append_score_record(score_file, score_records_unsaved.front());
-        } catch (const std::exception& e) {
-            station::show_notice(this, QString::fromUtf8(station::score_save_failed_title),
-                                 QString::fromUtf8(e.what()) + QStringLiteral("\n\n") +
-                                     station::score_unsaved_text(score_records_unsaved.size()));
-            throw;
-        }
-        score_upload_push(std::move(score_records_unsaved.front()));
-        score_records_unsaved.erase(score_records_unsaved.begin());
-    }
-}
-
-// At the close: the records that score.txt could not take go into it once more and, written or
-// not, to the evaluation server's queue, which the close keeps for the next start.
-void Mydemo::timer_save_close() {
-    for (std::string& record : score_records_unsaved) {
-        try {
-            evalclient::append_score_record(score_file, record);
-        } catch (const std::exception& e) {
-            common::report_error(
-                "timer_save",
-                std::string(e.what()) + "：这条成绩记录没有写入 score.txt，只上传到评测服务器");
-        }
-        score_upload_push(std::move(record));
-    }
-    score_records_unsaved.clear();
+    score_uploads->save(std::move(record), username.toStdString());
 }

@@ -28,6 +28,8 @@ inline constexpr const char* score_upload_failed_title = "成绩上传失败";
 inline constexpr const char* score_refused_title = "成绩被服务器拒收";
 // Title of the notice that the records that waited have all gone.
 inline constexpr const char* score_upload_recovered_title = "成绩已补传";
+// Title of the notice of a score record that cannot be sent as it is (control characters).
+inline constexpr const char* score_unsendable_title = "成绩记录无法按原样上传";
 // Title of the notices of the file of records not yet sent (unreadable, or not writable).
 inline constexpr const char* score_outbox_title = "未上传成绩记录文件";
 

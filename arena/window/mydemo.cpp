@@ -5,6 +5,7 @@
 #include <QPixmap>
 #include <QThread>
 
+#include "contest_side/score_uploads.h"
 #include "myverifier.h"
 #include "settings/base_server.h"
 #include "telemetry/command.h"
@@ -66,8 +67,7 @@ void Mydemo::shutdown(Exit exit) {
     archive_download_call.reset();
     // 4. The score queue, with the records that score.txt could not take: a bounded wait for
     // the records still to send.
-    timer_save_close();
-    score_upload_close();
+    if (score_uploads) score_uploads->close();
     // 5. The processes. The code editor outlives the station: its process object is let
     // go, not destroyed (destroying a running QProcess would kill the editor).
     if (process_code && process_code->state() != QProcess::NotRunning) {

@@ -24,8 +24,6 @@
 #include "contest/contest_rules.h"
 #include "contest/control_values.h"
 #include "contest_side/server_call.h"
-#include "evalclient/score_outbox.h"
-#include "evalclient/score_queue.h"
 #include "evalclient/score_upload.h"
 #include "forms/console_window.h"
 #include "menus/dialogs.h"
@@ -44,6 +42,9 @@
 #include "window/station_programs.h"
 
 class Myverifier;
+namespace station {
+class ScoreUploads;
+}
 class QCloseEvent;
 
 class Mydemo : public QMainWindow, public Ui_ConsoleWindow {
@@ -256,20 +257,9 @@ public:
     void timer_endsignal_handle(double at);
     void timer_save();
     void timer_save_records(bool now);  // the records waiting, then (with `now`) one of now
-    void timer_save_close();  // the records still waiting: score.txt once more, and the queue
-    // Score upload queue (mydemo_score_upload.cpp): records go out one at a time, in order;
-    // the records not yet sent are kept in evalclient::score_outbox_file for the next start.
-    void score_upload_init();  // loads the records that an earlier run left, sends them first
-    void score_upload_push(std::string record);
-    void score_upload_next();
-    void score_upload_retry();  // the records that wait go again now (timer, reload)
-    void score_upload_finished(int exit_code, QProcess::ExitStatus status);
-    void score_upload_start_failed(QProcess::ProcessError error);
-    void score_upload_failed(evalclient::ScoreTrouble trouble);  // the record stays queued
-    void score_upload_went();           // a record left the queue: the outbox and the notice follow
-    void score_upload_count_follows();  // the open failure notice says what waits now
-    bool score_outbox_save();           // false when the outbox could not be written
-    void score_upload_close();          // waits at most score_close_wait_ms, keeps what is left
+    // The score records on their way to score.txt and the evaluation server (made by
+    // timer_concurrent_init with process_score, ended by the shutdown).
+    std::unique_ptr<station::ScoreUploads> score_uploads;
     // Control panel values and persistence (mydemo_control.cpp).
     void control_init();
     void control_value_init();
@@ -301,23 +291,9 @@ public:
     // timer_runtime, timer_runtime_flag, timer_runtime_record, timer_currentscore,
     // timer_bestscore, timer_touch, timer_scores, timer_score_identify) and their rules.
     contest::ContestClock timer_clock;
-    std::unique_ptr<QTimer> timer_timer;             // contest clock, 10 ms
-    std::unique_ptr<QTimer> ros_mouse_speed_timer;   // speed display, 100 ms
-    std::unique_ptr<QProcess> process_score;         // posts the score records
-    evalclient::ScoreQueue score_queue;              // records still to send, oldest first
-    std::vector<std::string> score_records_unsaved;  // not written to score.txt yet, oldest first
-    // The failure shown in the window, until no record waits any more, and how many were
-    // sent and refused since.
-    std::optional<evalclient::ScoreTrouble> score_upload_trouble;
-    std::size_t score_upload_sent_since_trouble = 0, score_upload_refused_since_trouble = 0;
-    std::string score_upload_address;           // where the record in flight goes
-    std::unique_ptr<QTimer> score_retry_timer;  // tries the waiting records again
-    int score_retry_ms = 60000;
-    std::string score_outbox_path = evalclient::score_outbox_file;
-    bool score_outbox_writable = true;        // false: a broken file that stays put
-    bool score_outbox_failure_shown = false;  // until a write succeeds again
-    int score_close_wait_ms = 5000;           // how long the close waits for the queue
-    bool score_upload_closing = false;        // the window goes: no more boxes
+    std::unique_ptr<QTimer> timer_timer;            // contest clock, 10 ms
+    std::unique_ptr<QTimer> ros_mouse_speed_timer;  // speed display, 100 ms
+    QProcess* process_score = nullptr;              // posts the score records (score_uploads' own)
     // Time limit of each call to the evaluation server (archive calls, score uploads).
     int server_time_limit_seconds = evalclient::score_upload_total_seconds;
     // The three archive calls, each refused while it runs.

@@ -2,6 +2,7 @@
 #include "window/mydemo.h"
 
 #include "common/guard.h"
+#include "contest_side/score_uploads.h"
 #include "menus/user_dialogs.h"
 #include "window/stand_in_server.h"
 
@@ -81,6 +82,6 @@ void Mydemo::menubar_file_reload() {
                                    "然后再次使用“重载配置”。"));
             throw;
         }
-        score_upload_retry();
+        score_uploads->retry();
     });
 }

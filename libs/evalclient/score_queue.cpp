@@ -39,9 +39,10 @@ void ScoreQueue::failed() {
     held_ = !again_at_once_;
 }
 
-void ScoreQueue::refused(std::string why) {
+void ScoreQueue::refused(std::string why, std::string kept_in, bool by_server) {
     check_in_flight(in_flight_);
-    set_aside_.push_back({std::move(records_.front().record), std::move(why)});
+    set_aside_.push_back({std::move(records_.front().record), std::move(why),
+                          std::move(records_.front().username), std::move(kept_in), by_server});
     records_.pop_front();
     in_flight_ = false;
 }

@@ -2,7 +2,9 @@
 
 #include <common/utf8.h>
 
+#include <algorithm>
 #include <cctype>
+#include <cstdio>
 #include <stdexcept>
 
 namespace evalclient {
@@ -152,13 +154,46 @@ std::string address_advice(int status, const std::string& redirect) {
            reload;
 }
 
+namespace {
+bool has(const std::string& text, const char* part) { return text.find(part) != std::string::npos; }
+
+std::string lower(std::string text) {
+    for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return text;
+}
+
+// When curl's words say that the scheme of base_server does not fit the server: the advice.
+std::string scheme_advice(const std::string& address, const std::string& why) {
+    const std::string reload = "改正后选择 文件 > 重载配置。";
+    const std::string a = lower(address);
+    if (a.rfind("https://", 0) == 0 && has(why, "wrong version number"))
+        return "该地址上的服务器以普通 HTTP（不加密）应答，而 base_server 写的是 https://：协议可能"
+               "写错了。请把 config.ini 中 base_server 的 https:// 改为 http://（或改用服务器的 "
+               "HTTPS 端口），" +
+               reload;
+    if (a.rfind("http://", 0) == 0 &&
+        (has(why, "HTTP/0.9") || has(lower(why), "plain http request was sent to https")))
+        return "该地址上的服务器要求 HTTPS（加密连接），而 base_server 写的是 http://：请把 "
+               "config.ini 中 base_server 的 http:// 改为 https://，" +
+               reload;
+    if (a.rfind("http://", 0) == 0 && has(why, "Empty reply from server"))
+        return "服务器没有回答就断开了连接。若评测服务器使用 HTTPS（加密连接），请把 config.ini 中 "
+               "base_server 的 http:// 改为 https://；否则请确认评测服务器正在正常运行。" +
+               reload;
+    return {};
+}
+}  // namespace
+
 std::string score_upload_notice_text(const ScoreTrouble& trouble, std::size_t waiting,
                                      int retry_seconds) {
     const UploadOutcome& o = trouble.outcome;
     std::string text = "成绩记录“" + score_record_name(trouble.record) + "”未能上传到 " +
                        trouble.address + "：" + o.why + "。\n\n";
+    const std::string scheme = scheme_advice(trouble.address, o.why);
     if (o.end == UploadEnd::setup)
         text += "问题在地址、路由或登录，不在记录本身。" + address_advice(o.status, o.redirect);
+    else if (!scheme.empty())
+        text += scheme;
     else
         text += "请检查 config.ini 中的 base_server，并确认评测服务器正在运行。";
     return text + "\n\n" + kept_in_score_file + "，没有被丢弃。现有 " + std::to_string(waiting) +
@@ -176,31 +211,154 @@ std::string score_upload_recovered_text(std::size_t sent, std::size_t refused,
            "。";
 }
 
-std::string score_upload_refusal_text(const std::string& record, const std::string& why) {
-    return "评测服务器拒收了" + run_of(record) + "的成绩记录：" + why +
-           "。该记录已搁置，仍保存在 score.txt 中；其后的记录照常上传。";
+namespace {
+// A control character (or a byte of no UTF-8 text) shown as its code, the rest as it is.
+std::string shown(const std::string& text) {
+    std::string out;
+    for (unsigned char c : text) {
+        if (c < 0x20 || c == 0x7f) {
+            char code[8];
+            std::snprintf(code, sizeof code, "\\x%02X", c);
+            out += code;
+        } else {
+            out += static_cast<char>(c);
+        }
+    }
+    return common::utf8::valid(out) ? out : std::string("（不是 UTF-8 文本）");
 }
 
-std::string score_refusal_notice_text(const std::vector<ScoreQueue::SetAside>& set_aside) {
-    constexpr std::size_t shown = 10;
-    std::string text = "评测服务器拒收了 " + std::to_string(set_aside.size()) +
-                       " 条成绩记录。每条都已搁置，仍保存在 score.txt 中；其后的记录照常上传。\n";
-    const std::size_t first = set_aside.size() > shown ? set_aside.size() - shown : 0;
+std::string text_problem(const std::string& what, const std::string& text, bool line_feeds) {
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const unsigned char c = static_cast<unsigned char>(text[i]);
+        if ((c < 0x20 && !(line_feeds && c == '\n')) || c == 0x7f) {
+            char code[8];
+            std::snprintf(code, sizeof code, "0x%02X", c);
+            return what + "第 " + std::to_string(i + 1) + " 字节是控制字符 " + code;
+        }
+    }
+    std::size_t bad = 0;
+    if (!common::utf8::valid(text, &bad))
+        return what + "第 " + std::to_string(bad + 1) + " 字节起不是 UTF-8 文本";
+    return {};
+}
+
+const char* const users_refused_advice =
+    "以这个用户名上传的成绩记录都会被拒收：请用评测服务器认可的用户名重新登录工作站，或请服务器"
+    "管理员核对这个用户名。已被拒收的记录须经其他途径交给比赛组织方。";
+
+std::string kept_text(const ScoreQueue::SetAside& s) {
+    return s.kept_in.empty() ? std::string("仍保存在 score.txt 中") : s.kept_in;
+}
+}  // namespace
+
+std::string score_entry_problem(const ScoreEntry& entry) {
+    std::string problem =
+        text_problem("用户名“" + shown(entry.username) + "”的", entry.username, false);
+    if (problem.empty()) problem = text_problem("记录的", entry.record, true);
+    return problem.empty() ? problem
+                           : problem + "，无法按原样上传（上传会截断或改动它），因此不上传";
+}
+
+bool refusal_names_user(const std::string& why) {
+    const std::string w = lower(why);
+    return has(w, "user name") || has(w, "username") || has(w, "user_name") || has(why, "用户名");
+}
+
+std::string score_upload_refusal_text(const ScoreQueue::SetAside& s) {
+    const bool user = refusal_names_user(s.why);
+    return "评测服务器拒收了" + run_of(s.record) +
+           (s.username.empty() ? std::string() : "（用户名“" + shown(s.username) + "”）") +
+           "的成绩记录：" + s.why + "。该记录已搁置，" + kept_text(s) + "；" +
+           (user ? std::string(users_refused_advice) : std::string("其后的记录照常上传。"));
+}
+
+std::string score_refusal_notice_text(const std::vector<ScoreQueue::SetAside>& all) {
+    std::vector<ScoreQueue::SetAside> set_aside;
+    for (const ScoreQueue::SetAside& s : all)
+        if (s.by_server) set_aside.push_back(s);
+    constexpr std::size_t shown_at_most = 10;
+    bool all_in_score_file = true;
+    std::vector<std::string> refused_users;
+    for (const ScoreQueue::SetAside& s : set_aside) {
+        all_in_score_file = all_in_score_file && s.kept_in.empty();
+        if (refusal_names_user(s.why) && std::find(refused_users.begin(), refused_users.end(),
+                                                   s.username) == refused_users.end())
+            refused_users.push_back(s.username);
+    }
+    std::string text = "评测服务器拒收了 " + std::to_string(set_aside.size()) + " 条成绩记录。" +
+                       (all_in_score_file ? "每条都已搁置，仍保存在 score.txt 中"
+                                          : "每条都已搁置，保存在哪里见各条") +
+                       (refused_users.empty() ? "；其后的记录照常上传。\n" : "。\n");
+    const std::size_t first =
+        set_aside.size() > shown_at_most ? set_aside.size() - shown_at_most : 0;
     if (first > 0) text += "\n（更早的 " + std::to_string(first) + " 条见标准错误输出）";
     for (std::size_t i = first; i < set_aside.size(); ++i)
-        text += "\n" + run_of(set_aside[i].record) + "：" + set_aside[i].why;
+        text += "\n" + run_of(set_aside[i].record) + "：" + set_aside[i].why +
+                (all_in_score_file ? std::string() : "（" + kept_text(set_aside[i]) + "）");
+    if (!refused_users.empty()) {
+        text += "\n\n服务器拒收的是用户名";
+        for (const std::string& u : refused_users) text += "“" + shown(u) + "”";
+        text += "：" + std::string(users_refused_advice);
+        return text;
+    }
     return text +
            "\n\n服务器的回答说明了原因。应当计分的记录须经其他途径交给比赛组织方：请把 "
            "score.txt 交给他们。";
 }
 
-std::string score_upload_unsent_text(const std::deque<ScoreEntry>& unsent,
-                                     const std::string& outbox, bool kept) {
-    std::string text = std::to_string(unsent.size()) + " 条成绩记录在工作站关闭前未上传，" +
-                       (kept ? "已保存在 " + outbox + " 中，下次启动时先上传："
-                             : std::string("只保存在 score.txt 中（") + outbox + " 无法写入）：");
-    for (const ScoreEntry& e : unsent) text += "\n  " + score_record_name(e.record);
+namespace {
+std::string first_names(const std::vector<const ScoreEntry*>& entries) {
+    constexpr std::size_t named = 5;
+    std::string text;
+    for (std::size_t i = 0; i < entries.size() && i < named; ++i)
+        text += "\n  " + shown(score_record_name(entries[i]->record));
+    if (entries.size() > named)
+        text += "\n  ……另有 " + std::to_string(entries.size() - named) + " 条";
     return text;
+}
+}  // namespace
+
+std::string score_upload_unsent_text(const UnsentAtClose& unsent, const std::string& outbox,
+                                     const std::string& outbox_problem) {
+    const std::size_t all =
+        unsent.in_outbox.size() + unsent.only_in_score_file.size() + unsent.nowhere.size();
+    std::string text = std::to_string(all) + " 条成绩记录在工作站关闭前未上传。";
+    if (!unsent.in_outbox.empty())
+        text += "\n" + std::to_string(unsent.in_outbox.size()) + " 条已保存在 " + outbox +
+                " 中，下次启动时先上传：" + first_names(unsent.in_outbox);
+    const std::string why = outbox_problem.empty() ? std::string() : "（" + outbox_problem + "）";
+    if (!unsent.only_in_score_file.empty())
+        text += "\n" + std::to_string(unsent.only_in_score_file.size()) +
+                " 条只保存在 score.txt 中，下次启动不会自动上传" + why + "：" +
+                first_names(unsent.only_in_score_file);
+    if (!unsent.nowhere.empty())
+        text += "\n" + std::to_string(unsent.nowhere.size()) +
+                " 条既没有写入 score.txt，也没有写入 " + outbox + why +
+                "：它们的全文如下，请复制保存并交给比赛组织方。";
+    for (const ScoreEntry* e : unsent.nowhere)
+        text += "\n----- 用户名“" + shown(e->username) + "”的成绩记录全文 -----\n" + e->record;
+    return text;
+}
+
+std::string score_leftovers_text(const std::vector<std::pair<std::string, std::size_t>>& users,
+                                 std::size_t set_aside, const std::string& address) {
+    constexpr std::size_t named = 10;
+    std::size_t sent = 0;
+    for (const auto& u : users) sent += u.second;
+    std::string text =
+        "上次运行留下的成绩记录已处理完：" + std::to_string(sent) + " 条已补传到 " + address;
+    if (!users.empty()) {
+        text += "（";
+        for (std::size_t i = 0; i < users.size() && i < named; ++i)
+            text += (i ? "，" : "") + std::string("用户“") + shown(users[i].first) + "” " +
+                    std::to_string(users[i].second) + " 条";
+        if (users.size() > named)
+            text += "，另有 " + std::to_string(users.size() - named) + " 个用户";
+        text += "）";
+    }
+    if (set_aside > 0)
+        text += "，" + std::to_string(set_aside) + " 条被搁置（见“成绩被服务器拒收”）";
+    return text + "。";
 }
 
 }  // namespace evalclient

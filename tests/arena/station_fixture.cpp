@@ -87,7 +87,7 @@ Mydemo& StationFixture::start() {
     // curl, the editor stand-in) dies with the test program.
     for (QProcess* p :
          {station->process_gazebo_world.get(), station->process_gazebo_camera_world.get(),
-          station->process_gazebo_camera_urdf.get(), station->process_score.get(),
+          station->process_gazebo_camera_urdf.get(), station->process_score,
           station->process_code.get(), station->process_script.get(), station->process_debug.get()})
         if (p) test_support::die_with_test(*p);
     return *station;
@@ -111,6 +111,14 @@ QByteArray StationFixture::read(const QString& name) const {
 void StationFixture::write(const QString& name, const QByteArray& content) const {
     QFile f(path(name));
     if (f.open(QIODevice::WriteOnly)) f.write(content);
+}
+
+void StationFixture::set_base_server(const std::string& base) const {
+    const QByteArray shipped = "base_server = http://127.0.0.1:8000";
+    QByteArray config = original_config;
+    if (!config.contains(shipped)) qFatal("config.ini has no line \"%s\"", shipped.constData());
+    write("config.ini",
+          config.replace(shipped, "base_server = " + QByteArray::fromStdString(base)));
 }
 
 QStringList StationFixture::log_lines() const {

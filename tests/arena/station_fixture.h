@@ -13,6 +13,7 @@
 #include <QTemporaryDir>
 
 #include <memory>
+#include <string>
 #include <vector>
 
 class Mydemo;
@@ -35,6 +36,8 @@ public:
     QByteArray read(const QString& name) const;
     void write(const QString& name, const QByteArray& content) const;
     QStringList log_lines() const;  // what the stand-ins logged
+    // Writes config.ini as shipped, with base_server set to `base` (a test server's address).
+    void set_base_server(const std::string& base) const;
 
     // Starts a helper process in the project folder; ended by id in the destructor.
     QProcess* start_process(const QString& program, const QStringList& args);

@@ -31,6 +31,7 @@
 #include <string>
 #include <vector>
 
+#include "contest_side/score_uploads.h"
 #include "menus/user_dialogs.h"
 #include "server_process.h"
 #include "sim_link_setup.h"
@@ -126,10 +127,7 @@ void contest_day(int runs, int starts) {
     StationFixture f;
     f.write("mazes/maze5.ZLN", open_maze());
     SimLinkSetup sim(f, 95);
-    f.write("config.ini",
-            QByteArray(f.original_config)
-                .replace("base_server = http://127.0.0.1:8000",
-                         "base_server = " + QByteArray::fromStdString(server.base())));
+    f.set_base_server(server.base());
     station::set_notice_box(nullptr);  // notices as the user sees them
     Mydemo& w = f.start();
     w.show();
@@ -154,7 +152,7 @@ void contest_day(int runs, int starts) {
         }
         w.timer_btn_stop->click();
         w.timer_btn_reset->click();
-        wait_or_fail([&] { return w.score_queue.empty(); }, 60, "the score uploads");
+        wait_or_fail([&] { return w.score_uploads->queue().empty(); }, 60, "the score uploads");
 
         // The simulator ends under the station: its notice, then the clean-up.
         const qint64 simulator = w.process_gazebo_world->processId();

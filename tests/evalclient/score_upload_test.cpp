@@ -189,13 +189,81 @@ TEST(ScoreUpload, NoticesSayWhatToCheckAndHowManyWait) {
     EXPECT_EQ(evalclient::score_upload_recovered_text(1, 2, url),
               "之前等待的成绩记录已不再等待：1 条已补传到 " + url +
                   "，2 条被服务器拒收（见“成绩被服务器拒收”）。");
-    const std::deque<evalclient::ScoreEntry> unsent = {{record, "alice"}, {"second\n", "bob"}};
-    EXPECT_EQ(evalclient::score_upload_unsent_text(unsent, "score_unsent.txt", true),
-              "2 条成绩记录在工作站关闭前未上传，已保存在 score_unsent.txt 中，下次启动时先上传："
-              "\n  Thu Dec 17 05:15:30 2026  Id:375\n  second");
-    EXPECT_NE(evalclient::score_upload_unsent_text(unsent, "score_unsent.txt", false)
-                  .find("只保存在 score.txt 中（score_unsent.txt 无法写入）"),
+    // The close: a count and the first few of each kind; a record kept nowhere else whole.
+    std::vector<evalclient::ScoreEntry> many;
+    for (int i = 0; i < 8; ++i) many.push_back({"run " + std::to_string(i) + "\nline\n", "alice"});
+    const evalclient::ScoreEntry lost{"Thu Dec 17 05:15:30 2026  Id:9\nTouch       :0\nend\n",
+                                      "bob"};
+    evalclient::UnsentAtClose unsent;
+    for (const auto& e : many) unsent.in_outbox.push_back(&e);
+    EXPECT_EQ(
+        evalclient::score_upload_unsent_text(unsent, "score_unsent.txt", ""),
+        "8 条成绩记录在工作站关闭前未上传。\n8 条已保存在 score_unsent.txt 中，下次启动时先上传："
+        "\n  run 0\n  run 1\n  run 2\n  run 3\n  run 4\n  ……另有 3 条");
+    unsent = {};
+    unsent.only_in_score_file.push_back(&many[0]);
+    unsent.nowhere.push_back(&lost);
+    const std::string neither = evalclient::score_upload_unsent_text(unsent, "o.txt", "磁盘已满");
+    for (const std::string& part :
+         {std::string("2 条成绩记录"), std::string("1 条只保存在 score.txt 中"),
+          std::string("（磁盘已满）"), std::string("既没有写入 score.txt"),
+          "用户名“bob”的成绩记录全文 -----\n" + lost.record})
+        EXPECT_NE(neither.find(part), std::string::npos) << neither << "\n--- " << part;
+    EXPECT_EQ(neither.find("run 0\nline"), std::string::npos);  // only the name of one in score.txt
+
+    EXPECT_EQ(evalclient::score_leftovers_text({{"alice", 2}, {"bob", 1}}, 0, url),
+              "上次运行留下的成绩记录已处理完：3 条已补传到 " + url +
+                  "（用户“alice” 2 条，用户“bob” 1 条）。");
+    EXPECT_NE(evalclient::score_leftovers_text({}, 1, url).find("1 条被搁置"), std::string::npos);
+}
+
+TEST(ScoreUpload, TheSchemeThatDoesNotFitIsSaid) {
+    using End = evalclient::UploadEnd;
+    const std::string record = "Thu Dec 17 05:15:30 2026  Id:375\n";
+    const auto notice = [&](const std::string& address, const std::string& why) {
+        return evalclient::score_upload_notice_text({record, {End::failed, why, 0, {}}, address}, 1,
+                                                    60);
+    };
+    const std::string tls =
+        notice("https://127.0.0.1:8000/mzhub/uploadscore/",
+               "curl: (35) OpenSSL/3.0.19: error:0A00010B:SSL routines::wrong version number");
+    EXPECT_NE(tls.find("以普通 HTTP（不加密）应答"), std::string::npos) << tls;
+    EXPECT_NE(tls.find("https:// 改为 http://"), std::string::npos) << tls;
+    EXPECT_EQ(tls.find("确认评测服务器正在运行"), std::string::npos) << tls;
+    const std::string plain =
+        notice("HTTP://h:1/mzhub/uploadscore/", "curl: (1) Received HTTP/0.9 when not allowed");
+    EXPECT_NE(plain.find("http:// 改为 https://"), std::string::npos) << plain;
+    EXPECT_NE(notice("http://h:1/mzhub/uploadscore/", "curl: (52) Empty reply from server")
+                  .find("若评测服务器使用 HTTPS"),
               std::string::npos);
+    // A wrong version number over plain HTTP is no scheme fault.
+    EXPECT_EQ(notice("http://h:1/x", "wrong version number").find("改为"), std::string::npos);
+}
+
+TEST(ScoreUpload, WhatCannotBeSentAsItIsIsSaid) {
+    const struct {
+        evalclient::ScoreEntry entry;
+        std::string part;  // of the problem; empty: it can go
+    } cases[] = {
+        {{"Thu\nTouch       :0\n", "alice"}, ""},
+        {{"x\n", "名字 a&b=c"}, ""},
+        {{"x\n", std::string("bob\0evil", 8)}, "用户名“bob\\x00evil”的第 4 字节是控制字符 0x00"},
+        {{"x\n", "a\tb"}, "控制字符 0x09"},
+        {{"x\n", "a\x7f"}, "控制字符 0x7F"},
+        {{std::string("ok\0cut\n", 7), "alice"}, "记录的第 3 字节是控制字符 0x00"},
+        {{"line\r\n", "alice"}, "记录的第 5 字节是控制字符 0x0D"},
+        {{"\xff\xfe\n", "alice"}, "记录的第 1 字节起不是 UTF-8 文本"},
+        {{"x\n", "\xc3"}, "不是 UTF-8 文本"},
+    };
+    for (const auto& c : cases) {
+        const std::string problem = evalclient::score_entry_problem(c.entry);
+        if (c.part.empty()) {
+            EXPECT_EQ(problem, "") << c.entry.username;
+        } else {
+            EXPECT_NE(problem.find(c.part), std::string::npos) << problem << "\n--- " << c.part;
+            EXPECT_NE(problem.find("无法按原样上传"), std::string::npos) << problem;
+        }
+    }
 }
 
 TEST(ScoreUpload, RefusalTextsNameTheRun) {
@@ -208,17 +276,17 @@ TEST(ScoreUpload, RefusalTextsNameTheRun) {
     EXPECT_EQ(evalclient::score_record_run("Thu Dec 17 05:15:30 2026  Id:0\n")->id, "0");
     EXPECT_FALSE(evalclient::score_record_run("no id here\nId:5\n"));
     EXPECT_FALSE(evalclient::score_record_run("Thu Dec 17 05:15:30 2026  Id:\n"));
-    EXPECT_EQ(evalclient::score_upload_refusal_text(record, "HTTP 400"),
+    EXPECT_EQ(evalclient::score_upload_refusal_text({record, "HTTP 400", "", ""}),
               "评测服务器拒收了运行 Id:375（Thu Dec 17 05:15:30 2026）的成绩记录：HTTP 400。"
               "该记录已搁置，仍保存在 score.txt 中；其后的记录照常上传。");
-    EXPECT_EQ(evalclient::score_upload_refusal_text("odd\n", "x"),
+    EXPECT_EQ(evalclient::score_upload_refusal_text({"odd\n", "x", "", ""}),
               "评测服务器拒收了“odd”的成绩记录：x。该记录已搁置，仍保存在 score.txt 中；其后的"
               "记录照常上传。");
 
     std::vector<evalclient::ScoreQueue::SetAside> set_aside;
     for (int i = 0; i < 12; ++i)
         set_aside.push_back({"Thu Dec 17 05:15:30 2026  Id:" + std::to_string(i) + "\n",
-                             "why " + std::to_string(i)});
+                             "why " + std::to_string(i), "alice", ""});
     const std::string two =
         evalclient::score_refusal_notice_text({set_aside.begin(), set_aside.begin() + 2});
     EXPECT_EQ(two,
@@ -229,6 +297,21 @@ TEST(ScoreUpload, RefusalTextsNameTheRun) {
               "\n\n服务器的回答说明了原因。应当计分的记录须经其他途径交给比赛组织方：请把 "
               "score.txt 交给他们。");
     const std::string all = evalclient::score_refusal_notice_text(set_aside);
+    // A refused user name: every record under it will be refused, and what to do.
+    const evalclient::ScoreQueue::SetAside by_name{
+        record, "HTTP 400；服务器回答：invalid user name: it holds a \"/\"", "a/b", ""};
+    for (const std::string& text : {evalclient::score_upload_refusal_text(by_name),
+                                    evalclient::score_refusal_notice_text({by_name})}) {
+        EXPECT_NE(text.find("以这个用户名上传的成绩记录都会被拒收"), std::string::npos) << text;
+        EXPECT_NE(text.find("重新登录"), std::string::npos) << text;
+        EXPECT_EQ(text.find("照常上传"), std::string::npos) << text;
+    }
+    // A record kept elsewhere than score.txt: the notice names that place.
+    const std::string elsewhere = evalclient::score_refusal_notice_text(
+        {{record, "HTTP 422", "alice", "score.txt 无法写入，记录保存在 o.txt 中"}});
+    EXPECT_NE(elsewhere.find("（score.txt 无法写入，记录保存在 o.txt 中）"), std::string::npos)
+        << elsewhere;
+    EXPECT_EQ(elsewhere.find("仍保存在 score.txt 中"), std::string::npos) << elsewhere;
     EXPECT_NE(all.find("拒收了 12 条成绩记录"), std::string::npos);
     EXPECT_NE(all.find("（更早的 2 条见标准错误输出）\n运行 Id:2（"), std::string::npos);
     EXPECT_EQ(all.find("运行 Id:1（"), std::string::npos);

@@ -32,10 +32,7 @@ struct ArchiveStation {
 
     explicit ArchiveStation(const std::vector<std::string>& server_args = {})
         : server(std::make_unique<evaltest::ServerProcess>(data.path() / "data", server_args)) {
-        QByteArray config = f.original_config;
-        config.replace("base_server = http://127.0.0.1:8000",
-                       "base_server = " + QByteArray::fromStdString(server->base()));
-        f.write("config.ini", config);
+        f.set_base_server(server->base());
         station::set_archive_upload_chooser(
             [this] { return uploads.isEmpty() ? QString() : uploads.dequeue(); });
         station::set_archive_save_chooser([this] {

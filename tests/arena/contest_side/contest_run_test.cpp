@@ -9,6 +9,7 @@
 
 #include "../../support/test_env.h"
 #include "contest/contest_rules.h"
+#include "contest_side/score_uploads.h"
 #include "server_process.h"
 #include "sim_link_setup.h"
 #include "station_fixture.h"
@@ -38,10 +39,7 @@ void ContestRunTest::run_to_the_centre() {
         QVERIFY(QFile::copy(test_support::arena_qenv("ARENA_SOURCE_DIR") + "/" + script,
                             f.path(script)));
     }
-    f.write("config.ini",
-            QByteArray(f.original_config)
-                .replace("base_server = http://127.0.0.1:8000",
-                         "base_server = " + QByteArray::fromStdString(server.base())));
+    f.set_base_server(server.base());
     Mydemo& w = f.start();
 
     w.arena_btn->click();
@@ -66,7 +64,7 @@ void ContestRunTest::run_to_the_centre() {
     QTest::mouseClick(w.timer_btn_stop, Qt::LeftButton);
     QTest::mouseClick(w.timer_btn_reset, Qt::LeftButton);
     QCOMPARE(w.process_script->state(), QProcess::NotRunning);
-    QTRY_VERIFY_WITH_TIMEOUT(w.score_queue.empty(), 60000);
+    QTRY_VERIFY_WITH_TIMEOUT(w.score_uploads->queue().empty(), 60000);
     const QByteArray file = f.read("score.txt");
     const QByteArray received =
         QByteArray::fromStdString(evaltest::read_file(data.path() / "scores" / "alice.txt"));

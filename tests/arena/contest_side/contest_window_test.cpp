@@ -25,6 +25,7 @@
 
 #include "../../support/test_env.h"
 #include "contest_side/cached_label.h"
+#include "contest_side/score_uploads.h"
 #include "menus/user_dialogs.h"
 #include "scripted_server.h"
 #include "server_process.h"
@@ -39,10 +40,8 @@ struct ContestStation {
     Mydemo* w = nullptr;
     double now = 1000.0;
 
-    explicit ContestStation(const QByteArray& base_server = "http://127.0.0.1:9") {
-        QByteArray config = f.original_config;
-        config.replace("base_server = http://127.0.0.1:8000", "base_server = " + base_server);
-        f.write("config.ini", config);
+    explicit ContestStation(const std::string& base_server = "http://127.0.0.1:9") {
+        f.set_base_server(base_server);
         w = &f.start();
         w->ui_enable_init(0);
         w->timer_clock = contest::ContestClock([this] { return now; });
@@ -424,7 +423,7 @@ void ContestWindowTest::clock_tick_repaints_only_the_clock() {
 void ContestWindowTest::score_record_in_file_and_on_server() {
     evaltest::TempDir data;
     evaltest::ServerProcess server(data.path());
-    ContestStation s(QByteArray::fromStdString(server.base()));
+    ContestStation s(server.base());
     Mydemo& w = *s.w;
     s.f.write("score.txt", "kept\n");
 
@@ -489,7 +488,7 @@ void ContestWindowTest::score_record_in_file_and_on_server() {
 void ContestWindowTest::score_file_unwritable() {
     evaltest::TempDir data;
     evaltest::ServerProcess server(data.path());
-    ContestStation s(QByteArray::fromStdString(server.base()));
+    ContestStation s(server.base());
     Mydemo& w = *s.w;
     QVERIFY(QDir(s.f.path("")).mkdir("score.txt"));  // a folder: cannot be appended to
     emit w.endsignal(s.now);
@@ -498,7 +497,7 @@ void ContestWindowTest::score_file_unwritable() {
     QCOMPARE(s.f.notices[0].title, QString("成绩保存失败"));
     QVERIFY(s.f.notices[0].text.contains("score.txt"));
     QVERIFY(s.f.info_boxes.empty());
-    QVERIFY(w.score_queue.empty());  // nothing sent
+    QVERIFY(w.score_uploads->queue().empty());  // nothing sent
     QCOMPARE(w.process_score->state(), QProcess::NotRunning);
 
     // The real box does not wait for the user: the goal handler has returned when it shows,
@@ -525,15 +524,15 @@ void ContestWindowTest::score_file_unwritable() {
 void ContestWindowTest::failed_records_are_saved_later_as_they_were() {
     evaltest::TempDir data;
     evaltest::ServerProcess server(data.path());
-    ContestStation s(QByteArray::fromStdString(server.base()));
+    ContestStation s(server.base());
     Mydemo& w = *s.w;
     const QString score_file = s.f.path("score.txt");
     QVERIFY(QDir().mkdir(score_file));  // a folder: cannot be appended to
     emit w.startsignal(1, s.now);
     s.now += 532.761;
     emit w.endsignal(s.now);
-    QCOMPARE(w.score_records_unsaved.size(), std::size_t(1));
-    const std::string first = w.score_records_unsaved[0];
+    QCOMPARE(w.score_uploads->unsaved().size(), std::size_t(1));
+    const std::string first = w.score_uploads->unsaved()[0];
     QVERIFY(
         QString::fromStdString(first).contains("TotalTime   :532.761s\n"
                                                "MazeTime    :0.000s\n"
@@ -546,27 +545,27 @@ void ContestWindowTest::failed_records_are_saved_later_as_they_were() {
     s.now += 4.6;  // the clock runs on
     s.tick();
     QTest::mouseClick(w.timer_btn_save, Qt::LeftButton);  // still a folder: nothing new waits
-    QCOMPARE(w.score_records_unsaved.size(), std::size_t(1));
+    QCOMPARE(w.score_uploads->unsaved().size(), std::size_t(1));
     emit w.startsignal(1, s.now);
     s.now += 10;
     emit w.endsignal(s.now);  // its own record waits behind the first
-    QCOMPARE(w.score_records_unsaved.size(), std::size_t(2));
-    QCOMPARE(w.score_records_unsaved[0], first);
-    const std::string second = w.score_records_unsaved[1];
+    QCOMPARE(w.score_uploads->unsaved().size(), std::size_t(2));
+    QCOMPARE(w.score_uploads->unsaved()[0], first);
+    const std::string second = w.score_uploads->unsaved()[1];
     QVERIFY(s.f.notices.back().text.contains(QString::fromUtf8("有 2 条成绩记录")));
-    QVERIFY(w.score_queue.empty());
+    QVERIFY(w.score_uploads->queue().empty());
 
     s.now += 20;
     s.tick();
     QVERIFY(QDir().rmdir(score_file));
     QTest::mouseClick(w.timer_btn_save, Qt::LeftButton);
     QCOMPARE(s.f.read("score.txt"), QByteArray::fromStdString(first + second));
-    QVERIFY(w.score_records_unsaved.empty());
+    QVERIFY(w.score_uploads->unsaved().empty());
     QTest::mouseClick(w.timer_btn_save, Qt::LeftButton);  // now the values of now
     const QStringList records = file_records(s.f.read("score.txt"));
     QCOMPARE(records.size(), 3);
     QVERIFY2(records[2].contains("TotalTime   :567.361s\n"), qPrintable(records[2]));
-    QVERIFY(QTest::qWaitFor([&] { return w.score_queue.empty(); }, 30000));
+    QVERIFY(QTest::qWaitFor([&] { return w.score_uploads->queue().empty(); }, 30000));
     QCOMPARE(QByteArray::fromStdString(evaltest::read_file(data.path() / "scores" / "alice.txt")),
              s.f.read("score.txt"));
 }
@@ -576,16 +575,16 @@ void ContestWindowTest::failed_records_are_saved_later_as_they_were() {
 void ContestWindowTest::unsaved_records_are_kept_at_close() {
     evaltest::TempDir data;
     evaltest::ServerProcess server(data.path());
-    ContestStation s(QByteArray::fromStdString(server.base()));
+    ContestStation s(server.base());
     Mydemo& w = *s.w;
     const QString score_file = s.f.path("score.txt");
     QVERIFY(QDir().mkdir(score_file));
     emit w.startsignal(1, s.now);
     s.now += 12.5;
     emit w.endsignal(s.now);
-    QCOMPARE(w.score_records_unsaved.size(), std::size_t(1));
-    const std::string record = w.score_records_unsaved[0];
-    QVERIFY(w.score_queue.empty());
+    QCOMPARE(w.score_uploads->unsaved().size(), std::size_t(1));
+    const std::string record = w.score_uploads->unsaved()[0];
+    QVERIFY(w.score_uploads->queue().empty());
     QVERIFY(QDir().rmdir(score_file));  // room again, but nobody presses 保存
     s.f.stop();
     s.w = nullptr;
@@ -596,7 +595,7 @@ void ContestWindowTest::unsaved_records_are_kept_at_close() {
 void ContestWindowTest::score_uploads_in_order_through_slow_silent_refusing_servers() {
     using Kind = evaltest::ScriptedServer::Kind;
     evaltest::ScriptedServer server({Kind::reply, 200, "1", 700});  // slow, within the limit
-    ContestStation s(QByteArray::fromStdString(server.base()));
+    ContestStation s(server.base());
     Mydemo& w = *s.w;
     QVERIFY(w.server_time_limit_seconds <= 30);
     w.server_time_limit_seconds = 2;
@@ -607,26 +606,26 @@ void ContestWindowTest::score_uploads_in_order_through_slow_silent_refusing_serv
         emit w.endsignal(s.now);
     };
     const auto all_sent = [&] {
-        return QTest::qWaitFor([&] { return w.score_queue.empty(); }, 30000);
+        return QTest::qWaitFor([&] { return w.score_uploads->queue().empty(); }, 30000);
     };
     const auto waiting = [&] {  // after a failure, waiting for the next record
         return QTest::qWaitFor(
             [&] {
-                return !w.score_queue.in_flight() &&
+                return !w.score_uploads->queue().in_flight() &&
                        w.process_score->state() == QProcess::NotRunning;
             },
             30000);
     };
     const auto queue_seen = [&] {
         return QString("%1 record(s) queued, one in flight: %2, curl running: %3")
-            .arg(w.score_queue.size())
-            .arg(w.score_queue.in_flight())
+            .arg(w.score_uploads->queue().size())
+            .arg(w.score_uploads->queue().in_flight())
             .arg(w.process_score->state() != QProcess::NotRunning);
     };
 
     goal();
     goal();  // while the first is still in flight
-    QCOMPARE(w.score_queue.size(), std::size_t(2));
+    QCOMPARE(w.score_uploads->queue().size(), std::size_t(2));
     QVERIFY2(all_sent(), qPrintable(queue_seen()));
 
     server.set_answer({Kind::silent});
@@ -634,7 +633,7 @@ void ContestWindowTest::score_uploads_in_order_through_slow_silent_refusing_serv
     QTRY_COMPARE_WITH_TIMEOUT(server.requests().size(), std::size_t(3), 10000);
     goal();  // comes while the silent server holds the third: it is tried again at once
     QVERIFY2(waiting(), qPrintable(queue_seen()));
-    QCOMPARE(w.score_queue.size(), std::size_t(2));
+    QCOMPARE(w.score_uploads->queue().size(), std::size_t(2));
     QCOMPARE(server.requests().size(), std::size_t(4));
     QVERIFY(!s.f.notices.empty());
     for (const InfoBox& notice : s.f.notices) QCOMPARE(notice.title, QString("成绩上传失败"));
@@ -644,7 +643,7 @@ void ContestWindowTest::score_uploads_in_order_through_slow_silent_refusing_serv
     server.set_answer({Kind::reply, 503, "busy for the test\n"});  // may pass: kept
     goal();
     QVERIFY2(waiting(), qPrintable(queue_seen()));
-    QCOMPARE(w.score_queue.size(), std::size_t(3));
+    QCOMPARE(w.score_uploads->queue().size(), std::size_t(3));
     for (const InfoBox& notice : s.f.notices) QCOMPARE(notice.title, QString("成绩上传失败"));
     QVERIFY2(s.f.notices.back().text.contains("现有 3 条成绩记录等待上传"),  // the count follows
              qPrintable(s.f.notices.back().text));
@@ -655,7 +654,7 @@ void ContestWindowTest::score_uploads_in_order_through_slow_silent_refusing_serv
     goal();
     QVERIFY2(all_sent(), qPrintable(queue_seen()));
     QCOMPARE(err.text().count("未能上传到"), 3);
-    QVERIFY(w.score_queue.set_aside().empty());
+    QVERIFY(w.score_uploads->queue().set_aside().empty());
     // The window says that the records that waited have gone.
     QCOMPARE(s.f.notices.back().title, QString("成绩已补传"));
     QVERIFY2(s.f.notices.back().text.contains("4 条已补传到"), qPrintable(s.f.notices.back().text));
@@ -673,7 +672,7 @@ void ContestWindowTest::score_refused_for_good_is_set_aside() {
     evaltest::ScriptedServer server;
     // The first record is refused, slowly, so that the two after it wait behind it.
     server.queue_answers({{Kind::reply, 400, "run 125 is not registered\n", 500}});
-    ContestStation s(QByteArray::fromStdString(server.base()));
+    ContestStation s(server.base());
     Mydemo& w = *s.w;
     StderrCapture err;
     const auto run = [&](double now) {  // a run identifier from the clock, then a goal
@@ -684,7 +683,7 @@ void ContestWindowTest::score_refused_for_good_is_set_aside() {
     const auto settled = [&] {
         return QTest::qWaitFor(
             [&] {
-                return !w.score_queue.in_flight() &&
+                return !w.score_uploads->queue().in_flight() &&
                        w.process_score->state() == QProcess::NotRunning;
             },
             30000);
@@ -692,15 +691,16 @@ void ContestWindowTest::score_refused_for_good_is_set_aside() {
     run(1700000000.125);
     run(1700000000.25);
     run(1700000000.5);
-    QCOMPARE(w.score_queue.size(), std::size_t(3));
+    QCOMPARE(w.score_uploads->queue().size(), std::size_t(3));
     QVERIFY(settled());
-    QVERIFY(w.score_queue.empty());
+    QVERIFY(w.score_uploads->queue().empty());
     QStringList records = file_records(s.f.read("score.txt"));
     QCOMPARE(records.size(), 3);  // the refused one too
     QCOMPARE(arrived_records(server), records.mid(1));
     QCOMPARE(server.requests().size(), std::size_t(3));  // the refused one once
-    QCOMPARE(w.score_queue.set_aside().size(), std::size_t(1));
-    QVERIFY(QString::fromStdString(w.score_queue.set_aside()[0].record).startsWith(records[0]));
+    QCOMPARE(w.score_uploads->queue().set_aside().size(), std::size_t(1));
+    QVERIFY(QString::fromStdString(w.score_uploads->queue().set_aside()[0].record)
+                .startsWith(records[0]));
     // Said in the window with its run and the server's reason; nothing else was shown.
     QCOMPARE(s.f.notices.size(), std::size_t(1));
     QCOMPARE(s.f.notices[0].title, QString("成绩被服务器拒收"));
@@ -713,16 +713,16 @@ void ContestWindowTest::score_refused_for_good_is_set_aside() {
     server.queue_answers({{Kind::reply, 502, "gateway down\n"}, {Kind::silent}});
     run(1700000001.75);
     QVERIFY(settled());
-    QCOMPARE(w.score_queue.size(), std::size_t(1));
+    QCOMPARE(w.score_uploads->queue().size(), std::size_t(1));
     QCOMPARE(s.f.notices.back().title, QString("成绩上传失败"));
     run(1700000002.0);  // the 5xx one goes first, gets no answer and waits again
     QVERIFY(settled());
-    QCOMPARE(w.score_queue.size(), std::size_t(2));
+    QCOMPARE(w.score_uploads->queue().size(), std::size_t(2));
     // A later refusal: the window names both runs.
     server.queue_answers({{Kind::reply, 422, "no such run\n"}});
     run(1700000003.375);
     QVERIFY(settled());
-    QVERIFY(w.score_queue.empty());
+    QVERIFY(w.score_uploads->queue().empty());
     const auto refusal =
         std::find_if(s.f.notices.rbegin(), s.f.notices.rend(),
                      [](const InfoBox& n) { return n.title == "成绩被服务器拒收"; });
@@ -744,10 +744,10 @@ void ContestWindowTest::score_refused_for_good_is_set_aside() {
 void ContestWindowTest::close_waits_only_the_bound() {
     using Kind = evaltest::ScriptedServer::Kind;
     evaltest::ScriptedServer server({Kind::silent});
-    ContestStation s(QByteArray::fromStdString(server.base()));
+    ContestStation s(server.base());
     Mydemo& w = *s.w;
-    QVERIFY(w.score_close_wait_ms <= 10000);
-    w.score_close_wait_ms = 1500;  // curl's own limit stays 30 s
+    QVERIFY(w.score_uploads->close_wait_ms() <= 10000);
+    w.score_uploads->set_close_wait_ms(1500);  // curl's own limit stays 30 s
     StderrCapture err;
     emit w.endsignal(s.now);
     emit w.endsignal(s.now);
@@ -757,11 +757,13 @@ void ContestWindowTest::close_waits_only_the_bound() {
     s.f.stop();
     s.w = nullptr;
     QVERIFY2(took.elapsed() < 10000, qPrintable(QString::number(took.elapsed())));
-    QVERIFY2(err.text().contains("2 条成绩记录在工作站关闭前未上传，已保存在 score_unsent.txt 中"),
-             qPrintable(err.text()));
+    QVERIFY2(
+        err.text().contains("2 条成绩记录在工作站关闭前未上传。\n2 条已保存在 score_unsent.txt "
+                            "中，下次启动时先上传："),
+        qPrintable(err.text()));
     const QStringList records = file_records(s.f.read("score.txt"));
     QCOMPARE(records.size(), 2);
-    QVERIFY(s.f.read("score_unsent.txt").startsWith("score records not yet sent, format 1\n"));
+    QVERIFY(s.f.read("score_unsent.txt").startsWith("score records not yet sent, format 2\n"));
 
     // The next start, with the server answering: the two go first, in order, once each, under
     // the name of the user who made them; then the new record.
@@ -773,14 +775,20 @@ void ContestWindowTest::close_waits_only_the_bound() {
     QCOMPARE(arrived_records(server), records);
     again.ui_enable_init(0);
     emit again.endsignal(s.now);
-    QTRY_VERIFY_WITH_TIMEOUT(again.score_queue.empty() && server.accepted_bodies().size() == 3,
-                             30000);
+    QTRY_VERIFY_WITH_TIMEOUT(
+        again.score_uploads->queue().empty() && server.accepted_bodies().size() == 3, 30000);
     QCOMPARE(QString::fromStdString(server.accepted_bodies()[2]).section('&', 0, 0),
              QString("username=bob"));
     QCOMPARE(file_records(s.f.read("score.txt")).size(), 3);
     QVERIFY(!QFile::exists(s.f.path("score_unsent.txt")));
     QCOMPARE(server.requests().size(), std::size_t(4));  // the silent one, then one each
-    QVERIFY(s.f.notices.empty());
+    // Said once in the window: how many of the earlier run's records went, and whose.
+    QCOMPARE(s.f.notices.size(), std::size_t(1));
+    QCOMPARE(s.f.notices[0].title, QString("成绩已补传"));
+    QVERIFY2(s.f.notices[0].text.contains("上次运行留下的成绩记录已处理完：2 条已补传到 " +
+                                          QString::fromStdString(server.base()) +
+                                          "/mzhub/uploadscore/（用户“alice” 2 条）"),
+             qPrintable(s.f.notices[0].text));
 }
 
 // A file of unsent records that cannot be read whole: said in the window, moved aside with
@@ -792,15 +800,15 @@ void ContestWindowTest::broken_outbox_is_said_and_kept() {
     const QByteArray broken = "score records not yet sent, format 1\nuser 5\nalice\nrecord " +
                               QByteArray::number(record.size()) + "\n" + record + "\nuser 3\nbo";
     f.write("score_unsent.txt", broken);
-    f.write("config.ini",
-            QByteArray(f.original_config)
-                .replace("base_server = http://127.0.0.1:8000",
-                         "base_server = " + QByteArray::fromStdString(server.base())));
+    f.set_base_server(server.base());
     Mydemo& w = f.start();
-    QTRY_VERIFY_WITH_TIMEOUT(w.score_queue.empty() && server.accepted_bodies().size() == 1, 30000);
+    QTRY_VERIFY_WITH_TIMEOUT(
+        w.score_uploads->queue().empty() && server.accepted_bodies().size() == 1, 30000);
     QCOMPARE(arrived_records(server), QStringList{QString::fromUtf8(record)});
-    QCOMPARE(f.notices.size(), std::size_t(1));
+    QCOMPARE(f.notices.size(), std::size_t(2));  // the file's fault, then what went
     QCOMPARE(f.notices[0].title, QString("未上传成绩记录文件"));
+    QCOMPARE(f.notices[1].title, QString("成绩已补传"));
+    QVERIFY2(f.notices[1].text.contains("1 条已补传到"), qPrintable(f.notices[1].text));
     QVERIFY2(f.notices[0].text.contains("score_unsent.txt.broken-"), qPrintable(f.notices[0].text));
     QVERIFY2(f.notices[0].text.contains("已读出的 1 条"), qPrintable(f.notices[0].text));
     const QStringList aside = QDir(f.path("")).entryList({"score_unsent.txt.broken-*"});
@@ -831,14 +839,15 @@ void ContestWindowTest::wrong_address_keeps_records_until_reload() {
         {evaltest::ScriptedServer::Kind::reply, status, "<html>login or moved</html>\n"});
     const QByteArray wrong =
         QByteArray::fromStdString(status == 0 ? server.base() + "/contest/score" : scripted.base());
-    ContestStation s(wrong);
+    ContestStation s(wrong.toStdString());
     Mydemo& w = *s.w;
     StderrCapture err;
     emit w.endsignal(s.now);
-    QTRY_VERIFY_WITH_TIMEOUT(w.score_queue.waiting(), 30000);
+    QTRY_VERIFY_WITH_TIMEOUT(w.score_uploads->queue().waiting(), 30000);
     emit w.endsignal(s.now);  // goes with the first, which is tried again, and waits behind it
-    QTRY_VERIFY_WITH_TIMEOUT(w.score_queue.waiting() && w.score_queue.size() == 2, 30000);
-    QVERIFY(w.score_queue.set_aside().empty());
+    QTRY_VERIFY_WITH_TIMEOUT(
+        w.score_uploads->queue().waiting() && w.score_uploads->queue().size() == 2, 30000);
+    QVERIFY(w.score_uploads->queue().set_aside().empty());
     QVERIFY(!std::filesystem::exists(data.path() / "scores" / "alice.txt"));
     QVERIFY(!s.f.notices.empty());
     QCOMPARE(s.f.notices[0].title, QString("成绩上传失败"));
@@ -856,7 +865,7 @@ void ContestWindowTest::wrong_address_keeps_records_until_reload() {
                    "base_server = " + QByteArray::fromStdString(server.base()));
     s.f.write("config.ini", config);
     w.file_action_reloadconfig->trigger();
-    QTRY_VERIFY_WITH_TIMEOUT(w.score_queue.empty(), 30000);
+    QTRY_VERIFY_WITH_TIMEOUT(w.score_uploads->queue().empty(), 30000);
     QCOMPARE(QByteArray::fromStdString(evaltest::read_file(data.path() / "scores" / "alice.txt")),
              s.f.read("score.txt"));
     QCOMPARE(file_records(s.f.read("score.txt")).size(), 2);
@@ -874,7 +883,7 @@ void ContestWindowTest::waiting_records_go_by_themselves() {
     using Kind = evaltest::ScriptedServer::Kind;
     evaltest::ScriptedServer server;
     server.queue_answers({{Kind::reply, 503, "busy\n"}, {Kind::reply, 503, "busy\n"}});
-    ContestStation s(QByteArray::fromStdString(server.base()));
+    ContestStation s(server.base());
     Mydemo& w = *s.w;
     station::set_notice_box(nullptr);  // the real boxes
     const auto box = [&w](const QString& title) -> QMessageBox* {
@@ -883,12 +892,13 @@ void ContestWindowTest::waiting_records_go_by_themselves() {
         return nullptr;
     };
     emit w.endsignal(s.now);
-    QTRY_VERIFY_WITH_TIMEOUT(w.score_queue.waiting(), 30000);
+    QTRY_VERIFY_WITH_TIMEOUT(w.score_uploads->queue().waiting(), 30000);
     QMessageBox* failed = box("成绩上传失败");
     QVERIFY(failed);
     QVERIFY2(failed->text().contains("现有 1 条"), qPrintable(failed->text()));
     emit w.endsignal(s.now);  // the first goes again with it, is refused again, and both wait
-    QTRY_VERIFY_WITH_TIMEOUT(w.score_queue.waiting() && server.requests().size() == 2, 30000);
+    QTRY_VERIFY_WITH_TIMEOUT(w.score_uploads->queue().waiting() && server.requests().size() == 2,
+                             30000);
     QCOMPARE(box("成绩上传失败"), failed);
     QVERIFY2(failed->text().contains("现有 2 条"), qPrintable(failed->text()));
     QVERIFY(QTest::qWaitForWindowExposed(failed));
@@ -898,10 +908,10 @@ void ContestWindowTest::waiting_records_go_by_themselves() {
     QTRY_VERIFY_WITH_TIMEOUT(!box("成绩上传失败"), 10000);
 
     // No new record: the timer sends them. The closed notice stays closed.
-    w.score_retry_ms = 300;
+    w.score_uploads->set_retry_ms(300);
     server.queue_answers({{Kind::reply, 503, "busy\n"}});
-    w.score_upload_retry();  // as a reload does: refused again, then the timer takes over
-    QTRY_VERIFY_WITH_TIMEOUT(w.score_queue.empty(), 30000);
+    w.score_uploads->retry();  // as a reload does: refused again, then the timer takes over
+    QTRY_VERIFY_WITH_TIMEOUT(w.score_uploads->queue().empty(), 30000);
     QCOMPARE(server.requests().size(), std::size_t(5));
     QCOMPARE(server.accepted_bodies().size(), std::size_t(2));
     QCOMPARE(arrived_records(server), file_records(s.f.read("score.txt")));
@@ -917,7 +927,7 @@ void ContestWindowTest::user_names_arrive_as_sent() {
     evaltest::ServerProcess server(data.path());
     std::string base = server.base();
     base.replace(0, 4, "HTTP");  // schemes compare without regard to case
-    ContestStation s(QByteArray::fromStdString(base));
+    ContestStation s(base);
     Mydemo& w = *s.w;
     const QStringList names = {"a&b=c+d e", "x&score=FAKE", "名字", "'\"$(x)"};
     s.f.write("score.txt", "");
@@ -925,7 +935,8 @@ void ContestWindowTest::user_names_arrive_as_sent() {
         w.username = name;
         const qsizetype before = s.f.read("score.txt").size();
         emit w.endsignal(s.now);
-        QVERIFY2(QTest::qWaitFor([&] { return w.score_queue.empty(); }, 30000), qPrintable(name));
+        QVERIFY2(QTest::qWaitFor([&] { return w.score_uploads->queue().empty(); }, 30000),
+                 qPrintable(name));
         const QByteArray record = s.f.read("score.txt").mid(before);
         QCOMPARE(QByteArray::fromStdString(
                      evaltest::read_file(data.path() / "scores" / (name.toStdString() + ".txt"))),
@@ -942,7 +953,7 @@ void ContestWindowTest::user_names_arrive_as_sent() {
 
 void ContestWindowTest::debugging_goal_changes_nothing() {
     evaltest::ScriptedServer server;
-    ContestStation s(QByteArray::fromStdString(server.base()));
+    ContestStation s(server.base());
     Mydemo& w = *s.w;
     emit w.startsignal(1, s.now);
     s.now = 1012.0;
@@ -954,12 +965,12 @@ void ContestWindowTest::debugging_goal_changes_nothing() {
     QVERIFY(w.timer_clock.scores().empty());
     QVERIFY(w.timer_clock.run_time_counted());
     QVERIFY(!QFile::exists(s.f.path("score.txt")));
-    QVERIFY(w.score_queue.empty());
+    QVERIFY(w.score_uploads->queue().empty());
 
     // Back in contest mode a goal is recorded and sent: the server's only request.
     w.set_action_model_contest->setChecked(true);
     emit w.endsignal(s.now);
-    QTRY_COMPARE_WITH_TIMEOUT(w.score_queue.size(), std::size_t(0), 30000);
+    QTRY_COMPARE_WITH_TIMEOUT(w.score_uploads->queue().size(), std::size_t(0), 30000);
     QCOMPARE(record_lines(s.f.read("score.txt")).size(), 14);
     QCOMPARE(server.requests().size(), std::size_t(1));
 }
@@ -970,9 +981,9 @@ void ContestWindowTest::missing_curl_is_reported() {
     const QByteArray path = qgetenv("PATH");
     qputenv("PATH", s.f.path("no programs here").toLocal8Bit());
     emit w.endsignal(s.now);
-    QTRY_COMPARE_WITH_TIMEOUT(w.score_queue.in_flight(), false, 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(w.score_uploads->queue().in_flight(), false, 10000);
     qputenv("PATH", path);
-    QCOMPARE(w.score_queue.size(), std::size_t(1));  // kept for the next record
+    QCOMPARE(w.score_uploads->queue().size(), std::size_t(1));  // kept for the next record
     QCOMPARE(s.f.notices.size(), std::size_t(1));
     QVERIFY2(s.f.notices[0].text.contains("无法启动 curl"), qPrintable(s.f.notices[0].text));
 }

@@ -394,9 +394,7 @@ void SimLinkWindowTest::straight_run() {
 
 // A station in contest mode whose contest clock reads `now`; its score uploads go nowhere.
 Mydemo& start_contest(StationFixture& f, const double& now) {
-    QByteArray config = f.original_config;
-    config.replace("base_server = http://127.0.0.1:8000", "base_server = http://127.0.0.1:9");
-    f.write("config.ini", config);
+    f.set_base_server("http://127.0.0.1:9");
     Mydemo& w = f.start();
     w.ui_enable_init(0);
     w.set_action_model_contest->setChecked(true);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <deque>
 #include <string>
 #include <vector>
@@ -12,6 +13,8 @@ namespace evalclient {
 struct ScoreEntry {
     std::string record;
     std::string username;
+    bool in_score_file = true;    // score.txt holds the record
+    std::uint64_t outbox_id = 0;  // its place in the outbox file; 0: not there
     bool operator==(const ScoreEntry& other) const {
         return record == other.record && username == other.username;
     }
@@ -28,6 +31,9 @@ public:
     struct SetAside {
         std::string record;
         std::string why;  // the server's answer
+        std::string username;
+        std::string kept_in;    // where the record is kept when not (only) in score.txt
+        bool by_server = true;  // false: the station could not send it as it is
     };
 
     void push(ScoreEntry entry);
@@ -36,9 +42,11 @@ public:
     // queue waits after a failure, or when it is empty.
     const ScoreEntry* next();
 
-    void sent();                    // the record in flight arrived: it leaves the queue
-    void failed();                  // the record in flight did not: it stays at the head
-    void refused(std::string why);  // refused for good: it leaves the queue, set aside
+    void sent();    // the record in flight arrived: it leaves the queue
+    void failed();  // the record in flight did not: it stays at the head
+    // Refused for good (or not sendable): it leaves the queue, set aside, kept in `kept_in`
+    // (empty: score.txt).
+    void refused(std::string why, std::string kept_in = {}, bool by_server = true);
 
     // Lets the queue try again without a new record; while one is in flight, it is tried
     // again at once should it fail.

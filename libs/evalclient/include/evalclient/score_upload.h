@@ -4,6 +4,7 @@
 #include <deque>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "evalclient/score_queue.h"
@@ -102,16 +103,36 @@ std::string score_upload_notice_text(const ScoreTrouble& trouble, std::size_t wa
 std::string score_upload_recovered_text(std::size_t sent, std::size_t refused,
                                         const std::string& address);
 
-// The report of a record that the server refused for good, with the server's answer `why`.
-std::string score_upload_refusal_text(const std::string& record, const std::string& why);
+// What keeps a record from being sent as it is (its user name or its record holds a control
+// character other than the record's line feeds, or is no UTF-8 text), in the station's
+// words; empty when it can go. Such a record is set aside, never cut.
+std::string score_entry_problem(const ScoreEntry& entry);
+
+// True when the server's answer `why` says that the user name is what it refuses.
+bool refusal_names_user(const std::string& why);
+
+// The report of a record that the server refused for good (or that cannot be sent), with the
+// reason `why` and where the record is kept (`kept_in`; empty: score.txt).
+std::string score_upload_refusal_text(const ScoreQueue::SetAside& set_aside);
 
 // The window's notice of the records refused for good so far (the latest ones of them).
 std::string score_refusal_notice_text(const std::vector<ScoreQueue::SetAside>& set_aside);
 
-// The report of the records still unsent when the station closes: kept in the file `outbox`
-// for the next start, or, when `kept` is false, only in score.txt.
-std::string score_upload_unsent_text(const std::deque<ScoreEntry>& unsent,
-                                     const std::string& outbox, bool kept);
+// Where the records still unsent at the close are: kept in the outbox for the next start,
+// only in score.txt (the outbox could not take them), or in neither (their whole text
+// follows on standard error).
+struct UnsentAtClose {
+    std::vector<const ScoreEntry*> in_outbox, only_in_score_file, nowhere;
+};
+// The report of them: counts, and the names of the first few of each kind.
+std::string score_upload_unsent_text(const UnsentAtClose& unsent, const std::string& outbox,
+                                     const std::string& outbox_problem);
+
+// The window's notice once the records that an earlier run left have gone: how many, for
+// which users (`users`: each user with the number of records sent), and how many were set
+// aside; `address` is where they went.
+std::string score_leftovers_text(const std::vector<std::pair<std::string, std::size_t>>& users,
+                                 std::size_t set_aside, const std::string& address);
 
 // What to check for a set-up fault: a wrong address, route or login (by status: 3xx,
 // 401/403/407, others; 0 for a base_server that is no http(s) address).

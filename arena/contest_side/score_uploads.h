@@ -1,0 +1,115 @@
+#pragma once
+
+// The score records on their way: each is appended to score.txt, then queued for the
+// evaluation server and sent by curl, one at a time and in order, each within its time limit.
+// A record that failed for a reason that may pass, or because the address, route or login is
+// wrong, stays at the head; the records that wait are tried again on a timer, after a reload
+// and with the next record. The window's notice says so once and keeps the count of what
+// waits; it says so again when they have gone. A record that the server refused for good is
+// set aside and said with its run; the next one goes at once. What is not sent is kept in the
+// outbox file, whose records the next start sends first. A record that score.txt could not
+// take waits for the next save, unchanged. The notices are not modal.
+
+#include <QObject>
+#include <QProcess>
+#include <QString>
+#include <QTimer>
+
+#include <cstddef>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "evalclient/score_outbox.h"
+#include "evalclient/score_queue.h"
+#include "evalclient/score_upload.h"
+
+class QWidget;
+
+namespace station {
+
+class ScoreUploads : public QObject {
+    Q_OBJECT
+
+public:
+    struct Setup {
+        QWidget* parent = nullptr;             // of the notices
+        std::function<QString()> base_server;  // read at every upload; throws when unset
+        std::function<int()> time_limit_seconds;
+        std::string score_file = "score.txt";
+        std::string outbox_file;  // empty: evalclient::score_outbox_file
+    };
+    explicit ScoreUploads(Setup setup);
+    ~ScoreUploads() override;
+    ScoreUploads(const ScoreUploads&) = delete;
+    ScoreUploads& operator=(const ScoreUploads&) = delete;
+
+    // Loads the records that an earlier run left and sends them first.
+    void start();
+
+    // Writes the records that score.txt could not take yet, oldest first, then `record` (when
+    // given), each to score.txt and then into the queue under `username`. A failure is said
+    // in a notice and thrown; the record that failed and those after it wait for the next
+    // save, unchanged.
+    void save(std::optional<std::string> record, const std::string& username);
+    // The records that score.txt could not take, oldest first.
+    std::vector<std::string> unsaved() const;
+
+    void retry();  // the records that wait go again now (timer, reload)
+
+    // At the window's close: the records that score.txt could not take go there once more
+    // and to the queue; then a wait of at most the close wait for what is still to send, and
+    // what is left is kept for the next start. No notice opens from then on.
+    void close();
+
+    QProcess& process() { return *process_; }  // runs curl
+    const evalclient::ScoreQueue& queue() const { return queue_; }
+
+    // Knobs (tests): the retry interval and the close's wait.
+    int retry_ms() const { return retry_ms_; }
+    void set_retry_ms(int ms) { retry_ms_ = ms; }
+    int close_wait_ms() const { return close_wait_ms_; }
+    void set_close_wait_ms(int ms) { close_wait_ms_ = ms; }
+
+private:
+    void push(evalclient::ScoreEntry entry);
+    void next();
+    void finished(int exit_code, QProcess::ExitStatus status);
+    void start_failed(QProcess::ProcessError error);
+    void failed(evalclient::ScoreTrouble trouble);  // the record stays queued
+    // The record in flight leaves the queue unsent (`by_server`: refused for good), kept in
+    // the first place that takes it: score.txt, the outbox, standard error.
+    void set_aside(const std::string& why, bool by_server);
+    void left(bool sent);  // the head left the queue: the earlier run's records are counted
+    void went();           // a record left the queue: the notices follow
+    void count_follows();  // the open failure notice says what waits now
+    void note(const evalclient::ScoreEntry& entry, evalclient::OutboxState state);
+    void outbox_failed(const std::string& why);  // said once until a write succeeds
+    void show(const char* title, const std::string& text);
+
+    Setup setup_;
+    std::unique_ptr<QProcess> process_;
+    evalclient::ScoreQueue queue_;
+    std::unique_ptr<evalclient::ScoreOutbox> outbox_;
+    std::vector<evalclient::ScoreEntry> unsaved_;  // not in score.txt yet, oldest first
+    // The failure shown in the window, until no record waits any more, and how many were
+    // sent and refused since.
+    std::optional<evalclient::ScoreTrouble> trouble_;
+    std::size_t sent_since_trouble_ = 0, refused_since_trouble_ = 0;
+    std::string address_;  // where the record in flight goes
+    QTimer retry_timer_;   // tries the waiting records again
+    int retry_ms_ = 60000;
+    std::string outbox_problem_;         // why the last write of the outbox failed
+    bool outbox_failure_shown_ = false;  // until a write succeeds again
+    int close_wait_ms_ = 5000;
+    bool closing_ = false;  // the window goes: no more notices
+    // The records that an earlier run left, at the head of the queue: how many still wait,
+    // who those that went were made by, and how many were set aside.
+    std::size_t leftovers_waiting_ = 0, leftovers_set_aside_ = 0;
+    std::vector<std::pair<std::string, std::size_t>> leftovers_sent_;
+    bool leftovers_done_ = false;  // all gone: said with the next notice
+};
+
+}  // namespace station
