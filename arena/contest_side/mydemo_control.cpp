@@ -3,6 +3,7 @@
 #include "window/mydemo.h"
 
 #include "common/guard.h"
+#include "contest_side/program_archive.h"
 #include "menus/user_dialogs.h"
 
 using contest::ControlKey;
@@ -18,9 +19,14 @@ void Mydemo::control_value_init() { control_values = contest::ControlValues::rea
 
 void Mydemo::control_concurrent_init() {
     process_debug = std::make_unique<QProcess>();
-    archive_status_call = std::make_unique<station::ServerCall>();
-    archive_upload_call = std::make_unique<station::ServerCall>();
-    archive_download_call = std::make_unique<station::ServerCall>();
+    station::ProgramArchive::Window window;
+    window.base_server = [this] { return base_server(); };
+    window.user = username;
+    window.time_limit_seconds = [this] { return server_time_limit_seconds; };
+    window.show = [this](const QString& text, bool open_dialog) {
+        archive_show(text, open_dialog);
+    };
+    program_archive = std::make_unique<station::ProgramArchive>(std::move(window));
 }
 
 void Mydemo::control_signal_init() {

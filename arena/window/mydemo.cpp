@@ -5,6 +5,7 @@
 #include <QPixmap>
 #include <QThread>
 
+#include "contest_side/program_archive.h"
 #include "contest_side/score_uploads.h"
 #include "myverifier.h"
 #include "settings/base_server.h"
@@ -62,9 +63,7 @@ void Mydemo::shutdown(Exit exit) {
     thread_gazebo_temp.reset();
     thread_clear.reset();
     // 3. The archive calls: cancelled, their threads joined.
-    archive_status_call.reset();
-    archive_upload_call.reset();
-    archive_download_call.reset();
+    program_archive.reset();
     // 4. The score queue, with the records that score.txt could not take: a bounded wait for
     // the records still to send.
     if (score_uploads) score_uploads->close();

@@ -23,7 +23,6 @@
 #include "contest/contest_clock.h"
 #include "contest/contest_rules.h"
 #include "contest/control_values.h"
-#include "contest_side/server_call.h"
 #include "evalclient/score_upload.h"
 #include "forms/console_window.h"
 #include "menus/dialogs.h"
@@ -43,8 +42,9 @@
 
 class Myverifier;
 namespace station {
+class ProgramArchive;
 class ScoreUploads;
-}
+}  // namespace station
 class QCloseEvent;
 
 class Mydemo : public QMainWindow, public Ui_ConsoleWindow {
@@ -278,13 +278,6 @@ public:
     void control_widget();
     void control_widget_upload();
     void control_widget_download();
-    using ArchiveWork = std::function<evalclient::Reply(
-        const std::string& base, const std::string& user, const evalclient::CallOptions&)>;
-    // The text to show for a reply that is read by its body; a null text keeps the text.
-    using ArchiveRead = std::function<QString(const evalclient::Reply&)>;
-    void archive_call(station::ServerCall& call, const char* where, bool open_dialog,
-                      const ArchiveWork& work, const ArchiveRead& read);
-    bool archive_busy(const station::ServerCall& call, const char* where) const;
     void archive_show(const QString& text, bool open_dialog);
 
     // The contest values (timer_flag, timer_record, timer_totaltime, timer_mazetime,
@@ -296,9 +289,8 @@ public:
     QProcess* process_score = nullptr;              // posts the score records (score_uploads' own)
     // Time limit of each call to the evaluation server (archive calls, score uploads).
     int server_time_limit_seconds = evalclient::score_upload_total_seconds;
-    // The three archive calls, each refused while it runs.
-    std::unique_ptr<station::ServerCall> archive_status_call, archive_upload_call,
-        archive_download_call;
+    // The three archive calls, each refused while it runs (made by control_concurrent_init).
+    std::unique_ptr<station::ProgramArchive> program_archive;
     // The fourteen saved values and working copies (threshold_l / threshold_l_c, ...).
     contest::ControlValues control_values;
     int dialvalue = 0;  // dial position of the last calibration

@@ -10,6 +10,7 @@
 
 #include "../../support/test_env.h"
 #include "contest_side/archive_choosers.h"
+#include "contest_side/program_archive.h"
 #include "scripted_server.h"
 #include "server_process.h"
 #include "station_fixture.h"
@@ -47,10 +48,7 @@ struct ArchiveStation {
         station::set_archive_save_chooser(nullptr);
     }
     QString text() const { return w->widget_upload->plainTextEdit->toPlainText(); }
-    bool idle() const {
-        return !w->archive_status_call->running() && !w->archive_upload_call->running() &&
-               !w->archive_download_call->running();
-    }
+    bool idle() const { return w->program_archive->idle(); }
     // Presses a button and waits until the call it made has ended.
     void press(QPushButton* b) {
         QTest::mouseClick(b, Qt::LeftButton);
