@@ -54,10 +54,14 @@ void ScoreUploads::start() {
                        " 条记录本次不上传（" + outbox_->why_unwritable() +
                        "）；本次运行也不改写它，关闭时仍未上传的记录只保存在 score.txt 中。请修复该"
                        "文件（或其所在文件夹）后重新启动工作站。"
-                 : "原文件已改名为 " + opened.moved_to + "，内容没有丢失。其中已读出的 " +
-                       std::to_string(opened.waiting.size() + opened.kept.size()) +
-                       " 条完整记录现在先上传。") +
-            "\n\n所有记录都在 score.txt 中，请查看，必要时交给比赛组织方。";
+                 : "原文件已改名为 " + opened.moved_to + "，内容没有丢失。" +
+                       (opened.waiting.empty() && opened.kept.empty()
+                            ? std::string("其中的记录本次没有上传。")
+                            : "其中已读出的 " +
+                                  std::to_string(opened.waiting.size() + opened.kept.size()) +
+                                  " 条完整记录现在先上传。")) +
+            "\n\n记录在写入该文件之前都已写入 score.txt（关闭时写不进 score.txt 的除外，当时已在"
+            "标准错误输出中报告），请查看 score.txt，必要时交给比赛组织方。";
         common::report_error("score upload", text);
         show(station::score_outbox_title, text);
     } else if (!outbox_->writable()) {
