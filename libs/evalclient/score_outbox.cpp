@@ -215,25 +215,43 @@ OutboxContent decode_score_outbox(const std::string& text) {
     if (!format_2) content.in_place = false;
     // Line ends that became CR LF: the values' own line feeds became CR LF with them.
     const bool crlf = at >= 2 && text[at - 2] == '\r';
+    const auto read_record = [&](std::size_t& from, OutboxRecord& r, std::uint64_t& state_at,
+                                 std::string& error, bool& in_place) {
+        if (!read_field(text, from, "user", r.entry.username, error, in_place, crlf) ||
+            !read_field(text, from, "record", r.entry.record, error, in_place, crlf))
+            return false;
+        if (!format_2) return true;
+        char in_score = '1', state = '-';
+        std::uint64_t unused = 0;
+        if (!read_flag_line(text, from, in_score_key, "01", in_score, unused, error, in_place) ||
+            !read_flag_line(text, from, state_key, "-+!", state, state_at, error, in_place))
+            return false;
+        r.in_score_file = in_score == '1';
+        r.state = static_cast<OutboxState>(state);
+        return true;
+    };
     while (at < text.size()) {
         OutboxRecord r;
-        bool in_place = content.in_place;
-        if (!read_field(text, at, "user", r.entry.username, content.error, in_place, crlf) ||
-            !read_field(text, at, "record", r.entry.record, content.error, in_place, crlf))
-            return content;
         std::uint64_t state_at = 0;
-        if (format_2) {
-            char in_score = '1', state = '-';
-            std::uint64_t unused = 0;
-            if (!read_flag_line(text, at, in_score_key, "01", in_score, unused, content.error,
-                                in_place) ||
-                !read_flag_line(text, at, state_key, "-+!", state, state_at, content.error,
-                                in_place))
-                return content;
-            r.in_score_file = in_score == '1';
-            r.state = static_cast<OutboxState>(state);
+        bool in_place = content.in_place;
+        std::size_t from = at;
+        std::string error;
+        if (!read_record(from, r, state_at, error, in_place)) {
+            if (content.error.empty()) content.error = error;
+            content.in_place = false;
+            // Past the damage: the next line "user N" that starts a whole record.
+            bool found = false;
+            for (std::size_t next = text.find("\nuser ", at); next != std::string::npos && !found;
+                 next = text.find("\nuser ", next + 1)) {
+                from = next + 1;
+                r = OutboxRecord{};
+                std::string ignored;
+                found = read_record(from, r, state_at, ignored, in_place);
+            }
+            if (!found) return content;
         }
-        content.in_place = in_place;
+        at = from;
+        content.in_place = content.in_place && in_place;
         content.records.push_back(std::move(r));
         content.state_at.push_back(state_at);
     }

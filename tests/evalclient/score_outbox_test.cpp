@@ -117,6 +117,20 @@ TEST(ScoreOutbox, ABrokenTextKeepsTheWholeRecordsBeforeTheFault) {
     }
 }
 
+// Damage in the middle: the whole records after it are read too.
+TEST(ScoreOutbox, TheWholeRecordsPastADamagedOneAreRead) {
+    const std::string header = "score records not yet sent, format 2\n";
+    const auto body = [&](const OutboxRecord& r) {
+        return evalclient::encode_score_outbox({r}).substr(header.size());
+    };
+    const std::string text = header + body(records[0]) + "user 5\nalice\nrecord 999\nshort\n" +
+                             body(records[3]) + "garbage\n" + body(records[2]);
+    const evalclient::OutboxContent back = evalclient::decode_score_outbox(text);
+    EXPECT_NE(back.error, "");
+    EXPECT_FALSE(back.in_place);
+    EXPECT_EQ(back.records, (std::vector<OutboxRecord>{records[0], records[3], records[2]}));
+}
+
 // Sending one record changes one byte of the file, whatever the queue's length; the file goes
 // once nothing in it waits.
 TEST(ScoreOutbox, AJournalNotesEachRecordInPlace) {

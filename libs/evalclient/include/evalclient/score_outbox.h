@@ -40,8 +40,9 @@ struct OutboxRecord {
 
 std::string encode_score_outbox(const std::vector<OutboxRecord>& records);
 
-// The records of an outbox text. At the first thing that does not fit the form, `records`
-// holds the whole records before it and `error` says where and what. `state_at` holds the
+// The records of an outbox text. `error` says where and what the first thing is that does
+// not fit the form; `records` holds the whole records before it and those that follow the
+// damage (from the next line "user N" that starts a whole record). `state_at` holds the
 // offset of each record's state byte when the text is in the written form (`in_place`),
 // so that states can be changed where they are.
 struct OutboxContent {
