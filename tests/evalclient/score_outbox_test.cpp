@@ -317,6 +317,27 @@ TEST(ScoreOutbox, ABrokenTooLongOrUnreadableFileIsMovedAsideWithEveryByte) {
     EXPECT_EQ(evaltest::read_file(longest), broken);
 }
 
+TEST(ScoreOutbox, TheStartSaysWhatItFoundTruly) {
+    using Held = evalclient::ScoreOutbox::Held;
+    evalclient::ScoreOutbox::Opened fine;
+    EXPECT_EQ(evalclient::score_outbox_open_text(fine, "o.txt", ""), "");
+    evalclient::ScoreOutbox::Opened stuck;
+    stuck.waiting = {Held{records[0], 0}, Held{records[1], 0}};
+    const std::string why = "无法在 o.txt 中记下哪条记录已上传：不允许修改";
+    const std::string unwritable = evalclient::score_outbox_open_text(stuck, "o.txt", why);
+    for (const std::string& part :
+         {why, std::string("其中的 2 条记录本次不上传"), std::string("chattr -i o.txt")})
+        EXPECT_NE(unwritable.find(part), std::string::npos) << unwritable << "\n--- " << part;
+    evalclient::ScoreOutbox::Opened too_long;
+    too_long.problem = "文件有 67108865 字节，超过工作站读取的上限 67108864 字节（64 MiB）";
+    too_long.moved_to = "o.txt.broken-x";
+    const std::string moved = evalclient::score_outbox_open_text(too_long, "o.txt", "");
+    EXPECT_NE(moved.find("原文件已改名为 o.txt.broken-x，内容没有丢失。其中的记录本次没有上传"),
+              std::string::npos)
+        << moved;
+    EXPECT_EQ(moved.find("现在先上传"), std::string::npos) << moved;
+}
+
 TEST(ScoreFile, SaysInTheStationsWordsWhichFileAndWhy) {
     evaltest::TempDir dir;
     fs::create_directories(dir.path() / "score.txt");

@@ -106,4 +106,12 @@ private:
     std::unordered_map<std::uint64_t, OutboxState> states_;  // of those, by id
 };
 
+// The window's notice of what a start found in the outbox `file` (a part it could not read, a
+// file it cannot change, `why_unwritable`); empty when there is nothing to say.
+std::string score_outbox_open_text(const ScoreOutbox::Opened& opened, const std::string& file,
+                                   const std::string& why_unwritable);
+
+// The window's notice of a write to the outbox that failed (`why`).
+std::string score_outbox_write_failure_text(const std::string& why);
+
 }  // namespace evalclient
