@@ -46,30 +46,11 @@ void ScoreUploads::start() {
         common::report_error("score upload", "removed " + std::to_string(opened.stale_removed) +
                                                  " piece(s) of a write to " + file +
                                                  " that a crash had cut off");
-    if (!opened.problem.empty()) {
-        const std::string text =
-            "无法完整读取 " + file + "：" + opened.problem + "。\n\n" +
-            (opened.moved_to.empty()
-                 ? "文件保持原样，其中的 " + std::to_string(opened.waiting.size()) +
-                       " 条记录本次不上传（" + outbox_->why_unwritable() +
-                       "）；本次运行也不改写它，关闭时仍未上传的记录只保存在 score.txt 中。请修复该"
-                       "文件（或其所在文件夹）后重新启动工作站。"
-                 : "原文件已改名为 " + opened.moved_to + "，内容没有丢失。其中已读出的 " +
-                       std::to_string(opened.waiting.size() + opened.kept.size()) +
-                       " 条完整记录现在先上传。") +
-            "\n\n所有记录都在 score.txt 中，请查看，必要时交给比赛组织方。";
-        common::report_error("score upload", text);
-        show(station::score_outbox_title, text);
-    } else if (!outbox_->writable()) {
-        // A record that goes without being noted would go again at every start.
-        const std::string text =
-            outbox_->why_unwritable() + "。\n\n因此其中的 " +
-            std::to_string(opened.waiting.size()) +
-            " 条记录本次不上传：否则每次启动都会再上传一次。文件保持原样。本次运行的新记录照常上传"
-            "，但关闭时仍未上传的只保存在 score.txt 中。\n\n请让这个文件可以修改（例如 chattr -i " +
-            file + "，或 chmod u+w " + file + "），然后重新启动工作站。";
-        common::report_error("score upload", text);
-        show(station::score_outbox_title, text);
+    const std::string said =
+        evalclient::score_outbox_open_text(opened, file, outbox_->why_unwritable());
+    if (!said.empty()) {
+        common::report_error("score upload", said);
+        show(station::score_outbox_title, said);
     }
     if (!outbox_->writable()) opened.waiting.clear();
     // Records that score.txt could not take, set aside in the outbox: score.txt gets them now.
@@ -133,10 +114,7 @@ void ScoreUploads::push(evalclient::ScoreEntry entry) {
 
 void ScoreUploads::outbox_failed(const std::string& why) {
     outbox_problem_ = why;
-    const std::string text =
-        why +
-        "。\n\n未上传的成绩记录仍在内存中照常上传，也都在 score.txt 中；但若工作站关闭时仍未"
-        "上传，下次启动不会自动补传。请检查项目文件夹是否可写、磁盘是否有空间。";
+    const std::string text = evalclient::score_outbox_write_failure_text(why);
     common::report_error("score upload", text);
     if (!outbox_failure_shown_ && !closing_) {
         outbox_failure_shown_ = true;
@@ -264,11 +242,7 @@ void ScoreUploads::set_aside(const std::string& why, bool by_server) {
             show(station::score_refused_title,
                  evalclient::score_refusal_notice_text(queue_.set_aside()));
     } else {
-        const std::string text =
-            "成绩记录“" + evalclient::score_record_name(entry.record) + "”：" + why +
-            "。该记录已搁置，" +
-            (kept_in.empty() ? std::string("仍保存在 score.txt 中") : kept_in) +
-            "；其后的记录照常上传。";
+        const std::string text = evalclient::score_unsendable_text(entry.record, why, kept_in);
         common::report_error("score upload", text);
         if (!closing_) show(station::score_unsendable_title, text);
     }

@@ -6,9 +6,12 @@
 // wrong, stays at the head; the records that wait are tried again on a timer, after a reload
 // and with the next record. The window's notice says so once and keeps the count of what
 // waits; it says so again when they have gone. A record that the server refused for good is
-// set aside and said with its run; the next one goes at once. What is not sent is kept in the
-// outbox file, whose records the next start sends first. A record that score.txt could not
-// take waits for the next save, unchanged. The notices are not modal.
+// set aside and said with its run; the next one goes at once, as it does past a record that
+// cannot be sent as it is. What is not sent is kept in the outbox file (a journal: a record is
+// appended when queued and noted in place when it went), whose records the next start sends
+// first and then says what became of them; a record whose going cannot be noted there is not
+// sent. A record that score.txt could not take waits for the next save, unchanged. The notices
+// are not modal.
 
 #include <QObject>
 #include <QProcess>

@@ -215,25 +215,43 @@ OutboxContent decode_score_outbox(const std::string& text) {
     if (!format_2) content.in_place = false;
     // Line ends that became CR LF: the values' own line feeds became CR LF with them.
     const bool crlf = at >= 2 && text[at - 2] == '\r';
+    const auto read_record = [&](std::size_t& from, OutboxRecord& r, std::uint64_t& state_at,
+                                 std::string& error, bool& in_place) {
+        if (!read_field(text, from, "user", r.entry.username, error, in_place, crlf) ||
+            !read_field(text, from, "record", r.entry.record, error, in_place, crlf))
+            return false;
+        if (!format_2) return true;
+        char in_score = '1', state = '-';
+        std::uint64_t unused = 0;
+        if (!read_flag_line(text, from, in_score_key, "01", in_score, unused, error, in_place) ||
+            !read_flag_line(text, from, state_key, "-+!", state, state_at, error, in_place))
+            return false;
+        r.in_score_file = in_score == '1';
+        r.state = static_cast<OutboxState>(state);
+        return true;
+    };
     while (at < text.size()) {
         OutboxRecord r;
-        bool in_place = content.in_place;
-        if (!read_field(text, at, "user", r.entry.username, content.error, in_place, crlf) ||
-            !read_field(text, at, "record", r.entry.record, content.error, in_place, crlf))
-            return content;
         std::uint64_t state_at = 0;
-        if (format_2) {
-            char in_score = '1', state = '-';
-            std::uint64_t unused = 0;
-            if (!read_flag_line(text, at, in_score_key, "01", in_score, unused, content.error,
-                                in_place) ||
-                !read_flag_line(text, at, state_key, "-+!", state, state_at, content.error,
-                                in_place))
-                return content;
-            r.in_score_file = in_score == '1';
-            r.state = static_cast<OutboxState>(state);
+        bool in_place = content.in_place;
+        std::size_t from = at;
+        std::string error;
+        if (!read_record(from, r, state_at, error, in_place)) {
+            if (content.error.empty()) content.error = error;
+            content.in_place = false;
+            // Past the damage: the next line "user N" that starts a whole record.
+            bool found = false;
+            for (std::size_t next = text.find("\nuser ", at); next != std::string::npos && !found;
+                 next = text.find("\nuser ", next + 1)) {
+                from = next + 1;
+                r = OutboxRecord{};
+                std::string ignored;
+                found = read_record(from, r, state_at, ignored, in_place);
+            }
+            if (!found) return content;
         }
-        content.in_place = in_place;
+        at = from;
+        content.in_place = content.in_place && in_place;
         content.records.push_back(std::move(r));
         content.state_at.push_back(state_at);
     }
@@ -423,6 +441,36 @@ void ScoreOutbox::done_with_file() {
     ::close(fd_);
     fd_ = -1;
     states_.clear();
+}
+
+std::string score_outbox_open_text(const ScoreOutbox::Opened& opened, const std::string& file,
+                                   const std::string& why_unwritable) {
+    const std::size_t read = opened.waiting.size() + opened.kept.size();
+    if (!opened.problem.empty())
+        return "无法完整读取 " + file + "：" + opened.problem + "。\n\n" +
+               (opened.moved_to.empty()
+                    ? "文件保持原样，其中的 " + std::to_string(opened.waiting.size()) +
+                          " 条记录本次不上传（" + why_unwritable +
+                          "）；本次运行也不改写它，关闭时仍未上传的记录只保存在 score.txt 中。请"
+                          "修复该文件（或其所在文件夹）后重新启动工作站。"
+                    : "原文件已改名为 " + opened.moved_to + "，内容没有丢失。" +
+                          (read == 0 ? std::string("其中的记录本次没有上传。")
+                                     : "其中已读出的 " + std::to_string(read) +
+                                           " 条完整记录现在先上传。")) +
+               "\n\n记录在写入该文件之前都已写入 score.txt（关闭时写不进 score.txt 的除外，当时"
+               "已在标准错误输出中报告），请查看 score.txt，必要时交给比赛组织方。";
+    if (why_unwritable.empty()) return {};
+    // A record that goes without being noted would go again at every start.
+    return why_unwritable + "。\n\n因此其中的 " + std::to_string(opened.waiting.size()) +
+           " 条记录本次不上传：否则每次启动都会再上传一次。文件保持原样。本次运行的新记录照常上传"
+           "，但关闭时仍未上传的只保存在 score.txt 中。\n\n请让这个文件可以修改（例如 chattr -i " +
+           file + "，或 chmod u+w " + file + "），然后重新启动工作站。";
+}
+
+std::string score_outbox_write_failure_text(const std::string& why) {
+    return why +
+           "。\n\n未上传的成绩记录仍在内存中照常上传，也都在 score.txt 中；但若工作站关闭时仍未"
+           "上传，下次启动不会自动补传。请检查项目文件夹是否可写、磁盘是否有空间。";
 }
 
 }  // namespace evalclient

@@ -259,6 +259,13 @@ std::string score_entry_problem(const ScoreEntry& entry) {
                            : problem + "，无法按原样上传（上传会截断或改动它），因此不上传";
 }
 
+std::string score_unsendable_text(const std::string& record, const std::string& why,
+                                  const std::string& kept_in) {
+    return "成绩记录“" + shown(score_record_name(record)) + "”：" + why + "。该记录已搁置，" +
+           (kept_in.empty() ? std::string("仍保存在 score.txt 中") : kept_in) +
+           "；其后的记录照常上传。";
+}
+
 bool refusal_names_user(const std::string& why) {
     const std::string w = lower(why);
     return has(w, "user name") || has(w, "username") || has(w, "user_name") || has(why, "用户名");

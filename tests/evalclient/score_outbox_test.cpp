@@ -117,6 +117,20 @@ TEST(ScoreOutbox, ABrokenTextKeepsTheWholeRecordsBeforeTheFault) {
     }
 }
 
+// Damage in the middle: the whole records after it are read too.
+TEST(ScoreOutbox, TheWholeRecordsPastADamagedOneAreRead) {
+    const std::string header = "score records not yet sent, format 2\n";
+    const auto body = [&](const OutboxRecord& r) {
+        return evalclient::encode_score_outbox({r}).substr(header.size());
+    };
+    const std::string text = header + body(records[0]) + "user 5\nalice\nrecord 999\nshort\n" +
+                             body(records[3]) + "garbage\n" + body(records[2]);
+    const evalclient::OutboxContent back = evalclient::decode_score_outbox(text);
+    EXPECT_NE(back.error, "");
+    EXPECT_FALSE(back.in_place);
+    EXPECT_EQ(back.records, (std::vector<OutboxRecord>{records[0], records[3], records[2]}));
+}
+
 // Sending one record changes one byte of the file, whatever the queue's length; the file goes
 // once nothing in it waits.
 TEST(ScoreOutbox, AJournalNotesEachRecordInPlace) {
@@ -301,6 +315,27 @@ TEST(ScoreOutbox, ABrokenTooLongOrUnreadableFileIsMovedAsideWithEveryByte) {
     EXPECT_EQ(opened.waiting.size(), 1u);
     EXPECT_NE(opened.problem.find("无法改名"), std::string::npos) << opened.problem;
     EXPECT_EQ(evaltest::read_file(longest), broken);
+}
+
+TEST(ScoreOutbox, TheStartSaysWhatItFoundTruly) {
+    using Held = evalclient::ScoreOutbox::Held;
+    evalclient::ScoreOutbox::Opened fine;
+    EXPECT_EQ(evalclient::score_outbox_open_text(fine, "o.txt", ""), "");
+    evalclient::ScoreOutbox::Opened stuck;
+    stuck.waiting = {Held{records[0], 0}, Held{records[1], 0}};
+    const std::string why = "无法在 o.txt 中记下哪条记录已上传：不允许修改";
+    const std::string unwritable = evalclient::score_outbox_open_text(stuck, "o.txt", why);
+    for (const std::string& part :
+         {why, std::string("其中的 2 条记录本次不上传"), std::string("chattr -i o.txt")})
+        EXPECT_NE(unwritable.find(part), std::string::npos) << unwritable << "\n--- " << part;
+    evalclient::ScoreOutbox::Opened too_long;
+    too_long.problem = "文件有 67108865 字节，超过工作站读取的上限 67108864 字节（64 MiB）";
+    too_long.moved_to = "o.txt.broken-x";
+    const std::string moved = evalclient::score_outbox_open_text(too_long, "o.txt", "");
+    EXPECT_NE(moved.find("原文件已改名为 o.txt.broken-x，内容没有丢失。其中的记录本次没有上传"),
+              std::string::npos)
+        << moved;
+    EXPECT_EQ(moved.find("现在先上传"), std::string::npos) << moved;
 }
 
 TEST(ScoreFile, SaysInTheStationsWordsWhichFileAndWhy) {

@@ -40,8 +40,9 @@ struct OutboxRecord {
 
 std::string encode_score_outbox(const std::vector<OutboxRecord>& records);
 
-// The records of an outbox text. At the first thing that does not fit the form, `records`
-// holds the whole records before it and `error` says where and what. `state_at` holds the
+// The records of an outbox text. `error` says where and what the first thing is that does
+// not fit the form; `records` holds the whole records before it and those that follow the
+// damage (from the next line "user N" that starts a whole record). `state_at` holds the
 // offset of each record's state byte when the text is in the written form (`in_place`),
 // so that states can be changed where they are.
 struct OutboxContent {
@@ -104,5 +105,13 @@ private:
     std::size_t live_ = 0;                                   // records waiting or kept
     std::unordered_map<std::uint64_t, OutboxState> states_;  // of those, by id
 };
+
+// The window's notice of what a start found in the outbox `file` (a part it could not read, a
+// file it cannot change, `why_unwritable`); empty when there is nothing to say.
+std::string score_outbox_open_text(const ScoreOutbox::Opened& opened, const std::string& file,
+                                   const std::string& why_unwritable);
+
+// The window's notice of a write to the outbox that failed (`why`).
+std::string score_outbox_write_failure_text(const std::string& why);
 
 }  // namespace evalclient

@@ -108,6 +108,11 @@ std::string score_upload_recovered_text(std::size_t sent, std::size_t refused,
 // words; empty when it can go. Such a record is set aside, never cut.
 std::string score_entry_problem(const ScoreEntry& entry);
 
+// The report of a record that cannot be sent as it is (`why`, score_entry_problem), set aside
+// and kept in `kept_in` (empty: score.txt).
+std::string score_unsendable_text(const std::string& record, const std::string& why,
+                                  const std::string& kept_in);
+
 // True when the server's answer `why` says that the user name is what it refuses.
 bool refusal_names_user(const std::string& why);
 
