@@ -44,10 +44,8 @@ void ProgramArchive::run(Call call, const char* where, bool open_dialog, Work wo
     evalclient::CallOptions options = evalclient::call_options_from_environment();
     options.total_timeout_seconds = window.time_limit_seconds();
     calls.at(static_cast<std::size_t>(call))
-        ->start([base, user = window.user.toStdString(),
-                 work = std::move(work)](const evalclient::CallOptions& o) {
-            return work(base, user, o);
-        },
+        ->start([base, user = window.user.toStdString(), work = std::move(work)](
+                    const evalclient::CallOptions& o) { return work(base, user, o); },
                 options,
                 [this, show_problem, open_dialog,
                  read = std::move(read)](const evalclient::Reply& reply) {

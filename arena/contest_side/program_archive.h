@@ -19,8 +19,8 @@ namespace station {
 class ProgramArchive {
 public:
     enum class Call { status, upload, download };
-    using Work = std::function<evalclient::Reply(
-        const std::string& base, const std::string& user, const evalclient::CallOptions&)>;
+    using Work = std::function<evalclient::Reply(const std::string& base, const std::string& user,
+                                                 const evalclient::CallOptions&)>;
     // The text to show for a reply that is read by its body; a null text keeps the text.
     using Read = std::function<QString(const evalclient::Reply&)>;
 
