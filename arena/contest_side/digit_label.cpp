@@ -69,8 +69,7 @@ public:
         if (watched != label_) return false;
         if (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange) {
             deleteLater();  // the label paints itself from now on
-        } else if (event->type() == QEvent::Paint && label_->isEnabled() &&
-                   knows(label_->text())) {
+        } else if (event->type() == QEvent::Paint && label_->isEnabled() && knows(label_->text())) {
             QPainter p(label_);
             FrameDrawing::draw(label_, &p);
             paint_text(p, label_->text());
@@ -127,11 +126,12 @@ QObject* paint_digits_laid_out_once(QLabel* label) {
         return nullptr;
     auto* painter = new DigitPaint(label);
     // Texts of the clock, and each character beside each other one.
-    for (const QString& text :
-         {QStringLiteral("0.000"), QStringLiteral("123.456"), QStringLiteral("-78.9"),
-          QStringLiteral("00112233445566778899"), QStringLiteral("9876543210.-.0-1.2-3.4-5.6-7.8-9"),
-          QStringLiteral("1357924680.9.8.7.6.5.4.3.2.1.0--")}) {
-        if (text_picture(label, *painter, text, true) != text_picture(label, *painter, text, false)) {
+    for (const QString& text : {QStringLiteral("0.000"), QStringLiteral("123.456"),
+                                QStringLiteral("-78.9"), QStringLiteral("00112233445566778899"),
+                                QStringLiteral("9876543210.-.0-1.2-3.4-5.6-7.8-9"),
+                                QStringLiteral("1357924680.9.8.7.6.5.4.3.2.1.0--")}) {
+        if (text_picture(label, *painter, text, true) !=
+            text_picture(label, *painter, text, false)) {
             delete painter;
             say_declined("their digits drawn one by one would differ from their texts here");
             return nullptr;
