@@ -1,6 +1,6 @@
 #include "contest_side/opaque_label.h"
 
-#include "contest_side/cached_label.h"
+#include "contest_side/digit_label.h"
 
 #include <QEvent>
 #include <QImage>
@@ -30,7 +30,7 @@ public:
                 if (label_) {
                     fill_like_background(label_);
                     if (keep_size_) keep_laid_out_size(label_);
-                    paint_label_from_cache(label_);
+                    paint_digits_laid_out_once(label_);
                 }
                 deleteLater();
             });

@@ -19,7 +19,7 @@ void keep_laid_out_size(QLabel* label);
 
 // Fills `label` (and, with `keep_size`, keeps its size) once it has been painted for the first
 // time: the window is then laid out and on the screen, and its first showing does not wait.
-// A filled label that qualifies is then painted from cached pieces (cached_label.h).
+// A filled label that qualifies then paints its digits laid out once (digit_label.h).
 void fill_like_background_once_painted(QLabel* label, bool keep_size = false);
 
 }  // namespace station

@@ -24,7 +24,7 @@
 #include <memory>
 
 #include "../../support/test_env.h"
-#include "contest_side/cached_label.h"
+#include "contest_side/digit_label.h"
 #include "contest_side/score_uploads.h"
 #include "menus/user_dialogs.h"
 #include "scripted_server.h"
@@ -400,21 +400,21 @@ void ContestWindowTest::clock_tick_repaints_only_the_clock() {
         label->setFixedSize(kept.size());
     }
 
-    // The opaque labels, the clock's painted from their cached pieces, show exactly what
-    // see-through ones that paint themselves showed.
+    // The opaque labels, the clock's painted from their digits laid out once, show exactly
+    // what see-through ones that paint themselves showed.
     const QList<QLabel*> clock_labels = {w.timer_label_totaltime, w.timer_label_mazetime,
                                          w.timer_label_runtime};
     for (QLabel* label : clock_labels + QList<QLabel*>{w.mouse_label_lv, w.mouse_label_rv}) {
-        const bool cached = clock_labels.contains(label);
-        QCOMPARE(station::label_cache_of(label) != nullptr, cached);
+        const bool digits = clock_labels.contains(label);
+        QCOMPARE(station::digit_painter_of(label) != nullptr, digits);
         const QRect area(label->mapTo(&w, QPoint(0, 0)), label->size());
         const QImage opaque = w.grab(area).toImage();
         QVERIFY(label->autoFillBackground());
-        delete station::label_cache_of(label);
+        delete station::digit_painter_of(label);
         label->setAutoFillBackground(false);
         const QImage see_through = w.grab(area).toImage();
         label->setAutoFillBackground(true);
-        if (cached) QVERIFY(station::paint_label_from_cache(label));
+        if (digits) QVERIFY(station::paint_digits_laid_out_once(label));
         QVERIFY(!opaque.isNull());
         QVERIFY2(opaque == see_through, qPrintable(label->objectName()));
     }

@@ -1,6 +1,6 @@
-// Labels painted from cached pieces show, pixel for pixel, what the label paints itself, for
-// texts of the cached characters and of others, under a style sheet and without one; labels
-// that do not qualify are left alone.
+// Labels that paint their digits laid out once show, pixel for pixel, what the label paints
+// itself, for texts of digits and of other characters, under a style sheet and without one,
+// filled and see-through; labels that do not qualify are left alone.
 #include <QApplication>
 #include <QLabel>
 #include <QPointer>
@@ -9,7 +9,7 @@
 
 #include <memory>
 
-#include "contest_side/cached_label.h"
+#include "contest_side/digit_label.h"
 
 namespace {
 
@@ -26,6 +26,7 @@ struct Window {
         label->setFrameShadow(QFrame::Sunken);
         label->setLineWidth(line_width);
         label->setAlignment(Qt::AlignCenter);
+        label->setTextFormat(Qt::PlainText);
         label->setFixedSize(180, 44);
         QPalette palette = label->palette();
         palette.setColor(label->backgroundRole(), QColor(235, 240, 228));
@@ -45,21 +46,22 @@ const QStringList texts = {"0.000", "1.250", "59.990",   "600.000", "-0.01", "12
 
 }  // namespace
 
-class CachedLabelTest : public QObject {
+class DigitLabelTest : public QObject {
     Q_OBJECT
 
 private slots:
     void shows_the_labels_own_pixels_data();
     void shows_the_labels_own_pixels();
     void labels_that_do_not_qualify();
-    void a_new_font_ends_the_cache();
+    void a_new_font_ends_the_painter();
 };
 
-void CachedLabelTest::shows_the_labels_own_pixels_data() {
+void DigitLabelTest::shows_the_labels_own_pixels_data() {
     QTest::addColumn<QString>("style_sheet");
     QTest::addColumn<QFont>("font");
     QTest::addColumn<int>("shape");
     QTest::addColumn<int>("line_width");
+    QTest::addColumn<bool>("filled");
     QFont big = QApplication::font();
     big.setPointSize(20);
     big.setBold(true);
@@ -67,62 +69,64 @@ void CachedLabelTest::shows_the_labels_own_pixels_data() {
     twelve.setPointSize(12);
     // As in the station's window: a style sheet for another kind of widget, a box frame.
     QTest::newRow("window style sheet")
-        << "QPushButton:enabled {background:red;}" << twelve << int(QFrame::Box) << 1;
-    QTest::newRow("no style sheet") << "" << big << int(QFrame::Panel) << 2;
+        << "QPushButton:enabled {background:red;}" << twelve << int(QFrame::Box) << 1 << true;
+    QTest::newRow("no style sheet") << "" << big << int(QFrame::Panel) << 2 << true;
     QTest::newRow("label colour") << "QLabel { color: rgb(0, 90, 200); }" << twelve
-                                  << int(QFrame::Box) << 3;
+                                  << int(QFrame::Box) << 3 << true;
+    QTest::newRow("see-through") << "QWidget { background: rgb(88, 144, 199); }" << twelve
+                                 << int(QFrame::Box) << 1 << false;
 }
 
-void CachedLabelTest::shows_the_labels_own_pixels() {
+void DigitLabelTest::shows_the_labels_own_pixels() {
     QFETCH(QString, style_sheet);
     QFETCH(QFont, font);
     QFETCH(int, shape);
     QFETCH(int, line_width);
+    QFETCH(bool, filled);
     Window w(style_sheet, font, QFrame::Shape(shape), line_width);
+    w.label->setAutoFillBackground(filled);
     QVERIFY(QTest::qWaitForWindowExposed(w.window.get()));
-    QPointer<QObject> cache = station::paint_label_from_cache(w.label);
-    QVERIFY(cache);
-    QCOMPARE(station::label_cache_of(w.label), cache.data());
-    QCOMPARE(station::paint_label_from_cache(w.label), cache.data());  // one cache
+    QPointer<QObject> painter = station::paint_digits_laid_out_once(w.label);
+    QVERIFY(painter);
+    QCOMPARE(station::digit_painter_of(w.label), painter.data());
+    QCOMPARE(station::paint_digits_laid_out_once(w.label), painter.data());  // one painter
     // (Pictures, not the screen: the tests' windows share one screen and may cover this one.)
     for (const QString& text : texts) {
         w.label->setText(text);
-        const QImage cached = w.in_picture();
-        delete cache;
-        QVERIFY(!station::label_cache_of(w.label));
-        QVERIFY2(w.in_picture() == cached, qPrintable(text));
-        cache = station::paint_label_from_cache(w.label);
-        QVERIFY(cache);
+        const QImage from_digits = w.in_picture();
+        delete painter;
+        QVERIFY(!station::digit_painter_of(w.label));
+        QVERIFY2(w.in_picture() == from_digits, qPrintable(text));
+        painter = station::paint_digits_laid_out_once(w.label);
+        QVERIFY(painter);
     }
 }
 
-void CachedLabelTest::labels_that_do_not_qualify() {
+void DigitLabelTest::labels_that_do_not_qualify() {
     Window w("", QApplication::font(), QFrame::Box, 1);
     QVERIFY(QTest::qWaitForWindowExposed(w.window.get()));
     w.label->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-    QVERIFY(!station::paint_label_from_cache(w.label));
+    QVERIFY(!station::paint_digits_laid_out_once(w.label));
     w.label->setAlignment(Qt::AlignCenter);
     w.label->setWordWrap(true);
-    QVERIFY(!station::paint_label_from_cache(w.label));
+    QVERIFY(!station::paint_digits_laid_out_once(w.label));
     w.label->setWordWrap(false);
-    w.label->setAutoFillBackground(false);  // see-through: what lies behind shows
-    QVERIFY(!station::paint_label_from_cache(w.label));
-    QVERIFY(!station::label_cache_of(w.label));
-    QVERIFY(!w.label->testAttribute(Qt::WA_OpaquePaintEvent));
+    w.label->setTextFormat(Qt::AutoText);  // a text that may be rich text
+    QVERIFY(!station::paint_digits_laid_out_once(w.label));
+    QVERIFY(!station::digit_painter_of(w.label));
 }
 
-void CachedLabelTest::a_new_font_ends_the_cache() {
+void DigitLabelTest::a_new_font_ends_the_painter() {
     Window w("", QApplication::font(), QFrame::Box, 1);
     QVERIFY(QTest::qWaitForWindowExposed(w.window.get()));
-    QPointer<QObject> cache = station::paint_label_from_cache(w.label);
-    QVERIFY(cache);
+    QPointer<QObject> painter = station::paint_digits_laid_out_once(w.label);
+    QVERIFY(painter);
     QFont font = w.label->font();
     font.setPointSize(font.pointSize() + 7);
     w.label->setFont(font);
-    QTRY_VERIFY(!cache);
-    QVERIFY(!w.label->testAttribute(Qt::WA_OpaquePaintEvent));
-    QVERIFY(!station::label_cache_of(w.label));
+    QTRY_VERIFY(!painter);
+    QVERIFY(!station::digit_painter_of(w.label));
 }
 
-QTEST_MAIN(CachedLabelTest)
-#include "cached_label_test.moc"
+QTEST_MAIN(DigitLabelTest)
+#include "digit_label_test.moc"
