@@ -302,12 +302,10 @@ public:
     // Members shared by the features.
     QString username;
     std::unique_ptr<settings::Settings> config;  // replaced only by a load that succeeds
-    // The error of the last load while it failed: config.ini on disk is then a file that
-    // `config` does not stand for, and every write of it is refused until a load succeeds.
-    QString config_unread;
-    // config.ini as the station last read or wrote it: no save writes over a change on disk.
+    // config.ini as the station last read or wrote it: no save writes over a change on disk,
+    // nor over a file that the last load failed to read (which `config` does not stand for).
     settings::SettingsFile config_file{QStringLiteral("./config.ini")};
-    // Throws settings::WriteRefused while config_unread is set or config.ini changed on disk.
+    // Throws settings::WriteRefused after a failed load or while config.ini changed on disk.
     void check_config_writable() const;
     // The text of a box on a failed save: the error, then `what_to_do` unless it was refused.
     QString config_save_failure(const std::exception& e, const QString& what_to_do) const;

@@ -17,11 +17,10 @@ void Mydemo::loadconfig() {
         config_file.read(*read);
         levels = read->keys(QStringLiteral("maze"));
     } catch (const std::exception& e) {
-        config_unread = QString::fromUtf8(e.what());
+        config_file.read_failed(QString::fromUtf8(e.what()));
         throw;
     }
     config = std::move(read);
-    config_unread.clear();
     arena_cbbox->clear();
     arena_cbbox->addItems(levels);
     // The title says when the evaluation server is the project's stand-in.
@@ -35,14 +34,7 @@ void Mydemo::loadconfig() {
     setWindowTitle(station::station_title(property("form_title").toString(), base));
 }
 
-void Mydemo::check_config_writable() const {
-    if (config_unread.isEmpty()) return config_file.check_unchanged();
-    throw settings::WriteRefused(
-        QStringLiteral("config.ini未写入: 上次重载配置失败(%1)。磁盘上的config.ini是本站未能读取的"
-                       "文件, 写入会覆盖其中的修改。请修改config.ini, 然后使用“重载配置”; "
-                       "重载成功后即可保存。")
-            .arg(config_unread));
-}
+void Mydemo::check_config_writable() const { config_file.check_unchanged(); }
 
 void Mydemo::write_config() {
     check_config_writable();

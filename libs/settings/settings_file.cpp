@@ -16,9 +16,27 @@ const QString reload_then_save = QStringLiteral(
 
 }  // namespace
 
-void SettingsFile::read(Settings& into) { known_ = into.read_file(path_); }
+void SettingsFile::read(Settings& into) {
+    try {
+        known_ = into.read_file(path_);
+    } catch (const std::exception& e) {
+        read_failed(QString::fromUtf8(e.what()));
+        throw;
+    }
+    unread_.clear();
+}
+
+void SettingsFile::read_failed(const QString& why) {
+    unread_ = why.isEmpty() ? QStringLiteral("?") : why;
+}
 
 void SettingsFile::check_unchanged() const {
+    if (!unread_.isEmpty())
+        throw WriteRefused(
+            QStringLiteral("%1未写入: 上次重载配置失败(%2)。磁盘上的%1是本站未能读取的文件, "
+                           "写入会覆盖其中的修改。请修改%1, 然后使用“重载配置”; 重载成功后即可"
+                           "保存。")
+                .arg(path_, unread_));
     if (!QFileInfo(path_).exists() && !QFileInfo(path_).isSymLink()) return;
     QByteArray on_disk;
     try {

@@ -25,11 +25,15 @@ public:
     explicit SettingsFile(QString path) : path_(std::move(path)) {}
 
     // Reads the file into `into` (as Settings::read_file); once it is read whole, its content
-    // is the one known on disk.
+    // is the one known on disk. A read that throws is one that failed (read_failed).
     void read(Settings& into);
-    // Throws WriteRefused when the file on disk is not the one last read or written (changed,
-    // or made where none was) or cannot be read to tell. A file that is gone holds nothing
-    // that a write could lose.
+    // The last read failed (`why`), or what it read cannot be used: the file on disk is then
+    // one that the settings in use do not stand for, and every write is refused until a read
+    // succeeds.
+    void read_failed(const QString& why);
+    // Throws WriteRefused after a failed read, when the file on disk is not the one last read
+    // or written (changed, or made where none was), or when it cannot be read to tell. A file
+    // that is gone holds nothing that a write could lose.
     void check_unchanged() const;
     // check_unchanged(), then writes `settings` atomically (the old file stays whole when
     // anything fails, and Error says why); its content is then the one known on disk.
@@ -38,6 +42,7 @@ public:
 private:
     QString path_;
     std::optional<QByteArray> known_;  // nothing: never read nor written
+    QString unread_;                   // why the last read failed; empty after one succeeded
 };
 
 }  // namespace settings
