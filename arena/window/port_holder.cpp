@@ -45,10 +45,11 @@ QString program_name(const QString& proc) {
     return QString();
 }
 
-// Whether the port is free for a simulator: a bind of every address succeeds.
-bool bindable(int port) {
+// Whether the port is free for a simulator: a bind of every address succeeds (nothing listens
+// on it). Nothing when this machine cannot tell (no IPv6 sockets).
+std::optional<bool> bindable(int port) {
     const int fd = ::socket(AF_INET6, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (fd < 0) return true;
+    if (fd < 0) return std::nullopt;
     const int on = 1, off = 0;
     ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
     ::setsockopt(fd, IPPROTO_IPV6, IPV6_V6ONLY, &off, sizeof off);
@@ -64,6 +65,9 @@ bool bindable(int port) {
 }  // namespace
 
 std::optional<PortHolder> port_holder(int port) {
+    // The bind answers at once; the tables take long on a machine with many connections.
+    const std::optional<bool> free = bindable(port);
+    if (free.value_or(false)) return std::nullopt;
     std::set<std::string> inodes;
     listening_sockets("/proc/net/tcp", port, inodes);
     listening_sockets("/proc/net/tcp6", port, inodes);
@@ -87,7 +91,7 @@ std::optional<PortHolder> port_holder(int port) {
         }
         return PortHolder{};
     }
-    if (!bindable(port)) return PortHolder{};
+    if (free.has_value()) return PortHolder{};
     return std::nullopt;
 }
 
