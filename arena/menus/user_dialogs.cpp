@@ -64,10 +64,11 @@ QRect screen_rect(QWidget* window, std::initializer_list<const char*> names) {
     return all;
 }
 
-// Keeps a box clear of the contest buttons and the clock's labels of its parent's window, on
-// that window's screen: placed when it is shown (before the dialog would centre it over its
-// parent, from where the centre would be) and again whenever its size changes while it is
-// shown (a new text). A place that the user gives it is kept, as far as the new size allows.
+// Keeps a box clear of the contest buttons and the clock's labels of its parent's window, and
+// where it can of the whole window, on that window's screen: placed when it is shown (before the
+// dialog would centre it over its parent, from where the centre would be) and again whenever its
+// size changes while it is shown (a new text). A place that the user gives it is kept, as far as
+// the new size allows.
 class NoticePlacer : public QObject {
 public:
     using QObject::QObject;
@@ -86,8 +87,10 @@ private:
         QWidget* window = parent->window();
         QScreen* screen = window->screen();
         if (!screen) return;
+        // Then the rest of the window: where the screen leaves room, a box covers none of it.
         const std::vector<QRect> keep_clear = {screen_rect(window, contest_button_names),
-                                               screen_rect(window, clock_label_names)};
+                                               screen_rect(window, clock_label_names),
+                                               window->frameGeometry()};
         const QRect frame = box->frameGeometry();
         // Where the dialog would put it, unless the user has moved it since.
         const bool own_place = !box->testAttribute(Qt::WA_Moved) || frame.topLeft() == placed_;

@@ -43,6 +43,20 @@ TEST(NoticePlace, ClearOfTheButtonsThenTheLabelsOnTheScreen) {
     }
 }
 
+// Past the buttons and the labels, the rest of the window: a box goes beside it where the screen
+// leaves room, and over it, clear of the grid, where it does not.
+TEST(NoticePlace, BesideTheWindowWhereTheScreenLeavesRoom) {
+    const QRect screen(0, 0, 1920, 1080), buttons(1717, 413, 166, 163), labels(1717, 133, 166, 331);
+    const QSize box(500, 212);
+    const QPoint wanted(1340, 394);
+    EXPECT_EQ(
+        station::notice_place(box, wanted, screen, {buttons, labels, QRect(1270, 0, 650, 1000)}),
+        QPoint(770, 394));
+    // A window that fills the screen: over it, beside the grid.
+    EXPECT_EQ(station::notice_place(box, wanted, screen, {buttons, labels, screen}),
+              QPoint(1217, 394));
+}
+
 // Whatever the window's place on the screen, a box that fits beside the grid never covers it.
 TEST(NoticePlace, NeverOverTheGridWhereTheScreenLeavesRoom) {
     const QRect screen(0, 0, 1920, 1080);
