@@ -87,10 +87,14 @@ private:
         QWidget* window = parent->window();
         QScreen* screen = window->screen();
         if (!screen) return;
-        // Then the rest of the window: where the screen leaves room, a box covers none of it.
+        // Then the rest of the window: where the screen leaves room, a box covers none of it;
+        // last, the other boxes that are open, so that none hides another.
+        QRect others;
+        for (QMessageBox* other : window->findChildren<QMessageBox*>())
+            if (other != box && other->isVisible()) others |= other->frameGeometry();
         const std::vector<QRect> keep_clear = {screen_rect(window, contest_button_names),
                                                screen_rect(window, clock_label_names),
-                                               window->frameGeometry()};
+                                               window->frameGeometry(), others};
         const QRect frame = box->frameGeometry();
         // Where the dialog would put it, unless the user has moved it since.
         const bool own_place = !box->testAttribute(Qt::WA_Moved) || frame.topLeft() == placed_;

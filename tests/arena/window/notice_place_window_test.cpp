@@ -130,6 +130,11 @@ void NoticePlaceWindowTest::boxes_leave_the_contest_free() {
         30000));
     QCOMPARE(ends.size(), 1);
     check_clear(w, ends[0], "program_ends");
+    // Beside the box of the uploads, still open, not over it.
+    for (QMessageBox* other : w.findChildren<QMessageBox*>())
+        if (other != ends[0] && other->isVisible())
+            QVERIFY2(!other->frameGeometry().intersects(ends[0]->frameGeometry()),
+                     qPrintable(other->objectName()));
 
     // The time limit's box, which waits for the user.
     w.ui_enable_init(0);
