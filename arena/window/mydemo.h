@@ -203,12 +203,12 @@ public:
     // The live plots' channels; the plot_current_ to plot_plotdataitem_ members name their
     // entries.
     station::LivePlots live_plots;
-    std::atomic<double>&plot_current_l = live_plots.latest(telemetry::plot_l),
-    &plot_current_lf = live_plots.latest(telemetry::plot_lf),
-    &plot_current_f = live_plots.latest(telemetry::plot_f),
-    &plot_current_rf = live_plots.latest(telemetry::plot_rf),
-    &plot_current_r = live_plots.latest(telemetry::plot_r),
-    &plot_current_yaw = live_plots.latest(telemetry::plot_yaw);
+    std::atomic<double>& plot_current_l = live_plots.latest(telemetry::plot_l);
+    std::atomic<double>& plot_current_lf = live_plots.latest(telemetry::plot_lf);
+    std::atomic<double>& plot_current_f = live_plots.latest(telemetry::plot_f);
+    std::atomic<double>& plot_current_rf = live_plots.latest(telemetry::plot_rf);
+    std::atomic<double>& plot_current_r = live_plots.latest(telemetry::plot_r);
+    std::atomic<double>& plot_current_yaw = live_plots.latest(telemetry::plot_yaw);
     std::atomic<double> position_x{telemetry::start_pose_x}, position_y{telemetry::start_pose_y};
     std::atomic<double> current_speed_x{0.0}, current_speed_z{0.0};
     // GUI thread only.
