@@ -9,7 +9,8 @@
 // "CONTESTANT FILE" once the contest program runs the robot program FILE, or "CONTEST ENDED";
 // with PROBE_SCRIPT=ready it prints "READY" once the window is up; PROBE_SCRIPT=everything
 // opens the editor, starts the simulator with its window, both camera viewers and the contest
-// program, and prints "EVERYTHING RUNS" once they all run. For the
+// program, saves a score record (its upload waits for the server), and prints
+// "EVERYTHING RUNS" once they all run. For the
 // benchmark of a followed run, PROBE_SCRIPT=follow starts the robot's link and plots as the
 // simulator's start does (the robot's topics come from elsewhere), prints "PLOTTING", presses
 // Start and prints "TIMING" once the clock runs; PROBE_SCRIPT=plots does the same without
@@ -137,10 +138,13 @@ void everything_script(Mydemo* w) {
             w->gazebo_camera_start();
             w->view_action_first->trigger();
             w->timer_btn_start->click();
+            w->server_time_limit_seconds = 600;  // curl ends with the station, not by itself
+            w->timer_btn_save->click();
         }
-        for (QProcess* p : {w->process_code.get(), w->process_gazebo_world.get(),
-                            w->process_gazebo_camera_world.get(),
-                            w->process_gazebo_camera_urdf.get(), w->process_script.get()})
+        for (QProcess* p :
+             {w->process_code.get(), w->process_gazebo_world.get(),
+              w->process_gazebo_camera_world.get(), w->process_gazebo_camera_urdf.get(),
+              w->process_script.get(), w->process_score})
             if (p->state() != QProcess::Running) return;
         poll->stop();
         say("EVERYTHING RUNS");

@@ -256,6 +256,19 @@ TEST_F(SecondStation, KilledEndsEverythingItStarted) {
     ASSERT_TRUE(contest.open(QIODevice::WriteOnly));
     contest.write("import subprocess, time\nsubprocess.Popen(['sleep', '300'])\ntime.sleep(300)\n");
     contest.close();
+    // A server that takes the connection and never answers: the score upload's curl waits.
+    QTcpServer silent;
+    ASSERT_TRUE(silent.listen(QHostAddress::LocalHost));
+    QFile settings(folder + "/config.ini");
+    ASSERT_TRUE(settings.open(QIODevice::ReadOnly));
+    QByteArray text = settings.readAll();
+    settings.close();
+    text.replace("base_server = http://127.0.0.1:8000",
+                 "base_server = http://127.0.0.1:" + QByteArray::number(silent.serverPort()));
+    ASSERT_TRUE(text.contains(":" + QByteArray::number(silent.serverPort()) + "\n"));
+    ASSERT_TRUE(settings.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    settings.write(text);
+    settings.close();
     QProcessEnvironment env = place(free_port(), testsupport::test_domain());
     env.insert("PROBE_SCRIPT", "everything");
     env.insert("PROBE_OPEN_FILE", folder + "/contest.py");
@@ -284,7 +297,7 @@ TEST_F(SecondStation, KilledEndsEverythingItStarted) {
     }();
     ASSERT_GT(editor_pid, 0) << names.join(' ').toStdString();
     for (const char* name : {"gazebo", "gzserver", "gzclient", "overheadcam_nod", "robotcam_node",
-                             "python3", "sleep", "station_sentine"})
+                             "python3", "sleep", "curl", "station_sentine"})
         EXPECT_TRUE(names.contains(name)) << name << " in " << names.join(' ').toStdString();
 
     ASSERT_GT(station.processId(), 0);
