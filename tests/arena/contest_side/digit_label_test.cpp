@@ -1,6 +1,7 @@
 // Labels that paint their digits laid out once show, pixel for pixel, what the label paints
 // itself, for texts of digits and of other characters, under a style sheet and without one,
-// filled and see-through; labels that do not qualify are left alone.
+// filled and see-through; labels that do not qualify are left alone, and a font whose spacing
+// the digits drawn one by one would not show is declined.
 #include <QApplication>
 #include <QLabel>
 #include <QPointer>
@@ -53,6 +54,8 @@ private slots:
     void shows_the_labels_own_pixels_data();
     void shows_the_labels_own_pixels();
     void labels_that_do_not_qualify();
+    void spaced_fonts_keep_the_labels_own_pixels_data();
+    void spaced_fonts_keep_the_labels_own_pixels();
     void a_new_font_ends_the_painter();
 };
 
@@ -114,6 +117,35 @@ void DigitLabelTest::labels_that_do_not_qualify() {
     w.label->setTextFormat(Qt::AutoText);  // a text that may be rich text
     QVERIFY(!station::paint_digits_laid_out_once(w.label));
     QVERIFY(!station::digit_painter_of(w.label));
+}
+
+void DigitLabelTest::spaced_fonts_keep_the_labels_own_pixels_data() {
+    QTest::addColumn<int>("spacing_type");
+    QTest::addColumn<double>("spacing");
+    QTest::newRow("3 px more") << int(QFont::AbsoluteSpacing) << 3.0;
+    QTest::newRow("1.5 px less") << int(QFont::AbsoluteSpacing) << -1.5;
+    QTest::newRow("150 %") << int(QFont::PercentageSpacing) << 150.0;
+    QTest::newRow("80 %") << int(QFont::PercentageSpacing) << 80.0;
+}
+
+// Letter spacing moves every character after the first: the label either declines the
+// painter or shows, with it, exactly what it paints itself.
+void DigitLabelTest::spaced_fonts_keep_the_labels_own_pixels() {
+    QFETCH(int, spacing_type);
+    QFETCH(double, spacing);
+    QFont font = QApplication::font();
+    font.setPointSize(14);
+    font.setLetterSpacing(QFont::SpacingType(spacing_type), spacing);
+    Window w("", font, QFrame::Box, 1);
+    QVERIFY(QTest::qWaitForWindowExposed(w.window.get()));
+    for (const QString& text : texts) {
+        w.label->setText(text);
+        const QImage own = w.in_picture();
+        QPointer<QObject> painter = station::paint_digits_laid_out_once(w.label);
+        if (!painter) continue;
+        QVERIFY2(w.in_picture() == own, qPrintable(text));
+        delete painter;
+    }
 }
 
 void DigitLabelTest::a_new_font_ends_the_painter() {
