@@ -6,7 +6,7 @@ namespace contestant {
 
 namespace {
 
-constexpr double half_thickness = 0.006;  // walls are 12 mm thick, centred on the cell edge
+constexpr double half_thickness = maze_geometry::wall_thickness / 2;  // centred on the cell edge
 constexpr double middle_half = 0.06;      // the part of a side between the posts we look at
 constexpr double face_tolerance = 0.015;  // a ray that ends this close to the face hit it
 constexpr double past_margin = 0.03;      // a ray that runs this far past the edge went through

@@ -56,10 +56,13 @@ void pose(PartSink& out, const std::string& position, const char* z, int flag) {
     out.close();
 }
 
-void box_geometry(PartSink& out, const char* size) {
+// A wall's box: its length and thickness from the maze geometry, and `height`.
+void box_geometry(PartSink& out, const char* height) {
+    static const std::string footprint = common::shortest_text(maze_geometry::wall_length) + " " +
+                                         common::shortest_text(maze_geometry::wall_thickness) + " ";
     out.open("geometry");
     out.open("box");
-    leaf(out, "size", size);
+    leaf(out, "size", (footprint + height).c_str());
     out.close();
     out.close();
 }
@@ -72,7 +75,7 @@ void write_wall_part(PartSink& out, WallPart part, int x, int y, int flag,
             out.open("visual");
             name_attribute(out, "paint_v", x, y, flag);
             pose(out, position, "0.05", flag);
-            box_geometry(out, "0.192 0.012 0.01");
+            box_geometry(out, "0.01");
             out.open("material");
             out.open("script");
             leaf(out, "name", "Gazebo/Red");
@@ -84,13 +87,13 @@ void write_wall_part(PartSink& out, WallPart part, int x, int y, int flag,
             out.open("visual");
             name_attribute(out, "v", x, y, flag);
             pose(out, position, "0.025", flag);
-            box_geometry(out, "0.192 0.012 0.04");
+            box_geometry(out, "0.04");
             break;
         case WallPart::collision:
             out.open("collision");
             name_attribute(out, "p", x, y, flag);
             pose(out, position, "0.03", flag);
-            box_geometry(out, "0.192 0.012 0.05");
+            box_geometry(out, "0.05");
             leaf(out, "max_contacts", "10");
             out.open("surface");
             out.open("contact");

@@ -1,8 +1,9 @@
 #pragma once
 
 // The maze in the simulator's world frame (x east, y north, metres): 16 by 16 cells of
-// 0.18 m, spanning -1.44 m to 1.44 m on both axes. The cell tracking, the world files' walls,
-// the start pose and the sample contestant all take it from here.
+// 0.18 m, spanning -1.44 m to 1.44 m on both axes, with walls 12 mm thick centred on the cell
+// edges. The cell tracking, the world files' walls, the start pose and the sample contestant all
+// take it from here.
 
 namespace maze_geometry {
 
@@ -11,6 +12,10 @@ inline constexpr double cell_size = 0.18;
 inline constexpr double half_cell = 0.09;
 inline constexpr double maze_half = 1.44;  // the maze spans -maze_half to maze_half
 inline constexpr double maze_width = cells_per_side * cell_size;
+inline constexpr double wall_thickness = 0.012;
+// A wall spans its cell edge and half a wall's thickness past either end, so that walls meet
+// at the posts.
+inline constexpr double wall_length = cell_size + wall_thickness;
 // The centre of column 0 on the x axis and of row 0 (the south row) on the y axis: the
 // start cell's centre on both.
 inline constexpr double start_centre = -1.35;
