@@ -15,6 +15,7 @@
 #include <cmath>
 #include <cstdint>
 #include <functional>
+#include <iterator>
 #include <limits>
 #include <thread>
 #include <vector>
@@ -108,6 +109,7 @@ private slots:
     void busy_window_keeps_each_entry();
     void spin_thread_over_dds();
     void plot_ticks_and_curves();
+    void plot_channels_follow_the_sensors();
     void plot_steps_while_the_clock_runs();
     void plot_readout_and_switches();
     void plot_label_copies_the_pixels_of_its_text();
@@ -639,6 +641,51 @@ void SimLinkWindowTest::plot_ticks_and_curves() {
     // Until the user sets the view, it follows the curves.
     const double upper = w.plot_viewbox->axis(QCPAxis::atLeft)->range().upper;
     QVERIFY2(upper > 53.0 && upper < 56.0, qPrintable(QString::number(upper)));  // a margin
+}
+
+// Scans and odometry through the sensor callbacks, at two poses: each of the six channels,
+// found by its row of the channel table, shows its own sensor's value in its history, its
+// curve and the read-out.
+void SimLinkWindowTest::plot_channels_follow_the_sensors() {
+    StationFixture f;
+    SimLinkSetup sim(f, 97);
+    Mydemo& w = f.start();
+    // Range i is i / 1000 m, then i / 500 m; the yaw shows shifted by 3.1415926.
+    struct Expected {
+        telemetry::PlotChannel channel;
+        double first, second;
+        const char* readout;  // of the second
+    };
+    const Expected expected[] = {
+        {telemetry::plot_l, 0.34f, 0.68f, ">L=0.680<"},
+        {telemetry::plot_lf, 0.27f, 0.54f, ">LF=0.540<"},
+        {telemetry::plot_f, 0.18f, 0.36f, ">F=0.360<"},
+        {telemetry::plot_rf, 0.09f, 0.18f, ">RF=0.180<"},
+        {telemetry::plot_r, 0.02f, 0.04f, ">R=0.040<"},
+        {telemetry::plot_yaw, 3.4415926, 4.1415926, ">Yaw=4.142<"},
+    };
+    QCOMPARE(std::size(expected), telemetry::plot_channel_count);
+    w.ros_get_odom(odometry(centre(0), centre(0), 0.3));
+    w.ros_get_laser(scan(360));
+    w.plot_update();
+    w.ros_get_odom(odometry(centre(0), centre(1), 1.0));
+    sensor_msgs::msg::LaserScan wider = scan(360);
+    for (std::size_t i = 0; i < wider.ranges.size(); ++i) wider.ranges[i] = float(i) / 500.0f;
+    w.ros_get_laser(wider);
+    w.plot_update();
+    QCOMPARE(w.robot_link->dropped_total(), 0u);
+    const QString readout = QString::fromStdString(w.live_plots.readout(49));
+    for (std::size_t c = 0; c < telemetry::plot_channel_count; ++c) {
+        const auto row = std::find_if(std::begin(expected), std::end(expected),
+                                      [c](const Expected& e) { return e.channel == c; });
+        QVERIFY2(row != std::end(expected), telemetry::plot_channels[c].name);
+        const telemetry::PlotHistory& history = w.live_plots.history(c);
+        const char* name = telemetry::plot_channels[c].name;
+        QVERIFY2(std::abs(history[48] - row->first) < 1e-9, name);
+        QVERIFY2(std::abs(history[49] - row->second) < 1e-9, name);
+        QCOMPARE(w.live_plots.curve(c)->data()->at(49)->value, history[49]);
+        QVERIFY2(readout.contains(row->readout), qPrintable(readout));
+    }
 }
 
 namespace {
