@@ -10,6 +10,7 @@
 #include "myverifier.h"
 #include "settings/base_server.h"
 #include "telemetry/command.h"
+#include "window/close_windows.h"
 #include "window/form_fonts.h"
 
 Mydemo::Mydemo(const QString& username) : QMainWindow(nullptr), username(username) {
@@ -36,17 +37,12 @@ Mydemo::~Mydemo() { shutdown(Exit::destroy); }
 
 void Mydemo::shutdown(Exit exit) {
     if (exit == Exit::close) {
-        // What the user sees, at every close: the dialogs and the verifier (with every
-        // picture window) closed, the clean-up button pressed (it acts only while a
-        // simulation runs), 0.3 s. The settings file is not written; the spin, the
-        // threads, the timers and the processes go on until the window is destroyed.
-        widget_modelpath->close();
-        widget_timer_rules->close();
-        widget_scores->close();
-        widget_common->close();
-        widget_mazemake->close();
-        widget_verify->close();
-        widget_upload->close();
+        // What the user sees, at every close: every other window of the station closed
+        // (the dialogs, the verifier, the picture windows and the boxes), the clean-up button
+        // pressed (it acts only while a simulation runs), 0.3 s. The settings file is not
+        // written; the spin, the threads, the timers and the processes go on until the
+        // window is destroyed.
+        station::close_other_windows(this);
         arena_btn_reset_bg->click();
         // The close blocks for 0.3 s on purpose: the clean-up thread that the button
         // started runs its kills meanwhile. Not a fix for a race; keep it.
