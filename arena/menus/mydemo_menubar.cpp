@@ -30,6 +30,12 @@ void Mydemo::menubar_ui_init() {
     widget_common = std::make_unique<Common>();
     widget_mazemake = std::make_unique<MazeMake>();
     widget_verify = std::make_unique<Myverifier>();
+    // The verifier's chooser and boxes are the station's, as every other one.
+    Myverifier* const verifier = widget_verify.get();
+    verifier->choosefile = [] { return station::choose_open_file(); };
+    verifier->showmessage = [verifier](const QString& title, const QString& text) {
+        station::show_information(verifier, title, text);
+    };
     widget_modelpath->move(800, 300);
     widget_timer_rules->move(800, 300);
     widget_scores->move(800, 300);
