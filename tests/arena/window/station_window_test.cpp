@@ -13,7 +13,12 @@
 #include <QSpinBox>
 #include <QTabWidget>
 #include <QTest>
+#include <QTimer>
+#include <QWindow>
 
+#include <initializer_list>
+
+#include "menus/user_dialogs.h"
 #include "myverifier.h"
 #include "picture/picture.h"
 #include "sim_link_setup.h"
@@ -50,6 +55,7 @@ private slots:
     void general_text_dialog();
     void file_menu_starts_editor();
     void mode_switch();
+    void verifier_boxes_go_the_stations_way();
     void close_closes_every_window();
 };
 
@@ -937,20 +943,71 @@ void StationWindowTest::mode_switch() {
     QVERIFY(!w.timer_btn_reset->isEnabled());
 }
 
+// The verifier's file chooser and its box are the station's: the tests' hooks see them. (A
+// chooser or box of its own would wait for the user: it is closed after 20 s, and said.)
+void StationWindowTest::verifier_boxes_go_the_stations_way() {
+    StationFixture f;
+    Mydemo& w = f.start();
+    w.tool_action_av->trigger();
+    QStringList own_dialogs;
+    QTimer watchdog;
+    watchdog.setInterval(20000);
+    QObject::connect(&watchdog, &QTimer::timeout, [&] {
+        if (QWidget* modal = QApplication::activeModalWidget()) {
+            own_dialogs << modal->metaObject()->className();
+            modal->close();
+        }
+    });
+    watchdog.start();
+    f.chosen_files.enqueue(f.path("notes.txt"));
+    w.widget_verify->openbutton->click();
+    watchdog.stop();
+    QVERIFY2(own_dialogs.isEmpty(), qPrintable(own_dialogs.join(", ")));
+    QVERIFY(f.chosen_files.isEmpty());
+    QCOMPARE(f.info_boxes.size(), std::size_t(1));
+    QCOMPARE(f.info_boxes[0].title, QStringLiteral("文件类型错误"));
+    QCOMPARE(f.info_boxes[0].text, QStringLiteral("请选择一个.ZLN文件"));
+}
+
+// Every top-level window of the process is shown, and after the close none is: the dialogs,
+// the verifier, a picture window, a box that does not wait, and windows that no list of the
+// station's dialogs names (a widget and a bare window).
 void StationWindowTest::close_closes_every_window() {
     StationFixture f;
     Mydemo& w = f.start();
+    w.model_action_robotchange->trigger();
     w.set_action_rule->trigger();
+    w.set_action_score->trigger();
     w.down_action_doc->trigger();
+    w.model_action_mazemake->trigger();
     w.tool_action_av->trigger();
     w.tool_action_av->trigger();
-    QVERIFY(w.widget_verify->isVisible());
+    w.widget_upload->show();
+    for (QWidget* dialog : std::initializer_list<QWidget*>{
+             w.widget_modelpath.get(), w.widget_timer_rules.get(), w.widget_scores.get(),
+             w.widget_common.get(), w.widget_mazemake.get(), w.widget_verify.get(),
+             w.widget_upload.get()})
+        QVERIFY2(dialog->isVisible(), dialog->metaObject()->className());
     picture::imshow("scorers", cv::Mat(10, 10, CV_8UC3, cv::Scalar(0, 0, 0)));
+    station::set_notice_box(nullptr);  // a real box
+    QVERIFY(station::show_notice(&w, QStringLiteral("通知"), QStringLiteral("一个通知")));
+    QWidget other;
+    other.setWindowTitle(QStringLiteral("other window"));
+    other.show();
+    QWindow bare;
+    bare.show();
+    QList<QWidget*> shown;
+    for (QWidget* top : QApplication::topLevelWidgets())
+        if (top->isVisible()) shown << top;
+    QVERIFY2(shown.size() >= 11, qPrintable(QString::number(shown.size())));
+    QVERIFY(bare.isVisible());
+
     w.file_action_exit->trigger();
-    QVERIFY(!w.isVisible());
-    QVERIFY(!w.widget_timer_rules->isVisible());
-    QVERIFY(!w.widget_common->isVisible());
-    QVERIFY(!w.widget_verify->isVisible());
+    for (QWidget* top : QApplication::topLevelWidgets())
+        QVERIFY2(!top->isVisible(),
+                 qPrintable(top->metaObject()->className() + QString(" ") + top->windowTitle()));
+    for (QWindow* window : QGuiApplication::topLevelWindows())
+        QVERIFY2(!window->isVisible(), qPrintable(window->objectName() + window->title()));
     QVERIFY(!picture::windowExists("scorers"));
     QVERIFY(f.log_lines().isEmpty());  // idle: nothing killed
 }
