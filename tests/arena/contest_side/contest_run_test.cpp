@@ -54,7 +54,9 @@ void ContestRunTest::run_to_the_centre() {
     QTRY_VERIFY2_WITH_TIMEOUT(w.timer_timer->isActive(), qPrintable(cells()), 60000);
     QTRY_VERIFY2_WITH_TIMEOUT(!w.timer_clock.scores().empty(), qPrintable(cells()), 180000);
     const double score = w.timer_clock.scores().front();
-    QCOMPARE(score, contest::run_score(w.timer_clock.maze_time(), w.timer_clock.run_time(), 0, 5));
+    // No touch with the reward 5 s: the maze time counts a thirtieth, and 5 s come off.
+    const double maze_time = w.timer_clock.maze_time(), run_time = w.timer_clock.run_time();
+    QCOMPARE(score, maze_time / 30 + run_time - 5.0);
     QVERIFY2(w.timer_clock.run_time() > 1.0, qPrintable(text_of(w.timer_clock.run_time())));
     QCOMPARE(w.timer_label_bestscore->text(), text_of(w.timer_clock.best_score()));
     QVERIFY(w.timer_label_totaltime->text() != "0.000");
@@ -71,6 +73,8 @@ void ContestRunTest::run_to_the_centre() {
     const QList<QByteArray> lines = file.split('\n');
     QVERIFY(lines.size() >= 15);
     QVERIFY2(lines[0].endsWith("  Id:" + run_id), lines[0].constData());
+    QCOMPARE(lines[3], "MazeTime    :" + text_of(maze_time).toUtf8() + "s");
+    QCOMPARE(lines[4], "RunTime     :" + text_of(run_time).toUtf8() + "s");
     QCOMPARE(lines[5], "CurrentScore:" + text_of(score).toUtf8() + "s");
     QCOMPARE(lines[6], QByteArray("Touch       :0"));
     QVERIFY(received.startsWith(lines.mid(0, 14).join('\n') + '\n'));
