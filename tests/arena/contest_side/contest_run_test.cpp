@@ -54,9 +54,11 @@ void ContestRunTest::run_to_the_centre() {
     QTRY_VERIFY2_WITH_TIMEOUT(w.timer_timer->isActive(), qPrintable(cells()), 60000);
     QTRY_VERIFY2_WITH_TIMEOUT(!w.timer_clock.scores().empty(), qPrintable(cells()), 180000);
     const double score = w.timer_clock.scores().front();
-    // No touch with the reward 5 s: the maze time counts a thirtieth, and 5 s come off.
+    // One run, no touch, the reward 5 s: the clock starts with the run's start, so the maze
+    // time is 0, and 5 s come off the run time.
     const double maze_time = w.timer_clock.maze_time(), run_time = w.timer_clock.run_time();
-    QCOMPARE(score, maze_time / 30 + run_time - 5.0);
+    QCOMPARE(maze_time, 0.0);
+    QCOMPARE(score, run_time - 5.0);
     QVERIFY2(w.timer_clock.run_time() > 1.0, qPrintable(text_of(w.timer_clock.run_time())));
     QCOMPARE(w.timer_label_bestscore->text(), text_of(w.timer_clock.best_score()));
     QVERIFY(w.timer_label_totaltime->text() != "0.000");
