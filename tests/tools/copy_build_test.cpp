@@ -65,7 +65,8 @@ TEST(CopyBuild, CopyWithItsBuildFolderBuildsAlone) {
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
     const QString source = test_support::arena_qenv("ARENA_SOURCE_DIR");
-    const QString binary = QFileInfo(test_support::arena_qenv("ARENA_BINARY_DIR")).canonicalFilePath();
+    const QString binary =
+        QFileInfo(test_support::arena_qenv("ARENA_BINARY_DIR")).canonicalFilePath();
     const QString original = QDir(dir.path()).canonicalPath() + "/original";
     const QString copy = QDir(dir.path()).canonicalPath() + "/copy";
     ASSERT_TRUE(QDir().mkpath(original));
