@@ -175,13 +175,21 @@ std::string laughs(int levels, const std::string& first) {
     return text + "}";
 }
 
+#if defined(__SANITIZE_ADDRESS__)
+#define YAML_TEST_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define YAML_TEST_ASAN 1
+#endif
+#endif
+
 // While it lives, the process may map only `more` bytes beyond what it maps now, so that a
 // read without its bound fails with std::bad_alloc instead of taking the machine's memory.
 // Nothing under AddressSanitizer, whose shadow memory maps far more.
 class AddressSpaceLimit {
 public:
     explicit AddressSpaceLimit(rlim_t more) {
-#if defined(__SANITIZE_ADDRESS__)
+#ifdef YAML_TEST_ASAN
         (void)more;
 #else
         if (getrlimit(RLIMIT_AS, &before_) != 0) return;
