@@ -16,6 +16,27 @@ if [ "${1:-}" = --no-tests ]; then
   tests=OFF
   shift
 fi
+# A build/ that CMake configured for another folder (a copy of the project made with its
+# build/, or a project folder moved) would build, and configure again, that folder: it is made
+# anew. The stand-in evaluation server's data (tools/start.sh) stays; a build/ that is a link
+# is replaced by a folder, so the other folder's build is never touched.
+cached() { sed -n "s/^$1:[A-Z]*=//p" build/CMakeCache.txt | head -n 1; }
+same_folder() { [ -n "$1" ] && [ "$(cd "$1" 2>/dev/null && pwd -P)" = "$(cd "$2" && pwd -P)" ]; }
+if [ -f build/CMakeCache.txt ]; then
+  source_dir=$(cached CMAKE_HOME_DIRECTORY)
+  name=$(cached CMAKE_PROJECT_NAME)
+  [ -n "$source_dir" ] || [ -z "$name" ] || source_dir=$(cached "${name}_SOURCE_DIR")
+  cache_dir=$(cached CMAKE_CACHEFILE_DIR)
+  if { [ -n "$source_dir" ] && ! same_folder "$source_dir" .; } ||
+    { [ -n "$cache_dir" ] && ! same_folder "$cache_dir" build; }; then
+    echo "build.sh: build/ was configured for ${source_dir:-another folder}, not for $(pwd -P): it is made anew"
+    if [ -L build ]; then
+      rm build
+    else
+      find build -mindepth 1 -maxdepth 1 ! -name evaldata ! -name evalserver.log -exec rm -rf {} +
+    fi
+  fi
+fi
 # Configured: a cache and the build files (a configure that failed leaves the cache alone).
 if [ ! -f build/CMakeCache.txt ] || { [ ! -f build/build.ninja ] && [ ! -f build/Makefile ]; }; then
   cmake --preset default -DBUILD_TESTING="$tests"

@@ -13,6 +13,7 @@ void Mydemo::control_init() {
     control_concurrent_init();
     control_signal_init();
     control_ui_init();
+    control_panel_up = true;
 }
 
 void Mydemo::control_value_init() { control_values = contest::ControlValues::read(*config); }
@@ -46,34 +47,87 @@ void Mydemo::control_signal_init() {
 
 void Mydemo::control_ui_init() {
     control_junior_reset();
-    control_senior_sbox_speed_z->setValue(control_values.saved_real(ControlKey::speed_z));
+    control_box_show(control_values, ControlKey::speed_z)();
 }
 
 // Throws at the first saved text that is not a number (the start-up then fails; on the
 // button the boxes before it show their saved values).
 void Mydemo::control_junior_reset() {
-    control_junior_sbox_threshold_l->setValue(control_values.saved_real(ControlKey::threshold_l));
-    control_junior_sbox_threshold_lf->setValue(control_values.saved_real(ControlKey::threshold_lf));
-    control_junior_sbox_threshold_f->setValue(control_values.saved_real(ControlKey::threshold_f));
-    control_junior_sbox_threshold_rf->setValue(control_values.saved_real(ControlKey::threshold_rf));
-    control_junior_sbox_threshold_r->setValue(control_values.saved_real(ControlKey::threshold_r));
+    for (ControlKey key :
+         {ControlKey::threshold_l, ControlKey::threshold_lf, ControlKey::threshold_f,
+          ControlKey::threshold_rf, ControlKey::threshold_r})
+        control_box_show(control_values, key)();
     control_junior_cbbox_squares->setCurrentIndex(0);
-    control_junior_sbox_blocksize->setValue(control_values.saved_real(ControlKey::blocksize));
-    control_junior_sbox_speed_x->setValue(control_values.saved_real(ControlKey::speed_x));
-    control_junior_sbox_kp->setValue(control_values.saved_whole(ControlKey::kp));
+    for (ControlKey key : {ControlKey::blocksize, ControlKey::speed_x, ControlKey::kp})
+        control_box_show(control_values, key)();
 }
 
-// A failure is shown without a modal box, as on the score record. A refused save changes
-// nothing: the saved values stay as they were. A save that succeeds closes the box of one
+std::function<void()> Mydemo::control_box_show(const contest::ControlValues& values,
+                                               ControlKey key) {
+    QDoubleSpinBox* box = nullptr;
+    switch (key) {
+        case ControlKey::threshold_l:
+            box = control_junior_sbox_threshold_l;
+            break;
+        case ControlKey::threshold_lf:
+            box = control_junior_sbox_threshold_lf;
+            break;
+        case ControlKey::threshold_f:
+            box = control_junior_sbox_threshold_f;
+            break;
+        case ControlKey::threshold_rf:
+            box = control_junior_sbox_threshold_rf;
+            break;
+        case ControlKey::threshold_r:
+            box = control_junior_sbox_threshold_r;
+            break;
+        case ControlKey::blocksize:
+            box = control_junior_sbox_blocksize;
+            break;
+        case ControlKey::speed_x:
+            box = control_junior_sbox_speed_x;
+            break;
+        case ControlKey::speed_z:
+            box = control_senior_sbox_speed_z;
+            break;
+        case ControlKey::kp: {
+            const int whole = values.saved_whole(key);
+            return [this, whole] { control_junior_sbox_kp->setValue(whole); };
+        }
+        default:
+            return [] {};
+    }
+    const double real = values.saved_real(key);
+    return [box, real] { box->setValue(real); };
+}
+
+// A hand edit of config.ini, taken in by 重载配置, is in force: the panel's values and boxes
+// show it, and the next Save keeps it. A value sent since the last Save, of a key that the edit
+// left alone, stays to be saved.
+std::function<void()> Mydemo::control_take_changes(const settings::Settings& read) {
+    contest::ControlValues next = control_values;
+    std::vector<std::function<void()>> shows;
+    for (ControlKey key : next.take_changes_on_disk(read))
+        shows.push_back(control_box_show(next, key));
+    return [this, next, shows] {
+        control_values = next;
+        for (const auto& show : shows) show();
+    };
+}
+
+// A failure is shown without a modal box, as on the score record. A save that fails changes
+// nothing: the saved values stay those on disk. A save that succeeds closes the box of one
 // that failed before.
 void Mydemo::control_save() {
     const QString failed = QStringLiteral("参数保存失败");
     try {
-        check_config_writable();
         if (!config->has_section(QStringLiteral("threshold")))
             throw settings::Error(QStringLiteral("config.ini中没有[threshold]节。"));
-        control_values.save_into(*config);
-        write_config();
+        contest::ControlValues next = control_values;
+        auto next_config = std::make_unique<settings::Settings>(*config);
+        next.save_into(*next_config);
+        write_config(std::move(next_config));
+        control_values = std::move(next);
     } catch (const std::exception& e) {
         common::report_error("control_save", e.what());
         station::show_notice(

@@ -67,20 +67,20 @@ void Mydemo::menubar_model_path_save() {
     common::guard("menubar_model_path_save", [&] {
         if (!station::model_file_accepted(model_section, model_filename)) return;
         const QString level = widget_modelpath->cbbox_kind->currentText();
+        auto next = std::make_unique<settings::Settings>(*config);
         try {
-            check_config_writable();  // before the settings in use change
-            if (!config->has_section(model_section))
+            if (!next->has_section(model_section))
                 throw settings::Error(
                     QStringLiteral("config.ini中没有[%1]节。").arg(model_section));
             // "%" is doubled so that the path reads back as chosen.
-            config->set(model_section, level, settings::escape_percent(model_filename));
+            next->set(model_section, level, settings::escape_percent(model_filename));
         } catch (const std::exception& e) {
             station::show_information(
                 this, QStringLiteral("保存配置失败"),
                 config_save_failure(e, QStringLiteral("模型路径未保存, config.ini未改动。")));
             throw;
         }
-        saveconfig();
+        saveconfig(std::move(next));
     });
 }
 

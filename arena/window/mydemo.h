@@ -70,8 +70,11 @@ signals:
 
 public:
     // Settings file.
+    // After start-up a load also takes into the control panel the values changed on disk.
     void loadconfig();
-    void saveconfig();  // says a failure in a box, then throws
+    // Writes `next` to config.ini, which then holds the settings in use; says a failure in a
+    // box, then throws.
+    void saveconfig(std::unique_ptr<settings::Settings> next);
 
     // Start-up and shutdown.
     void logo_init();
@@ -268,6 +271,14 @@ public:
     void control_ui_init();
     void control_junior_reset();
     void control_save();
+    // What takes into the panel the values that `read` (config.ini read again) shows changed
+    // on disk: its values (ControlValues::take_changes_on_disk) and the boxes of those keys.
+    // Throws, changing nothing, when such a value is not a number that its box takes.
+    std::function<void()> control_take_changes(const settings::Settings& read);
+    // What sets the box that shows `key` to its saved value in `values` (nothing for the five
+    // headings, which no box shows); throws when that value is not a number that the box takes.
+    std::function<void()> control_box_show(const contest::ControlValues& values,
+                                           contest::ControlKey key);
     // Control commands (mydemo_control_commands.cpp).
     void control_junior_run();
     void control_senior_adjust();
@@ -293,8 +304,9 @@ public:
     std::unique_ptr<station::ProgramArchive> program_archive;
     // The fourteen saved values and working copies (threshold_l / threshold_l_c, ...).
     contest::ControlValues control_values;
-    int dialvalue = 0;  // dial position of the last calibration
-    QString yaw_c;      // heading text of the last calibration
+    bool control_panel_up = false;  // control_init has run
+    int dialvalue = 0;              // dial position of the last calibration
+    QString yaw_c;                  // heading text of the last calibration
 
     // The robot's speeds, `publisher` and `timer_startsignal_flag` belong to the simulation link.
     // ---- end of contest side ----
@@ -305,8 +317,6 @@ public:
     // config.ini as the station last read or wrote it: no save writes over a change on disk,
     // nor over a file that the last load failed to read (which `config` does not stand for).
     settings::SettingsFile config_file{QStringLiteral("./config.ini")};
-    // Throws settings::WriteRefused after a failed load or while config.ini changed on disk.
-    void check_config_writable() const;
     // The text of a box on a failed save: the error, then `what_to_do` unless it was refused.
     QString config_save_failure(const std::exception& e, const QString& what_to_do) const;
 
@@ -352,6 +362,7 @@ private:
     bool ended = false;
 
     void show_common(const QString& title, const QString& text);
-    // Writes the settings to config.ini; a failure throws and is told by the caller.
-    void write_config();
+    // Writes `next` to config.ini; once the file holds it (also when only its flush to disk
+    // failed), it is the settings in use. A failure throws and is told by the caller.
+    void write_config(std::unique_ptr<settings::Settings> next);
 };

@@ -7,20 +7,24 @@
 #include "window/stand_in_server.h"
 
 // The file is read into a settings object of its own: only a read that succeeds, with a
-// section [maze], replaces the settings and the levels in use. A read that fails leaves a
-// file on disk that the settings in use do not stand for: saves are refused until a read
-// succeeds. So is a save over a file changed on disk since it was last read or written.
+// section [maze] (and, after start-up, values that the control panel can take in), replaces
+// the settings and the levels in use. A read that fails leaves a file on disk that the
+// settings in use do not stand for: saves are refused until a read succeeds. So is a save over
+// a file changed on disk since it was last read or written.
 void Mydemo::loadconfig() {
     auto read = std::make_unique<settings::Settings>();
     QStringList levels;
+    std::function<void()> take_into_panel;
     try {
         config_file.read(*read);
         levels = read->keys(QStringLiteral("maze"));
+        if (control_panel_up) take_into_panel = control_take_changes(*read);
     } catch (const std::exception& e) {
         config_file.read_failed(QString::fromUtf8(e.what()));
         throw;
     }
     config = std::move(read);
+    if (take_into_panel) take_into_panel();
     arena_cbbox->clear();
     arena_cbbox->addItems(levels);
     // The title says when the evaluation server is the project's stand-in.
@@ -34,11 +38,14 @@ void Mydemo::loadconfig() {
     setWindowTitle(station::station_title(property("form_title").toString(), base));
 }
 
-void Mydemo::check_config_writable() const { config_file.check_unchanged(); }
-
-void Mydemo::write_config() {
-    check_config_writable();
-    config_file.write(*config);
+void Mydemo::write_config(std::unique_ptr<settings::Settings> next) {
+    try {
+        config_file.write(*next);
+    } catch (const std::exception&) {
+        if (config_file.holds(*next)) config = std::move(next);
+        throw;
+    }
+    config = std::move(next);
 }
 
 QString Mydemo::config_save_failure(const std::exception& e, const QString& what_to_do) const {
@@ -48,9 +55,9 @@ QString Mydemo::config_save_failure(const std::exception& e, const QString& what
     return why + QStringLiteral("\n\n") + what_to_do;
 }
 
-void Mydemo::saveconfig() {
+void Mydemo::saveconfig(std::unique_ptr<settings::Settings> next) {
     try {
-        write_config();
+        write_config(std::move(next));
     } catch (const std::exception& e) {
         station::show_information(
             this, QStringLiteral("保存配置失败"),

@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QRegularExpression>
 
 #include <rosdds/rosdds.h>
 
@@ -80,9 +81,26 @@ QString harm_words(LockConflict::Shared shared) {
         "一个选手的 /cmd_vel 会同时驱动两个机器人。");
 }
 
-QString remedy_words(const StationPlace& place, LockConflict::Shared shared) {
-    if (shared == LockConflict::folder)
-        return QStringLiteral("项目文件夹（把项目文件夹复制一份，在副本中启动）");
+// A path as a shell takes it: in single quotes unless it needs none.
+QString shell_word(const QString& text) {
+    static const QRegularExpression plain(QStringLiteral("^[A-Za-z0-9_./+-]+$"));
+    if (plain.match(text).hasMatch()) return text;
+    QString quoted = text;
+    return QLatin1Char('\'') + quoted.replace(QLatin1Char('\''), QStringLiteral("'\\''")) +
+           QLatin1Char('\'');
+}
+
+// A copy made with its build/ builds alone: tools/build.sh makes build/ anew for it.
+QString remedy_words(const StationPlace& place, const QString& project_folder,
+                     LockConflict::Shared shared) {
+    if (shared == LockConflict::folder) {
+        const QString copy = project_folder + QStringLiteral("-2");
+        return QStringLiteral(
+                   "项目文件夹（把项目文件夹复制一份，例如 cp -a %1 %2，在副本中启动："
+                   "cd %2 && tools/start.sh 用户名。副本中的程序由 tools/start.sh "
+                   "在副本中重新构建，原来的文件夹不受影响）")
+            .arg(shell_word(project_folder), shell_word(copy));
+    }
     if (shared == LockConflict::port)
         return QStringLiteral("仿真端口（例如 GAZEBO_MASTER_URI=http://localhost:%1）")
             .arg(place.port == 65535 ? place.port - 1 : place.port + 1);
@@ -254,7 +272,7 @@ QString refusal_text(const StationPlace& place, const std::vector<LockConflict>&
     bool elsewhere = false;
     for (const LockConflict& c : conflicts) {
         harm += harm_words(c.shared);
-        remedies << remedy_words(place, c.shared);
+        remedies << remedy_words(place, project_folder, c.shared);
         elsewhere = elsewhere || !c.holder.host.isEmpty();
     }
     if (elsewhere)

@@ -158,7 +158,8 @@ std::string read_whole_file(const std::string& path, std::size_t limit) {
     return data;
 }
 
-void write_file_atomically(const std::string& path, std::string_view data) {
+void write_file_atomically(const std::string& path, std::string_view data,
+                           const std::function<void()>& before_replace) {
     if (path.empty() || path.back() == '/')
         throw FileError("write", path, "the path names no file", "name a file");
     const std::string target = resolved_target(path);
@@ -202,6 +203,14 @@ void write_file_atomically(const std::string& path, std::string_view data) {
         const int err = errno;
         ::unlink(temp.c_str());
         fail("write", path, err);
+    }
+    if (before_replace) {
+        try {
+            before_replace();
+        } catch (...) {
+            ::unlink(temp.c_str());
+            throw;
+        }
     }
     if (::rename(temp.c_str(), target.c_str()) != 0) {
         const int err = errno;

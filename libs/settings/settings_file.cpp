@@ -31,12 +31,20 @@ void SettingsFile::read_failed(const QString& why) {
 }
 
 void SettingsFile::check_unchanged() const {
+    refuse_after_failed_read();
+    check_content();
+}
+
+void SettingsFile::refuse_after_failed_read() const {
     if (!unread_.isEmpty())
         throw WriteRefused(
             QStringLiteral("%1未写入: 上次重载配置失败(%2)。磁盘上的%1是本站未能读取的文件, "
                            "写入会覆盖其中的修改。请修改%1, 然后使用“重载配置”; 重载成功后即可"
                            "保存。")
                 .arg(path_, unread_));
+}
+
+void SettingsFile::check_content() const {
     if (!QFileInfo(path_).exists() && !QFileInfo(path_).isSymLink()) return;
     QByteArray on_disk;
     try {
@@ -55,11 +63,14 @@ void SettingsFile::check_unchanged() const {
 }
 
 void SettingsFile::write(const Settings& settings) {
-    check_unchanged();
+    refuse_after_failed_read();
     const QByteArray bytes = settings.text().toUtf8();
     try {
-        common::write_file_atomically(local(path_),
-                                      std::string_view(bytes.constData(), size_t(bytes.size())));
+        common::write_file_atomically(
+            local(path_), std::string_view(bytes.constData(), size_t(bytes.size())), [this] {
+                if (before_check_) before_check_();
+                check_content();
+            });
     } catch (const common::FileError& e) {
         // Only the folder's flush fails after the new file is in place: it is then ours. (The
         // file held the same before when nothing changed.)

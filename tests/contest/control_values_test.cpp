@@ -133,4 +133,52 @@ TEST(ControlValues, SaveIntoAReloadedFile) {
     EXPECT_FALSE(without.has_section("threshold"));
 }
 
+// A reload takes in what changed on disk and keeps what was sent since the last Save for the
+// keys that the file left alone.
+TEST(ControlValues, ReloadTakesChangesOnDiskAndKeepsWhatWasSent) {
+    ControlValues v = ControlValues::read(config_of(stored));
+    v.set_working(ControlKey::kp, "7");               // sent, the file left it alone
+    v.set_working(ControlKey::speed_x, "0.15");       // sent, and changed on disk as well
+    v.set_working(ControlKey::threshold_l, "0.085");  // sent unchanged
+    std::string edited = stored;
+    const auto change = [&edited](const std::string& from, const std::string& to) {
+        edited.replace(edited.find(from), from.size(), to);
+    };
+    change("threshold_f = 0.075", "threshold_f = 0.080");
+    change("speed_x = 0.10", "speed_x = 0.12");
+    change("lyaw0 = 1.5072\n", "");  // a key gone from the file
+    change("[threshold]\n", "[threshold]\n# by hand\n");
+    const std::vector<ControlKey> changed = v.take_changes_on_disk(config_of(edited.c_str()));
+    EXPECT_EQ(changed, (std::vector<ControlKey>{ControlKey::threshold_f, ControlKey::speed_x}));
+    EXPECT_EQ(v.saved(ControlKey::threshold_f), "0.080");
+    EXPECT_EQ(v.working(ControlKey::threshold_f), "0.080");
+    EXPECT_EQ(v.working(ControlKey::speed_x), "0.12");
+    EXPECT_EQ(v.saved(ControlKey::kp), "10");
+    EXPECT_EQ(v.working(ControlKey::kp), "7");
+    EXPECT_EQ(v.working(ControlKey::lyaw0), "1.5072");
+    settings::Settings out = config_of(edited.c_str());
+    v.save_into(out);
+    EXPECT_EQ(out.get("threshold", "threshold_f"), "0.080");
+    EXPECT_EQ(out.get("threshold", "speed_x"), "0.12");
+    EXPECT_EQ(out.get("threshold", "kp"), "7");
+    EXPECT_EQ(out.get("threshold", "lyaw0"), "1.5072");
+
+    // Nothing to take without the section; a bad reference changes nothing.
+    const ControlValues before = v;
+    EXPECT_TRUE(v.take_changes_on_disk(config_of("[maze]\na = b\n")).empty());
+    std::string bad = stored;
+    bad.replace(bad.find("ryaw = 6.28"), 11, "ryaw = 50%");
+    bad.replace(bad.find("fyaw = 1.57"), 11, "fyaw = 1.58");
+    settings::Settings bad_config;
+    try {
+        bad_config.read_text(QString::fromStdString(bad));
+    } catch (const settings::Error&) {
+    }
+    EXPECT_THROW(v.take_changes_on_disk(bad_config), settings::Error);
+    for (ControlKey key : contest::control_keys()) {
+        EXPECT_EQ(v.saved(key), before.saved(key));
+        EXPECT_EQ(v.working(key), before.working(key));
+    }
+}
+
 }  // namespace

@@ -6,7 +6,13 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <algorithm>
 #include <cmath>
+#include <fstream>
+#include <new>
 #include <sstream>
 #include <string>
 
@@ -169,6 +175,44 @@ std::string laughs(int levels, const std::string& first) {
     return text + "}";
 }
 
+#if defined(__SANITIZE_ADDRESS__)
+#define YAML_TEST_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define YAML_TEST_ASAN 1
+#endif
+#endif
+
+// While it lives, the process may map only `more` bytes beyond what it maps now, so that a
+// read without its bound fails with std::bad_alloc instead of taking the machine's memory.
+// Nothing under AddressSanitizer, whose shadow memory maps far more.
+class AddressSpaceLimit {
+public:
+    explicit AddressSpaceLimit(rlim_t more) {
+#ifdef YAML_TEST_ASAN
+        (void)more;
+#else
+        if (getrlimit(RLIMIT_AS, &before_) != 0) return;
+        std::ifstream statm("/proc/self/statm");
+        rlim_t pages = 0;
+        if (!(statm >> pages)) return;
+        rlimit limit = before_;
+        limit.rlim_cur =
+            std::min<rlim_t>(pages * rlim_t(sysconf(_SC_PAGESIZE)) + more, before_.rlim_max);
+        set_ = setrlimit(RLIMIT_AS, &limit) == 0;
+#endif
+    }
+    ~AddressSpaceLimit() {
+        if (set_) setrlimit(RLIMIT_AS, &before_);
+    }
+    AddressSpaceLimit(const AddressSpaceLimit&) = delete;
+    AddressSpaceLimit& operator=(const AddressSpaceLimit&) = delete;
+
+private:
+    rlimit before_{};
+    bool set_ = false;
+};
+
 TEST(YamlValues, AliasesAreWrittenOutWithinABound) {
     auto t = message_from_yaml<geometry_msgs::msg::Twist>("{linear: &v {x: 0.5}, angular: *v}");
     EXPECT_EQ(t.linear.x, 0.5);
@@ -183,7 +227,15 @@ TEST(YamlValues, AliasesAreWrittenOutWithinABound) {
         laughs(20, "[]"),
     };
     for (const std::string& text : too_large) {
-        std::string e = error_of([&] { message_from_yaml<std_msgs::msg::String>(text); });
+        std::string e;
+        {
+            const AddressSpaceLimit limit(rlim_t(512) << 20);
+            try {
+                e = error_of([&] { message_from_yaml<std_msgs::msg::String>(text); });
+            } catch (const std::bad_alloc&) {
+                e = "no bound: it ran out of memory";
+            }
+        }
         EXPECT_NE(e.find("cannot read the values: with their aliases (*name) written out they "
                          "would be more than 1048576 characters long; write the values with "
                          "fewer aliases"),

@@ -3,6 +3,7 @@
 #include "settings/settings_file.h"
 
 #include <QDateTime>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
@@ -118,4 +119,92 @@ TEST(SettingsFile, FailedWriteIsSaidAndLeavesTheFile) {
     EXPECT_EQ(bytes_of(path), QByteArray("[system]\n"));
     EXPECT_NO_THROW(file.write(in_use));
     EXPECT_EQ(bytes_of(path), in_use.text().toUtf8());
+}
+
+// After a read that failed, or one whose content could not be used, no write replaces the
+// file, whatever it holds: the station's settings do not stand for it. A read that succeeds
+// ends that.
+TEST(SettingsFile, FailedReadRefusesEveryWriteUntilAReadSucceeds) {
+    const QByteArray good = "[system]\nflag = 0\n";
+    struct Row {
+        const char* name;
+        QByteArray on_disk;  // empty: no file
+        bool read_throws;    // else the caller calls read_failed
+    };
+    const Row rows[] = {
+        {"a line that is not INI", "[system]\nnot a setting\n", true},
+        {"a repeated key", "[system]\nflag = 0\nflag = 1\n", true},
+        {"bad UTF-8", "[system]\nflag = \xff\n", true},
+        {"no file", QByteArray(), true},
+        {"read, but not of use", "[other]\nkey = 1\n", false},
+    };
+    for (const Row& row : rows) {
+        QTemporaryDir dir;
+        const QString path = dir.filePath("config.ini");
+        put_bytes(path, good);
+        settings::SettingsFile file(path);
+        settings::Settings in_use;
+        file.read(in_use);
+        if (row.on_disk.isEmpty())
+            ASSERT_TRUE(QFile::remove(path));
+        else
+            put_bytes(path, row.on_disk);
+        settings::Settings again;
+        if (row.read_throws) {
+            EXPECT_THROW(file.read(again), settings::Error) << row.name;
+        } else {
+            file.read(again);
+            file.read_failed("no section [maze]");
+        }
+        for (int attempt = 0; attempt < 2; ++attempt) {
+            try {
+                file.write(in_use);
+                ADD_FAILURE() << row.name << ": written";
+            } catch (const settings::WriteRefused& e) {
+                const QString said = QString::fromUtf8(e.what());
+                EXPECT_TRUE(said.contains("上次重载配置失败") &&
+                            said.contains("重载成功后即可保存"))
+                    << row.name << ": " << said.toStdString();
+            }
+            EXPECT_THROW(file.check_unchanged(), settings::WriteRefused) << row.name;
+        }
+        EXPECT_EQ(QFileInfo::exists(path), !row.on_disk.isEmpty()) << row.name;
+        if (!row.on_disk.isEmpty()) {
+            EXPECT_EQ(bytes_of(path), row.on_disk) << row.name;
+        }
+
+        put_bytes(path, good);
+        settings::Settings fixed;
+        file.read(fixed);
+        fixed.set("system", "flag", "1");
+        EXPECT_NO_THROW(file.write(fixed)) << row.name;
+        EXPECT_EQ(bytes_of(path), fixed.text().toUtf8()) << row.name;
+    }
+}
+
+// The check runs once the new file is on disk, right before it replaces the old one: an edit
+// made until then is kept, and the new file goes.
+TEST(SettingsFile, EditJustBeforeTheReplaceIsKept) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath("config.ini");
+    put_bytes(path, "[system]\nflag = 0\n");
+    settings::SettingsFile file(path);
+    settings::Settings in_use;
+    file.read(in_use);
+    in_use.set("system", "flag", "1");
+    const QByteArray edit = "# by hand\n[system]\nflag = 2\n";
+    int checks = 0;
+    file.set_before_check([&] {
+        if (checks++ == 0) put_bytes(path, edit);
+    });
+    EXPECT_THROW(file.write(in_use), settings::WriteRefused);
+    EXPECT_EQ(bytes_of(path), edit);
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"config.ini"});
+    // Read again, the edit is the one known, and the next write replaces it.
+    settings::Settings again;
+    file.read(again);
+    again.set("system", "flag", "3");
+    EXPECT_NO_THROW(file.write(again));
+    EXPECT_EQ(checks, 2);
+    EXPECT_EQ(bytes_of(path), again.text().toUtf8());
 }

@@ -50,8 +50,8 @@ TEST(SimCommands, KillListInOrder) {
         {"killall", {"-9", "gzclient"}},
         {"pkill", {"-9", "-f", "^([^ ]*/)?python3(\\.[0-9]+)? contest\\.py$"}},
         {"pkill", {"-9", "-f", "^([^ ]*/)?python3(\\.[0-9]+)? debug\\.py$"}},
-        {"pkill", {"-9", "-f", "robotcam_node"}},
-        {"pkill", {"-9", "-f", "overheadcam_node"}},
+        {"pkill", {"-9", "-f", "^([^ ]*/)?robotcam_node( |$)"}},
+        {"pkill", {"-9", "-f", "^([^ ]*/)?overheadcam_node( |$)"}},
     };
     // clang-format on
     EXPECT_EQ(telemetry::kill_list(), expected);
@@ -103,6 +103,34 @@ TEST(ContestantPrograms, KillMatchesOnlyTheProgramAsStarted) {
     };
     for (const auto& [line, match] : lines)
         EXPECT_EQ(std::regex_search(line, pattern), match) << line;
+}
+
+// The viewers' kills match the program by its name or its path, with or without arguments,
+// and nothing that only mentions it.
+TEST(SimCommands, ViewerKillMatchesOnlyTheProgram) {
+    for (const char* viewer : {"robotcam_node", "overheadcam_node"}) {
+        const Command kill = telemetry::kill_program(viewer);
+        ASSERT_EQ(kill.program, "pkill");
+        ASSERT_EQ(kill.arguments.size(), 3u);
+        EXPECT_EQ(kill.arguments[1], "-f");
+        const std::regex pattern(kill.arguments[2], std::regex::extended);
+        const std::string v = viewer;
+        const std::vector<std::pair<std::string, bool>> lines = {
+            {v, true},
+            {"/home/u/arena/build/bin/" + v, true},
+            {"./" + v + " --ros-args -r __ns:=/a", true},
+            {"vim " + v + ".cpp", false},
+            {"code /home/u/arena/cameras/" + v + ".cpp", false},
+            {"tail -f " + v + ".log", false},
+            {"tail -f /tmp/" + v, false},
+            {v + ".cpp 1000", false},
+            {"/home/u/" + v + "_old", false},
+            {"x" + v, false},
+            {"gdb /home/u/arena/build/bin/" + v, false},
+        };
+        for (const auto& [line, match] : lines)
+            EXPECT_EQ(std::regex_search(line, pattern), match) << line;
+    }
 }
 
 TEST(SimCommands, HeadlessChoiceOnlyForTheHiddenModeCode) {

@@ -12,6 +12,7 @@
 #include <memory>
 #include "../support/child_death.h"
 #include "../support/test_env.h"
+#include "telemetry/sim_commands.h"
 
 namespace {
 
@@ -164,6 +165,53 @@ TEST_F(Testbin, NoRootNoSignal) {
 TEST_F(Testbin, CodeLogsArgumentsEscaped) {
     EXPECT_EQ(run("code", 1, {"/a b/c\td", "", "x\ny\\z"}), 0);
     EXPECT_EQ(log(), "code\t/a b/c\\td\t\tx\\ny\\\\z\n");
+}
+
+// The clean-up's kill list, run against the stand-ins: the viewers end, by their path or their
+// name, and the processes that only name them (an editor's command line, a tail of a log) go on.
+TEST_F(Testbin, KillListEndsTheViewersAndNothingThatNamesThem) {
+    ASSERT_TRUE(QDir(dir.path()).mkpath("bin"));
+    for (const char* viewer : {"robotcam_node", "overheadcam_node"})
+        ASSERT_TRUE(QFile::copy("/bin/sleep", dir.filePath(QString("bin/") + viewer)));
+    QFile log_file(dir.filePath("overheadcam_node.log"));
+    ASSERT_TRUE(log_file.open(QIODevice::WriteOnly));
+    log_file.close();
+    QProcess* root = start(
+        "bash", {"-c",
+                 "\"$PWD/bin/robotcam_node\" 301 & PATH=$PWD/bin:$PATH overheadcam_node 302 & "
+                 "(exec -a robotcam_node.cpp sleep 303) & tail -f overheadcam_node.log & "
+                 "bash -c 'sleep 304; true' code \"$PWD/bin/robotcam_node\" & wait"});
+    const QString viewers[] = {"[^ ]*/robotcam_node 301", "overheadcam_node 302"};
+    const QString bystanders[] = {"robotcam_node\\.cpp 303", "tail -f overheadcam_node\\.log",
+                                  "bash -c sleep 304; true code [^ ]*/robotcam_node"};
+    for (const QString& p : viewers)
+        ASSERT_TRUE(wait_for(root->processId(), p, 1)) << p.toStdString();
+    for (const QString& p : bystanders)
+        ASSERT_TRUE(wait_for(root->processId(), p, 1)) << p.toStdString();
+
+    for (const telemetry::Command& command : telemetry::kill_list()) {
+        QStringList args;
+        for (const std::string& a : command.arguments) args << QString::fromStdString(a);
+        run(command.program.c_str(), root->processId(), args);
+    }
+    for (const QString& p : viewers)
+        EXPECT_TRUE(wait_for(root->processId(), p, 0)) << p.toStdString();
+    for (const QString& p : bystanders)
+        EXPECT_EQ(find(root->processId(), p).size(), 1) << p.toStdString();
+
+    // -x takes the process name as the real pkill does: at most 15 characters of it.
+    QProcess* named =
+        start("bash",
+              {"-c", "\"$PWD/bin/robotcam_node\" 305 & \"$PWD/bin/overheadcam_node\" 306 & wait"});
+    ASSERT_TRUE(wait_for(named->processId(), "[^ ]*/robotcam_node 305", 1));
+    ASSERT_TRUE(wait_for(named->processId(), "[^ ]*/overheadcam_node 306", 1));
+    EXPECT_EQ(run("pkill", named->processId(), {"-9", "-x", "robotcam_nod"}), 1);
+    EXPECT_EQ(run("pkill", named->processId(), {"-9", "-x", "overheadcam_node"}), 1);
+    EXPECT_EQ(run("pkill", named->processId(), {"-9", "-x", "robotcam_node"}), 0);
+    EXPECT_TRUE(wait_for(named->processId(), "[^ ]*/robotcam_node 305", 0));
+    EXPECT_EQ(find(named->processId(), "[^ ]*/overheadcam_node 306").size(), 1);
+    for (const QString& p : bystanders)
+        EXPECT_EQ(find(root->processId(), p).size(), 1) << p.toStdString();
 }
 
 }  // namespace

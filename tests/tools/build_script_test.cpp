@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QFileInfo>
 #include <QRegularExpression>
 
 #include "script_sandbox.h"
@@ -145,4 +146,78 @@ TEST(BuildScript, FailedConfigureStops) {
     EXPECT_EQ(r.exit_code, 1);
     EXPECT_TRUE(r.err.contains("CMake Error: broken")) << r.err.toStdString();
     EXPECT_EQ(box.calls(), QStringList{"cmake\t--preset\tdefault\t-DBUILD_TESTING=OFF"});
+}
+
+// A build/ that CMake configured for another folder (a copy made with `cp -a`, a folder moved)
+// is made anew, with one line that says so; the stand-in server's data in it stays, and a
+// build/ that links to another folder's build leaves that build alone.
+TEST(BuildScript, BuildFolderOfAnotherFolderIsMadeAnew) {
+    enum class Cache { other_home, other_source_dir, other_cache_dir, this_folder, link_to_other };
+    const struct {
+        const char* name;
+        Cache cache;
+        bool made_anew;
+    } cases[] = {
+        {"configured for another folder", Cache::other_home, true},
+        {"only the project's source folder named", Cache::other_source_dir, true},
+        {"a cache of another build folder", Cache::other_cache_dir, true},
+        {"configured for this folder", Cache::this_folder, false},
+        {"a link to another folder's build", Cache::link_to_other, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScriptSandbox box;
+        box.stand_in("cmake", "exit 0\n");
+        box.stand_in("nproc", "echo 3\n");
+        const QString here = QDir(box.path("project")).canonicalPath();
+        const QString other = box.path("original");
+        QDir().mkpath(other + "/build");
+        QString home = other, cache_dir = other + "/build";
+        if (c.cache == Cache::this_folder) home = here, cache_dir = here + "/build";
+        if (c.cache == Cache::other_cache_dir) home = here;
+        QByteArray cache = configured + "CMAKE_PROJECT_NAME:STATIC=arena\n" +
+                           "arena_SOURCE_DIR:STATIC=" + home.toUtf8() + "\n" +
+                           "CMAKE_CACHEFILE_DIR:INTERNAL=" + cache_dir.toUtf8() + "\n";
+        if (c.cache != Cache::other_source_dir)
+            cache += "CMAKE_HOME_DIRECTORY:INTERNAL=" + home.toUtf8() + "\n";
+        const QString build =
+            c.cache == Cache::link_to_other ? "original/build/" : "project/build/";
+        box.write(build + "CMakeCache.txt", cache);
+        box.write(build + "build.ninja", "");
+        box.write(build + "CMakeFiles/rules.ninja", "");
+        box.write(build + "evaldata/records.json", "{}");
+        if (c.cache == Cache::link_to_other) {
+            ASSERT_TRUE(QFile::link(other + "/build", box.path("project/build")));
+        }
+
+        const ScriptRun r = box.run("build.sh", {"--no-tests", "station_programs"});
+        ASSERT_EQ(r.exit_code, 0) << r.err.toStdString();
+        const QStringList cmake = box.calls().filter(QRegularExpression("^cmake\t"));
+        const QStringList said =
+            r.out.split('\n', Qt::SkipEmptyParts).filter("build/ was configured for");
+        if (!c.made_anew) {
+            EXPECT_TRUE(said.isEmpty()) << r.out.toStdString();
+            EXPECT_EQ(cmake, QStringList{station_build});
+            EXPECT_TRUE(QFile::exists(box.path("project/build/build.ninja")));
+            continue;
+        }
+        ASSERT_EQ(said.size(), 1) << r.out.toStdString();
+        EXPECT_EQ(said[0], "build.sh: build/ was configured for " + home + ", not for " + here +
+                               ": it is made anew");
+        EXPECT_EQ(cmake,
+                  (QStringList{"cmake\t--preset\tdefault\t-DBUILD_TESTING=OFF", station_build}));
+        EXPECT_FALSE(QFile::exists(box.path("project/build/CMakeCache.txt")));
+        EXPECT_FALSE(QFile::exists(box.path("project/build/build.ninja")));
+        EXPECT_FALSE(QFileInfo(box.path("project/build")).isSymLink());
+        if (c.cache == Cache::link_to_other) {
+            QStringList left =
+                QDir(other + "/build").entryList(QDir::AllEntries | QDir::NoDotAndDotDot);
+            left.sort();
+            EXPECT_EQ(left,
+                      (QStringList{"CMakeCache.txt", "CMakeFiles", "build.ninja", "evaldata"}));
+        } else {
+            EXPECT_FALSE(QFile::exists(box.path("project/build/CMakeFiles")));
+            EXPECT_TRUE(QFile::exists(box.path("project/build/evaldata/records.json")));
+        }
+    }
 }

@@ -83,4 +83,22 @@ void ControlValues::save_into(settings::Settings& config) {
                    QString::fromStdString(saved(key)));
 }
 
+std::vector<ControlKey> ControlValues::take_changes_on_disk(const settings::Settings& read) {
+    const QString section = QString::fromUtf8(control_section);
+    std::vector<ControlKey> changed;
+    if (!read.has_section(section)) return changed;
+    ControlValues next = *this;
+    for (ControlKey key : control_keys()) {
+        const QString name = QString::fromUtf8(control_key_name(key));
+        if (!read.has_key(section, name)) continue;
+        const std::string text = read.get(section, name).toStdString();
+        if (text == saved(key)) continue;
+        next.saved_[index_of(key)] = text;
+        next.working_[index_of(key)] = text;
+        changed.push_back(key);
+    }
+    *this = std::move(next);
+    return changed;
+}
+
 }  // namespace contest

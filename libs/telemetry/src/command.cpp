@@ -6,6 +6,10 @@ Command kill_by_command_line(const std::string& pattern) {
     return {"pkill", {"-9", "-f", pattern}};
 }
 
+Command kill_program(const std::string& name) {
+    return kill_by_command_line("^([^ ]*/)?" + pattern_literal(name) + "( |$)");
+}
+
 Command editor_command(const std::string& path) { return {"code", {path}}; }
 
 Command contestant_start(const std::string& file) { return {"python3", {file}}; }

@@ -31,9 +31,12 @@ Command overhead_camera_command() { return {"overheadcam_node", {}}; }
 
 std::vector<Command> kill_list() {
     return {
-        {"killall", {"-9", "gzserver"}},       {"killall", {"-9", "gzclient"}},
-        contestant_kill(contest_program_file), contestant_kill(debug_program_file),
-        kill_by_command_line("robotcam_node"), kill_by_command_line("overheadcam_node"),
+        {"killall", {"-9", "gzserver"}},
+        {"killall", {"-9", "gzclient"}},
+        contestant_kill(contest_program_file),
+        contestant_kill(debug_program_file),
+        kill_program(robot_camera_command().program),
+        kill_program(overhead_camera_command().program),
     };
 }
 

@@ -4,6 +4,7 @@
 #include <QComboBox>
 #include <QDateTime>
 #include <QDial>
+#include <QDir>
 #include <QDoubleSpinBox>
 #include <QFileInfo>
 #include <QImage>
@@ -12,7 +13,9 @@
 #include <QSpinBox>
 #include <QTest>
 
+#include <sys/inotify.h>
 #include <sys/resource.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -91,6 +94,8 @@ private slots:
     void failed_write_is_one_notice();
     void hand_edit_is_kept_until_reload_data();
     void hand_edit_is_kept_until_reload();
+    void reload_takes_hand_edits_into_the_panel();
+    void edit_during_a_save_is_not_written_over();
     void senior_page_keeps_its_colours_in_contest_mode();
 };
 
@@ -323,6 +328,141 @@ void ControlPanelWindowTest::hand_edit_is_kept_until_reload() {
     QTest::mouseClick(w.control_btn_save, Qt::LeftButton);
     QVERIFY(s.f.read("config.ini").contains("kp = 8\n"));
     QVERIFY(!open_box());
+}
+
+namespace {
+
+// The opens of one file of a folder while it is watched (inotify).
+class OpenCount {
+public:
+    OpenCount(const QString& folder, const QString& name) : name_(name.toUtf8()) {
+        fd_ = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+        if (fd_ >= 0) inotify_add_watch(fd_, QFile::encodeName(folder).constData(), IN_OPEN);
+    }
+    ~OpenCount() {
+        if (fd_ >= 0) ::close(fd_);
+    }
+    bool watching() const { return fd_ >= 0; }
+    int opens() {
+        alignas(inotify_event) char buffer[4096];
+        for (;;) {
+            const ssize_t n = ::read(fd_, buffer, sizeof buffer);
+            if (n <= 0) return opens_;
+            for (ssize_t at = 0; at < n;) {
+                const auto* e = reinterpret_cast<const inotify_event*>(buffer + at);
+                if (e->len > 0 && name_ == e->name) ++opens_;
+                at += ssize_t(sizeof(inotify_event) + e->len);
+            }
+        }
+    }
+
+private:
+    QByteArray name_;
+    int fd_ = -1;
+    int opens_ = 0;
+};
+
+QByteArray hand_edited(const QByteArray& config) {
+    return QByteArray(config)
+        .replace("threshold_f = 0.075", "threshold_f = 0.080")
+        .replace("speed_x = 0.10", "speed_x = 0.12")
+        .replace("[threshold]\n", "[threshold]\n# measured on the contest floor\n");
+}
+
+}  // namespace
+
+// config.ini edited by hand (two values and a comment) while the station runs: Save is
+// refused; after 重载配置 the panel shows the edited values, and Save keeps them with what was
+// sent before the edit (kp) and after the reload (threshold_l). The comment goes, as every
+// write drops comments. Each save reads config.ini once.
+void ControlPanelWindowTest::reload_takes_hand_edits_into_the_panel() {
+    PanelStation s;
+    Mydemo& w = *s.w;
+    w.control_junior_sbox_kp->setValue(7);
+    QCOMPARE(s.command(w.control_junior_btn_run),
+             QString("0,0.085,0.12,0.075,0.12,0.085,1,0.175,0.10,7"));
+    const QByteArray edited = hand_edited(s.f.original_config);
+    s.f.write("config.ini", edited);
+    QTest::mouseClick(w.control_btn_save, Qt::LeftButton);
+    QCOMPARE(s.f.read("config.ini"), edited);
+    QCOMPARE(s.f.notices.size(), std::size_t(1));
+    QVERIFY(s.f.notices[0].text.contains("其中的修改随之生效"));
+
+    w.file_action_reloadconfig->trigger();
+    QVERIFY(s.f.info_boxes.empty());
+    QCOMPARE(w.control_junior_sbox_threshold_f->value(), 0.080);
+    QCOMPARE(w.control_junior_sbox_speed_x->text(), QString("0.12"));
+    QCOMPARE(w.control_junior_sbox_kp->value(), 7);  // sent, not yet saved: stays
+    QCOMPARE(s.working(ControlKey::threshold_f), std::string("0.080"));
+
+    // A save straight after the reload, then one after a value changed in the window.
+    const QByteArray kept = s.config_with({{"threshold_f = 0.075", "threshold_f = 0.080"},
+                                           {"speed_x = 0.10", "speed_x = 0.12"},
+                                           {"kp = 10", "kp = 7"}});
+    {
+        OpenCount reads(s.f.path("."), "config.ini");
+        QVERIFY(reads.watching());
+        QTest::mouseClick(w.control_btn_save, Qt::LeftButton);
+        QCOMPARE(reads.opens(), 1);
+    }
+    QCOMPARE(s.f.read("config.ini"), kept);
+    QTest::mouseClick(w.control_junior_btn_reset, Qt::LeftButton);
+    QCOMPARE(w.control_junior_sbox_threshold_f->value(), 0.080);
+    QCOMPARE(w.control_junior_sbox_kp->value(), 7);
+    w.control_junior_sbox_threshold_l->setValue(0.09);
+    QCOMPARE(s.command(w.control_junior_btn_run),
+             QString("0,0.09,0.12,0.08,0.12,0.085,1,0.175,0.12,7"));
+    QTest::mouseClick(w.control_btn_save, Qt::LeftButton);
+    QCOMPARE(s.f.read("config.ini"), QByteArray(kept)
+                                         .replace("threshold_l = 0.085", "threshold_l = 0.09")
+                                         .replace("threshold_f = 0.080", "threshold_f = 0.08"));
+    QCOMPARE(s.f.notices.size(), std::size_t(1));
+
+    // A hand edit that the panel cannot show fails the reload, and the panel stays as it was.
+    s.f.write("config.ini", QByteArray(kept).replace("speed_x = 0.12", "speed_x = fast"));
+    w.file_action_reloadconfig->trigger();
+    QCOMPARE(s.f.info_boxes.size(), std::size_t(1));
+    QCOMPARE(s.f.info_boxes[0].title, QString("重载配置失败"));
+    QVERIFY2(s.f.info_boxes[0].text.contains("speed_x"), qPrintable(s.f.info_boxes[0].text));
+    QCOMPARE(w.control_junior_sbox_speed_x->text(), QString("0.12"));
+    QCOMPARE(s.working(ControlKey::speed_x), std::string("0.12"));
+}
+
+// An edit that lands after the new file is written and flushed, just before it would take the
+// old one's place, is not written over: the save is refused and the file keeps the edit.
+void ControlPanelWindowTest::edit_during_a_save_is_not_written_over() {
+    PanelStation s;
+    Mydemo& w = *s.w;
+    w.control_junior_sbox_kp->setValue(7);
+    QCOMPARE(s.command(w.control_junior_btn_run),
+             QString("0,0.085,0.12,0.075,0.12,0.085,1,0.175,0.10,7"));
+    const QByteArray edited = hand_edited(s.f.original_config);
+    bool edit_made = false;
+    w.config_file.set_before_check([&] {
+        if (edit_made) return;
+        edit_made = true;
+        // The new file is on disk beside config.ini by now.
+        const QStringList beside =
+            QDir(s.f.path(".")).entryList({".config.ini.tmp-*"}, QDir::Files | QDir::Hidden);
+        QCOMPARE(beside.size(), 1);
+        s.f.write("config.ini", edited);
+    });
+    QTest::mouseClick(w.control_btn_save, Qt::LeftButton);
+    QVERIFY(edit_made);
+    QCOMPARE(s.f.read("config.ini"), edited);
+    QCOMPARE(s.f.notices.size(), std::size_t(1));
+    QVERIFY2(s.f.notices[0].text.contains("被修改过"), qPrintable(s.f.notices[0].text));
+    QVERIFY(
+        QDir(s.f.path(".")).entryList({".config.ini.tmp-*"}, QDir::Files | QDir::Hidden).isEmpty());
+    QCOMPARE(s.working(ControlKey::kp), std::string("7"));
+    QCOMPARE(w.control_values.saved(ControlKey::kp), std::string("10"));  // as on disk
+
+    // Taken in by a reload, the edit is kept by the next save, and so is what was sent.
+    w.file_action_reloadconfig->trigger();
+    QTest::mouseClick(w.control_btn_save, Qt::LeftButton);
+    QCOMPARE(s.f.read("config.ini"), s.config_with({{"threshold_f = 0.075", "threshold_f = 0.080"},
+                                                    {"speed_x = 0.10", "speed_x = 0.12"},
+                                                    {"kp = 10", "kp = 7"}}));
 }
 
 // While the debug tabs are disabled (contest mode), the senior page's two buttons keep their

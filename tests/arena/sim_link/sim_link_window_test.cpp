@@ -1034,8 +1034,8 @@ void SimLinkWindowTest::respawn_and_clean_up() {
     QCOMPARE(kills[1], QString("killall\t-9\tgzclient"));
     QVERIFY(kills[2].startsWith("pkill\t-9\t-f\t") && kills[2].contains("contest"));
     QVERIFY(kills[3].startsWith("pkill\t-9\t-f\t") && kills[3].contains("debug"));
-    QCOMPARE(kills[4], QString("pkill\t-9\t-f\trobotcam_node"));
-    QCOMPARE(kills[5], QString("pkill\t-9\t-f\toverheadcam_node"));
+    QCOMPARE(kills[4], QString("pkill\t-9\t-f\t^([^ ]*/)?robotcam_node( |$)"));
+    QCOMPARE(kills[5], QString("pkill\t-9\t-f\t^([^ ]*/)?overheadcam_node( |$)"));
     for (QProcess* p : {w.process_gazebo_world.get(), w.process_gazebo_camera_world.get(),
                         w.process_gazebo_camera_urdf.get()})
         QTRY_COMPARE_WITH_TIMEOUT(p->state(), QProcess::NotRunning, 20000);

@@ -370,6 +370,11 @@ TEST(StationLock, OneStationPerProjectFolderAlsoAcrossMachines) {
         EXPECT_TRUE(text.contains("待发成绩")) << text.toStdString();
         EXPECT_TRUE(text.contains("请先关闭那个工作站")) << text.toStdString();
         EXPECT_TRUE(text.contains("在副本中启动")) << text.toStdString();
+        // How to make a copy that builds alone, with this folder's path.
+        const QString here = QDir::currentPath();
+        EXPECT_TRUE(text.contains("cp -a " + here + " " + here + "-2，") &&
+                    text.contains("cd " + here + "-2 && tools/start.sh 用户名"))
+            << text.toStdString();
         EXPECT_FALSE(text.contains("GAZEBO_MASTER_URI")) << text.toStdString();
     }
     EXPECT_FALSE(QFile::exists(station::folder_lock_file(project)));

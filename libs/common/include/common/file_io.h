@@ -4,6 +4,7 @@
 // Failures throw FileError, which names the step, the path, the cause and what to do.
 
 #include <cstddef>
+#include <functional>
 #include <limits>
 #include <stdexcept>
 #include <string>
@@ -61,8 +62,10 @@ std::string read_whole_file(const std::string& path,
 // is removed, `path` keeps its earlier content byte for byte, and FileError says why; when
 // only the folder's flush fails, FileError says that the new content is in place. A
 // read-only target, a folder in its place and a missing folder are failures. A link is
-// written through.
-void write_file_atomically(const std::string& path, std::string_view data);
+// written through. `before_replace`, when given, runs once the new file is on disk, just
+// before the rename: when it throws, the new file is removed and its exception goes on.
+void write_file_atomically(const std::string& path, std::string_view data,
+                           const std::function<void()>& before_replace = {});
 
 // Appends `data` at the end of `path` in one piece, creating the file when missing. When the
 // append fails part-way the file is cut back to its earlier size, so no fragment stays.

@@ -3,6 +3,7 @@
 #include <array>
 #include <cstddef>
 #include <string>
+#include <vector>
 
 namespace settings {
 class Settings;
@@ -60,6 +61,13 @@ public:
     // section is missing or a text cannot be stored; the saved values have changed anyway).
     // The caller then writes the settings file.
     void save_into(settings::Settings& config);
+
+    // The settings file read again (`read`): a key whose text there is not its saved value was
+    // changed on disk (a hand edit), and its saved value and its working copy become that text.
+    // Every other key keeps its working copy, so that a value sent since the last Save is still
+    // written by the next one; so does a key that `read` lacks. Returns the keys changed on disk,
+    // in table order. A bad "%" reference throws settings::Error, changing nothing.
+    std::vector<ControlKey> take_changes_on_disk(const settings::Settings& read);
 
 private:
     std::array<std::string, control_key_count> saved_;

@@ -8,6 +8,7 @@
 #include <QByteArray>
 #include <QString>
 
+#include <functional>
 #include <optional>
 
 #include "settings/settings.h"
@@ -35,14 +36,29 @@ public:
     // or written (changed, or made where none was), or when it cannot be read to tell. A file
     // that is gone holds nothing that a write could lose.
     void check_unchanged() const;
-    // check_unchanged(), then writes `settings` atomically (the old file stays whole when
-    // anything fails, and Error says why); its content is then the one known on disk.
+    // Writes `settings` atomically (the old file stays whole when anything fails, and Error
+    // says why); its content is then the one known on disk. The new file is written and
+    // flushed first; check_unchanged() then reads the file on disk, once, right before the new
+    // one takes its place, so that no edit made meanwhile is written over.
     void write(const Settings& settings);
+    // The file on disk is the one last read or written, and holds the written form of
+    // `settings` (as after a write whose only failure was the flush of its folder).
+    bool holds(const Settings& settings) const {
+        return known_ && *known_ == settings.text().toUtf8();
+    }
+
+    // Runs in each write once the new file is on disk, just before the check (a test changes
+    // the file there).
+    void set_before_check(std::function<void()> hook) { before_check_ = std::move(hook); }
 
 private:
+    void refuse_after_failed_read() const;
+    void check_content() const;
+
     QString path_;
     std::optional<QByteArray> known_;  // nothing: never read nor written
     QString unread_;                   // why the last read failed; empty after one succeeded
+    std::function<void()> before_check_;
 };
 
 }  // namespace settings

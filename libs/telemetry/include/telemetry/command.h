@@ -24,6 +24,11 @@ inline constexpr const char* debug_program_file = "debug.py";
 // "pkill -9 -f PATTERN": signal 9 to every process whose command line matches PATTERN.
 Command kill_by_command_line(const std::string& pattern);
 
+// Kills the program NAME, run by its name or by its path: pkill -9 -f with a pattern that
+// matches only a command line whose program is NAME (in any folder without a blank in its
+// path), so that an editor open on NAME.cpp or a "tail -f NAME.log" keeps running.
+Command kill_program(const std::string& name);
+
 // "code PATH": the code editor on a file or folder.
 Command editor_command(const std::string& path);
 

@@ -38,8 +38,8 @@ Command robot_camera_command();     // robotcam_node
 Command overhead_camera_command();  // overheadcam_node
 
 // The clean-up's kill list, in order: killall -9 gzserver, killall -9 gzclient, the
-// contestant's contest.py and debug.py (contestant_kill), then pkill -9 -f robotcam_node and
-// overheadcam_node.
+// contestant's contest.py and debug.py (contestant_kill), then the viewers robotcam_node and
+// overheadcam_node (kill_program).
 std::vector<Command> kill_list();
 
 // The headless choice is shown only when key `flag` of section `system` is exactly "519";
