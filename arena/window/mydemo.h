@@ -354,4 +354,7 @@ private:
     void show_common(const QString& title, const QString& text);
     // Writes the settings to config.ini; a failure throws and is told by the caller.
     void write_config();
+    // The form's title, with what the station must keep in view: the score records that
+    // wait, and the stand-in evaluation server.
+    void show_title();
 };

@@ -23,7 +23,10 @@ void Mydemo::loadconfig() {
     config = std::move(read);
     arena_cbbox->clear();
     arena_cbbox->addItems(levels);
-    // The title says when the evaluation server is the project's stand-in.
+    show_title();  // the stand-in server may have come or gone
+}
+
+void Mydemo::show_title() {
     if (!property("form_title").isValid()) setProperty("form_title", windowTitle());
     QString base;
     try {
@@ -31,7 +34,9 @@ void Mydemo::loadconfig() {
     } catch (const std::exception&) {
         // No address: no server, the stand-in neither; the calls say so when they are made.
     }
-    setWindowTitle(station::station_title(property("form_title").toString(), base));
+    setWindowTitle(
+        station::station_title(property("form_title").toString(), base,
+                               score_uploads ? score_uploads->waiting_text() : QString()));
 }
 
 void Mydemo::check_config_writable() const { config_file.check_unchanged(); }

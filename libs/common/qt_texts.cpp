@@ -22,8 +22,8 @@ QString folder_or_qt(const QString& folder) {
 QString qt_texts_file(const QString& folder) {
     return QDir(folder_or_qt(folder))
         .filePath(QStringLiteral("%1_%2.qm")
-                      .arg(QLatin1String(catalogue), QLocale(QLocale::Chinese, QLocale::China)
-                                                         .name()));  // zh_CN
+                      .arg(QLatin1String(catalogue),
+                           QLocale(QLocale::Chinese, QLocale::China).name()));  // zh_CN
 }
 
 bool load_qt_texts(const QString& folder) {
@@ -37,7 +37,8 @@ bool load_qt_texts(const QString& folder) {
         report_error("Qt's Chinese texts",
                      "cannot load " + file.toStdString() +
                          ", so Qt's own buttons and dialogs say English: install the Debian "
-                         "package " + package + " (sudo apt-get install " + package +
+                         "package " +
+                         package + " (sudo apt-get install " + package +
                          ", or bash tools/setup.sh)");
     }
     return false;

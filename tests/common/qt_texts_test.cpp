@@ -58,7 +58,7 @@ std::vector<FormText> form_texts(const QString& path) {
     while (!xml.atEnd()) {
         if (xml.readNext() != QXmlStreamReader::StartElement) continue;
         if (xml.name() == QLatin1String("class") && context.isEmpty()) {  // before the widgets
-            context = xml.readElementText().section("::", -1);  // the forms translate so
+            context = xml.readElementText().section("::", -1);            // the forms translate so
         } else if (xml.name() == QLatin1String("string") &&
                    xml.attributes().value("notr") != QLatin1String("true")) {
             const QString comment = xml.attributes().value("comment").toString();
@@ -99,9 +99,8 @@ void QtTextsTest::a_missing_catalogue_is_said_once() {
 void QtTextsTest::standard_buttons() {
     QVERIFY(common::load_qt_texts());
     const std::pair<QMessageBox::StandardButton, const char*> cases[] = {
-        {QMessageBox::Ok, "确定"},       {QMessageBox::Cancel, "取消"},
-        {QMessageBox::Save, "保存"},     {QMessageBox::Close, "关闭"},
-        {QMessageBox::Yes, "是(&Y)"},    {QMessageBox::No, "否(&N)"}};
+        {QMessageBox::Ok, "确定"},    {QMessageBox::Cancel, "取消"}, {QMessageBox::Save, "保存"},
+        {QMessageBox::Close, "关闭"}, {QMessageBox::Yes, "是(&Y)"},  {QMessageBox::No, "否(&N)"}};
     QMessageBox box(QMessageBox::Warning, "t", "x");
     for (const auto& [button, text] : cases) box.addButton(button);
     for (const auto& [button, text] : cases)
@@ -112,8 +111,8 @@ void QtTextsTest::file_dialog_and_context_menu() {
     QFileDialog dialog;
     dialog.setOption(QFileDialog::DontUseNativeDialog);
     dialog.show();
-    const std::pair<const char*, const char*> labels[] = {
-        {"lookInLabel", "查找范围："}, {"fileNameLabel", "文件名称(&N)："}};
+    const std::pair<const char*, const char*> labels[] = {{"lookInLabel", "查找范围："},
+                                                          {"fileNameLabel", "文件名称(&N)："}};
     for (const auto& [name, text] : labels) {
         auto* label = dialog.findChild<QLabel*>(name);
         QVERIFY(label);
