@@ -995,6 +995,17 @@ void ContestWindowTest::waiting_records_in_view() {
         QTRY_VERIFY_WITH_TIMEOUT(!box("成绩上传失败"), 10000);
     }
 
+    // A record that comes while the head is in flight is counted at once.
+    w.server_time_limit_seconds = 30;
+    w.score_uploads->retry();
+    QTRY_COMPARE_WITH_TIMEOUT(server.requests().size(), requests + 1, 10000);
+    emit w.endsignal(s.now);
+    QVERIFY(w.score_uploads->queue().in_flight());
+    QVERIFY2(title_says(3, "(28)"), qPrintable(w.windowTitle()));
+    w.server_time_limit_seconds = 1;  // the try that the kill brings at once ends soon
+    w.process_score->kill();
+    QVERIFY(tried(requests + 2));
+
     // They go: the title is the form's again, and the good news carries no warning.
     server.set_answer({});
     w.server_time_limit_seconds = 30;
@@ -1004,7 +1015,7 @@ void ContestWindowTest::waiting_records_in_view() {
     QMessageBox* recovered = box("成绩已补传");
     QVERIFY(recovered);
     QCOMPARE(recovered->icon(), QMessageBox::Information);
-    QVERIFY2(recovered->text().contains("2 条已补传到"), qPrintable(recovered->text()));
+    QVERIFY2(recovered->text().contains("3 条已补传到"), qPrintable(recovered->text()));
     QVERIFY(QTest::qWaitForWindowExposed(recovered));
     QVERIFY(recovered->grab().save(test_support::arena_qenv("ARENA_ARTIFACTS_DIR") +
                                    "/score_recovered_notice.png"));
