@@ -105,6 +105,8 @@ void QtTextsTest::standard_buttons() {
     for (const auto& [button, text] : cases) box.addButton(button);
     for (const auto& [button, text] : cases)
         QCOMPARE(box.button(button)->text(), QString::fromUtf8(text));
+    box.show();
+    QVERIFY(box.grab().save(test_support::arena_qenv("ARENA_ARTIFACTS_DIR") + "/qt_texts_box.png"));
 }
 
 void QtTextsTest::file_dialog_and_context_menu() {
@@ -124,6 +126,8 @@ void QtTextsTest::file_dialog_and_context_menu() {
     for (QAbstractButton* b : buttons->buttons()) said << b->text();
     said.sort();
     QCOMPARE(said, QStringList({"取消", "打开(&O)"}));
+    QVERIFY(dialog.grab().save(test_support::arena_qenv("ARENA_ARTIFACTS_DIR") +
+                               "/qt_texts_file_dialog.png"));
 
     QLineEdit edit;
     std::unique_ptr<QMenu> menu(edit.createStandardContextMenu());
