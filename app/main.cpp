@@ -2,11 +2,13 @@
 #include <QApplication>
 
 #include "common/guard.h"
+#include "common/qt_texts.h"
 #include "install.h"
 
 static int run_launcher(int argc, char* argv[]) {
     common::set_program_name("app");
     QApplication application(argc, argv);
+    common::load_qt_texts();
     Install install;
     return application.exec();
 }

@@ -27,6 +27,7 @@ void Mydemo::control_concurrent_init() {
     window.show = [this](const QString& text, bool open_dialog) {
         archive_show(text, open_dialog);
     };
+    window.text = [this] { return widget_upload->plainTextEdit->toPlainText(); };
     program_archive = std::make_unique<station::ProgramArchive>(std::move(window));
 }
 

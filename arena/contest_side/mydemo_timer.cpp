@@ -64,6 +64,8 @@ void Mydemo::timer_concurrent_init() {
     score_uploads = std::make_unique<station::ScoreUploads>(std::move(setup));
     process_score = &score_uploads->process();
     station::end_with_station(*process_score);  // no upload outlives the station
+    connect(score_uploads.get(), &station::ScoreUploads::waiting_changed, this,
+            &Mydemo::show_title);
     score_uploads->start();
 }
 

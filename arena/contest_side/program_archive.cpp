@@ -31,7 +31,8 @@ void ProgramArchive::run(Call call, const char* where, bool open_dialog, Work wo
     if (busy(call, where)) return;
     const auto show_problem = [this, where, open_dialog](const std::string& problem) {
         common::report_error(where, problem);
-        window.show(QString::fromStdString(problem), open_dialog);
+        settled = QString::fromStdString(problem);
+        window.show(settled, open_dialog);
     };
     std::string base;
     try {
@@ -43,21 +44,35 @@ void ProgramArchive::run(Call call, const char* where, bool open_dialog, Work wo
     }
     evalclient::CallOptions options = evalclient::call_options_from_environment();
     options.total_timeout_seconds = window.time_limit_seconds();
-    calls.at(static_cast<std::size_t>(call))
-        ->start([base, user = window.user.toStdString(), work = std::move(work)](
-                    const evalclient::CallOptions& o) { return work(base, user, o); },
-                options,
-                [this, show_problem, open_dialog,
-                 read = std::move(read)](const evalclient::Reply& reply) {
-                    const std::string problem = evalclient::call_problem_text(reply);
-                    if (!problem.empty()) return show_problem(problem);
-                    try {
-                        const QString text = read(reply);
-                        if (!text.isNull()) window.show(text, open_dialog);
-                    } catch (const std::exception& e) {
-                        show_problem(e.what());
-                    }
-                });
+    const bool started =
+        calls.at(static_cast<std::size_t>(call))
+            ->start([base, user = window.user.toStdString(), work = std::move(work)](
+                        const evalclient::CallOptions& o) { return work(base, user, o); },
+                    options,
+                    [this, show_problem, open_dialog,
+                     read = std::move(read)](const evalclient::Reply& reply) {
+                        const std::string problem = evalclient::call_problem_text(reply);
+                        if (!problem.empty()) return show_problem(problem);
+                        try {
+                            const QString text = read(reply);
+                            if (text.isNull()) return keep_text();
+                            settled = text;
+                            window.show(text, open_dialog);
+                        } catch (const std::exception& e) {
+                            show_problem(e.what());
+                        }
+                    });
+    if (!started) return;
+    // The dialog's text says that the call runs, not what the last one brought; it is not
+    // opened for it.
+    const QString calling = QString::fromUtf8(evalclient::archive_calling_text);
+    const QString now = window.text();
+    if (now != calling) settled = now;
+    window.show(calling, false);
+}
+
+void ProgramArchive::keep_text() {
+    if (idle()) window.show(settled, false);
 }
 
 }  // namespace station

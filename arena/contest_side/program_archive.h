@@ -31,6 +31,7 @@ public:
         std::function<int()> time_limit_seconds;
         // Shows a text in the upload and download dialog, opening it with `open_dialog`.
         std::function<void(const QString& text, bool open_dialog)> show;
+        std::function<QString()> text;  // what the dialog shows now
     };
 
     explicit ProgramArchive(Window window);
@@ -44,8 +45,13 @@ public:
     void run(Call call, const char* where, bool open_dialog, Work work, Read read);
 
 private:
+    // A call that ends without a text of its own (a cancelled save) leaves the dialog as it
+    // was before the calls ran.
+    void keep_text();
+
     Window window;
     std::array<std::unique_ptr<ServerCall>, 3> calls;
+    QString settled;  // the dialog's text apart from the running calls' own
 };
 
 }  // namespace station

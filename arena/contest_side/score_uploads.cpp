@@ -35,8 +35,8 @@ ScoreUploads::~ScoreUploads() {
     }
 }
 
-void ScoreUploads::show(const char* title, const std::string& text) {
-    station::show_notice(setup_.parent, QString::fromUtf8(title), text_of(text));
+void ScoreUploads::show(const char* title, const std::string& text, NoticeIcon icon) {
+    station::show_notice(setup_.parent, QString::fromUtf8(title), text_of(text), QString(), icon);
 }
 
 void ScoreUploads::start() {
@@ -137,6 +137,27 @@ void ScoreUploads::count_follows() {
     station::update_notice(
         setup_.parent, QString::fromUtf8(station::score_upload_failed_title),
         text_of(evalclient::score_upload_notice_text(*trouble_, queue_.size(), retry_ms_ / 1000)));
+    emit waiting_changed();
+}
+
+QString ScoreUploads::waiting_text() const {
+    if (!trouble_ || queue_.empty()) return {};
+    return text_of(evalclient::score_waiting_text(*trouble_, queue_.size()));
+}
+
+bool ScoreUploads::new_reason(const evalclient::ScoreTrouble& trouble) {
+    for (const evalclient::ScoreTrouble& seen : reasons_seen_)
+        if (evalclient::same_reason(seen, trouble)) return false;
+    reasons_seen_.push_back(trouble);
+    return true;
+}
+
+void ScoreUploads::trouble_over() {
+    station::close_notice(setup_.parent, QString::fromUtf8(station::score_upload_failed_title));
+    trouble_.reset();
+    reasons_seen_.clear();
+    sent_since_trouble_ = refused_since_trouble_ = 0;
+    emit waiting_changed();
 }
 
 void ScoreUploads::retry() {
@@ -288,13 +309,11 @@ void ScoreUploads::went() {
         text += (text.empty() ? "" : "\n\n") + evalclient::score_upload_recovered_text(
                                                    sent_since_trouble_, refused_since_trouble_,
                                                    address_);  // after a reload perhaps elsewhere
-        station::close_notice(setup_.parent, QString::fromUtf8(station::score_upload_failed_title));
-        trouble_.reset();
-        sent_since_trouble_ = refused_since_trouble_ = 0;
+        trouble_over();
     }
     if (text.empty()) return;
     common::report_error("score upload", text);
-    show(station::score_upload_recovered_title, text);
+    show(station::score_upload_recovered_title, text, NoticeIcon::information);
 }
 
 void ScoreUploads::start_failed(QProcess::ProcessError error) {
@@ -312,12 +331,11 @@ void ScoreUploads::failed(evalclient::ScoreTrouble trouble) {
     const std::string text =
         evalclient::score_upload_notice_text(trouble, queue_.size(), retry_ms_ / 1000);
     common::report_error("score upload", text);
-    // Shown when the fault is new or asks for another check; else only the count follows.
-    const evalclient::UploadOutcome* before = trouble_ ? &trouble_->outcome : nullptr;
-    const bool news = !before || before->end != trouble.outcome.end ||
-                      (trouble.outcome.end == evalclient::UploadEnd::setup &&
-                       before->status != trouble.outcome.status);
+    // Shown, closed or not, for a reason not seen while records wait; else only the count and
+    // the words follow.
+    const bool news = new_reason(trouble);
     trouble_ = std::move(trouble);
+    emit waiting_changed();
     if (!closing_) {
         const QString title = QString::fromUtf8(station::score_upload_failed_title);
         if (news)

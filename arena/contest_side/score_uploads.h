@@ -4,8 +4,9 @@
 // evaluation server and sent by curl, one at a time and in order, each within its time limit.
 // A record that failed for a reason that may pass, or because the address, route or login is
 // wrong, stays at the head; the records that wait are tried again on a timer, after a reload
-// and with the next record. The window's notice says so once and keeps the count of what
-// waits; it says so again when they have gone. A record that the server refused for good is
+// and with the next record. While records wait, the window's title shows how many and the
+// latest reason; the notice opens once for each new reason and keeps the count while open;
+// it says so again, as good news, when they have gone. A record that the server refused for good is
 // set aside and said with its run; the next one goes at once, as it does past a record that
 // cannot be sent as it is. What is not sent is kept in the outbox file (a journal: a record is
 // appended when queued and noted in place when it went), whose records the next start sends
@@ -28,6 +29,7 @@
 #include "evalclient/score_outbox.h"
 #include "evalclient/score_queue.h"
 #include "evalclient/score_upload.h"
+#include "menus/user_dialogs.h"
 
 class QWidget;
 
@@ -67,6 +69,10 @@ public:
     // what is left is kept for the next start. No notice opens from then on.
     void close();
 
+    // While records wait after a failure: how many and the latest reason, for the window's
+    // title; empty when none waits. waiting_changed() says when it changes.
+    QString waiting_text() const;
+
     QProcess& process() { return *process_; }  // runs curl
     const evalclient::ScoreQueue& queue() const { return queue_; }
 
@@ -75,6 +81,9 @@ public:
     void set_retry_ms(int ms) { retry_ms_ = ms; }
     int close_wait_ms() const { return close_wait_ms_; }
     void set_close_wait_ms(int ms) { close_wait_ms_ = ms; }
+
+signals:
+    void waiting_changed();
 
 private:
     void push(evalclient::ScoreEntry entry);
@@ -87,10 +96,14 @@ private:
     void set_aside(const std::string& why, bool by_server);
     void left(bool sent);  // the head left the queue: the earlier run's records are counted
     void went();           // a record left the queue: the notices follow
-    void count_follows();  // the open failure notice says what waits now
+    void count_follows();  // the open failure notice and the window's title say what waits
+    // True the first time that `trouble`'s reason comes while records wait: its notice opens
+    // again then, once.
+    bool new_reason(const evalclient::ScoreTrouble& trouble);
+    void trouble_over();  // nothing waits any more
     void note(const evalclient::ScoreEntry& entry, evalclient::OutboxState state);
     void outbox_failed(const std::string& why);  // said once until a write succeeds
-    void show(const char* title, const std::string& text);
+    void show(const char* title, const std::string& text, NoticeIcon icon = NoticeIcon::warning);
 
     Setup setup_;
     std::unique_ptr<QProcess> process_;
@@ -101,8 +114,9 @@ private:
     // sent and refused since.
     std::optional<evalclient::ScoreTrouble> trouble_;
     std::size_t sent_since_trouble_ = 0, refused_since_trouble_ = 0;
-    std::string address_;  // where the record in flight goes
-    QTimer retry_timer_;   // tries the waiting records again
+    std::vector<evalclient::ScoreTrouble> reasons_seen_;  // since records wait
+    std::string address_;                                 // where the record in flight goes
+    QTimer retry_timer_;                                  // tries the waiting records again
     int retry_ms_ = 60000;
     std::string outbox_problem_;         // why the last write of the outbox failed
     bool outbox_failure_shown_ = false;  // until a write succeeds again

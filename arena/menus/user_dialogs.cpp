@@ -135,7 +135,7 @@ QMessageBox* open_notice(QWidget* parent, const QString& name) {
 }  // namespace
 
 QMessageBox* show_notice(QWidget* parent, const QString& title, const QString& text,
-                         const QString& name) {
+                         const QString& name, NoticeIcon icon) {
     if (notice_hook()) {
         notice_hook()(parent, title, text);
         return nullptr;
@@ -149,6 +149,7 @@ QMessageBox* show_notice(QWidget* parent, const QString& title, const QString& t
         box->setAttribute(Qt::WA_DeleteOnClose);
         keep_contest_free(box);
     }
+    box->setIcon(icon == NoticeIcon::information ? QMessageBox::Information : QMessageBox::Warning);
     box->setWindowTitle(title);
     box->setText(text);
     box->show();

@@ -17,11 +17,13 @@ namespace station {
 QString choose_open_file();  // the chosen file's absolute path, or "" when cancelled
 QString choose_directory();  // the chosen folder, or "" when cancelled
 void show_information(QWidget* parent, const QString& title, const QString& text);
-// A failure report that does not wait for the user (no nested event loop): a box that is not
-// modal, one per name (the title when no name is given) and parent, whose title and text the
+// The icon of a notice: a failure's warning, or good news.
+enum class NoticeIcon { warning, information };
+// A report that does not wait for the user (no nested event loop): a box that is not modal,
+// one per name (the title when no name is given) and parent, whose title, text and icon the
 // next report of that name replaces. Returns the box (nullptr when a test hook shows it).
 QMessageBox* show_notice(QWidget* parent, const QString& title, const QString& text,
-                         const QString& name = QString());
+                         const QString& name = QString(), NoticeIcon icon = NoticeIcon::warning);
 // Replaces the text of the notice of that title while it is open; a closed one stays closed.
 // (With a test hook set: the hook is told, as by show_notice.)
 void update_notice(QWidget* parent, const QString& title, const QString& text);

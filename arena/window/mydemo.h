@@ -365,4 +365,7 @@ private:
     // Writes `next` to config.ini; once the file holds it (also when only its flush to disk
     // failed), it is the settings in use. A failure throws and is told by the caller.
     void write_config(std::unique_ptr<settings::Settings> next);
+    // The form's title, with what the station must keep in view: the score records that
+    // wait, and the stand-in evaluation server.
+    void show_title();
 };

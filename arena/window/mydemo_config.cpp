@@ -27,7 +27,10 @@ void Mydemo::loadconfig() {
     if (take_into_panel) take_into_panel();
     arena_cbbox->clear();
     arena_cbbox->addItems(levels);
-    // The title says when the evaluation server is the project's stand-in.
+    show_title();  // the stand-in server may have come or gone
+}
+
+void Mydemo::show_title() {
     if (!property("form_title").isValid()) setProperty("form_title", windowTitle());
     QString base;
     try {
@@ -35,7 +38,9 @@ void Mydemo::loadconfig() {
     } catch (const std::exception&) {
         // No address: no server, the stand-in neither; the calls say so when they are made.
     }
-    setWindowTitle(station::station_title(property("form_title").toString(), base));
+    setWindowTitle(
+        station::station_title(property("form_title").toString(), base,
+                               score_uploads ? score_uploads->waiting_text() : QString()));
 }
 
 void Mydemo::write_config(std::unique_ptr<settings::Settings> next) {

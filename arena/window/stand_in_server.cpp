@@ -17,12 +17,14 @@ bool is_stand_in_server(const QString& base) {
     return !stand_in.isEmpty() && without_end_slashes(base) == stand_in;
 }
 
-QString station_title(const QString& form_title, const QString& base) {
-    if (!is_stand_in_server(base)) return form_title;
+QString station_title(const QString& form_title, const QString& base, const QString& waiting) {
+    QString title = form_title;
+    if (!waiting.isEmpty()) title += QStringLiteral(" — ") + waiting;
+    if (!is_stand_in_server(base)) return title;
     return QStringLiteral(
                "%1 — 评测服务器是本项目的替身服务器(%2): 成绩和程序只存在本机, "
                "不会到达正式的评测服务器")
-        .arg(form_title, without_end_slashes(base));
+        .arg(title, without_end_slashes(base));
 }
 
 }  // namespace station

@@ -11,7 +11,9 @@ namespace station {
 // Whether `base` (a base_server address as the station uses it) is the stand-in's.
 bool is_stand_in_server(const QString& base);
 
-// The main window's title: the form's, with a note while the server is the stand-in.
-QString station_title(const QString& form_title, const QString& base);
+// The main window's title: the form's, then `waiting` (the score records that wait) when
+// there is such a text, then a note while the server is the stand-in.
+QString station_title(const QString& form_title, const QString& base,
+                      const QString& waiting = QString());
 
 }  // namespace station

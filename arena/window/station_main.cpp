@@ -9,6 +9,7 @@
 #include <memory>
 
 #include "common/guard.h"
+#include "common/qt_texts.h"
 #include "menus/station_rules.h"
 #include "menus/user_dialogs.h"
 #include "window/mydemo.h"
@@ -31,6 +32,7 @@ int run_station(int argc, char** argv) {
     int qt_argc = 1;
     char* qt_argv[] = {argv[0], nullptr};
     QApplication app(qt_argc, qt_argv);
+    common::load_qt_texts();
     // Held until the program ends: one station per project folder, simulator port and DDS
     // domain. The lock files are removed when it ends (the destructor), not when it is killed;
     // no child program holds them on. A lock that cannot be used is said, and the station

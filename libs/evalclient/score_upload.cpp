@@ -123,13 +123,15 @@ UploadOutcome score_upload_outcome(bool crashed, int exit_code, const std::strin
     const UploadEnd end = reply.status == 0 ? UploadEnd::sent : score_answer_end(reply.status);
     if (!crashed && exit_code == 0 && end == UploadEnd::sent)
         return {UploadEnd::sent, {}, reply.status, {}};
+    const int curl_exit = crashed ? -1 : exit_code;
     if (crashed || end == UploadEnd::failed || end == UploadEnd::sent)
         return {UploadEnd::failed,
                 score_upload_failure(crashed, exit_code, error, reply.body),
                 reply.status,
-                {}};
+                {},
+                curl_exit};
     return {end, "HTTP " + std::to_string(reply.status) + server_said(reply.body), reply.status,
-            reply.redirect};
+            reply.redirect, curl_exit};
 }
 
 std::string score_upload_start_failure(const std::string& error_text) {
@@ -183,6 +185,15 @@ std::string scheme_advice(const std::string& address, const std::string& why) {
     return {};
 }
 }  // namespace
+
+bool same_reason(const ScoreTrouble& a, const ScoreTrouble& b) {
+    return a.outcome.end == b.outcome.end && a.outcome.status == b.outcome.status &&
+           a.outcome.curl_exit == b.outcome.curl_exit && a.address == b.address;
+}
+
+std::string score_waiting_text(const ScoreTrouble& trouble, std::size_t waiting) {
+    return std::to_string(waiting) + " 条成绩记录等待上传（" + trouble.outcome.why + "）";
+}
 
 std::string score_upload_notice_text(const ScoreTrouble& trouble, std::size_t waiting,
                                      int retry_seconds) {
@@ -243,8 +254,10 @@ std::string text_problem(const std::string& what, const std::string& text, bool 
 }
 
 const char* const users_refused_advice =
-    "以这个用户名上传的成绩记录都会被拒收：请用评测服务器认可的用户名重新登录工作站，或请服务器"
-    "管理员核对这个用户名。已被拒收的记录须经其他途径交给比赛组织方。";
+    "以这个用户名上传的成绩记录都会被拒收。用户名是启动工作站时给的参数：请关闭工作站，在项目"
+    "文件夹中以评测服务器认可的用户名重新启动它（bash tools/start.sh 用户名，或 build/bin/arena "
+    "用户名；用启动器时在其登录窗口中填写该用户名），或请服务器管理员核对这个用户名。已被拒收的"
+    "记录须经其他途径交给比赛组织方。";
 
 std::string kept_text(const ScoreQueue::SetAside& s) {
     return s.kept_in.empty() ? std::string("仍保存在 score.txt 中") : s.kept_in;

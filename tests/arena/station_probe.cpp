@@ -14,12 +14,18 @@
 // benchmark of a followed run, PROBE_SCRIPT=follow starts the robot's link and plots as the
 // simulator's start does (the robot's topics come from elsewhere), prints "PLOTTING", presses
 // Start and prints "TIMING" once the clock runs; PROBE_SCRIPT=plots does the same without
-// Start, and then presses Stop and prints "STOPPED".
+// Start, and then presses Stop and prints "STOPPED". PROBE_SCRIPT=qt_texts prints the texts of
+// a box's standard buttons ("BUTTONS ok|cancel"), of Qt's own file dialog ("FILE DIALOG look
+// in|file name") and of two forms' English buttons ("FORM ok|upload"), and closes the window.
 #include <QAction>
 #include <QApplication>
 #include <QFile>
+#include <QFileDialog>
 #include <QFileInfo>
 #include <QGuiApplication>
+#include <QLabel>
+#include <QMessageBox>
+#include <QPushButton>
 #include <QScreen>
 #include <QTimer>
 
@@ -186,13 +192,33 @@ void follow_script(Mydemo* w) {
     when_timing(w, [](Mydemo*) {});
 }
 
+void qt_texts_script(Mydemo* w) {
+    QMessageBox box(QMessageBox::Warning, "t", "x", QMessageBox::Ok | QMessageBox::Cancel);
+    say(("BUTTONS " + box.button(QMessageBox::Ok)->text() + "|" +
+         box.button(QMessageBox::Cancel)->text())
+            .toUtf8()
+            .constData());
+    QFileDialog dialog;
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    QString labels;
+    for (const char* name : {"lookInLabel", "fileNameLabel"})
+        if (auto* label = dialog.findChild<QLabel*>(name))
+            labels += (labels.isEmpty() ? "" : "|") + label->text();
+    say(("FILE DIALOG " + labels).toUtf8().constData());
+    say(("FORM " + w->widget_timer_rules->btn_ok->text() + "|" +
+         w->widget_upload->btn_upload->text())
+            .toUtf8()
+            .constData());
+    w->file_action_exit->trigger();
+}
+
 void schedule_script() {
     const QString name = qEnvironmentVariable("PROBE_SCRIPT");
     const std::pair<const char*, void (*)(Mydemo*)> scripts[] = {
-        {"shutdown", shutdown_script},    {"simulate", simulate_script},
-        {"contest", contest_script},      {"ready", ready_script},
-        {"plots", plots_script},          {"follow", follow_script},
-        {"everything", everything_script}};
+        {"shutdown", shutdown_script},     {"simulate", simulate_script},
+        {"contest", contest_script},       {"ready", ready_script},
+        {"plots", plots_script},           {"follow", follow_script},
+        {"everything", everything_script}, {"qt_texts", qt_texts_script}};
     for (const auto& [script_name, script] : scripts) {
         if (name == QLatin1String(script_name))
             QTimer::singleShot(0, [run = script] { with_station(run); });

@@ -217,6 +217,52 @@ TEST(ScoreUpload, NoticesSayWhatToCheckAndHowManyWait) {
     EXPECT_NE(evalclient::score_leftovers_text({}, 1, url).find("1 条被搁置"), std::string::npos);
 }
 
+// Two failures are the same reason by how they ended, the status, curl's exit code and the
+// address, not by their words; the window's line gives the count and the latest words.
+TEST(ScoreUpload, ReasonsAreTheSameByTheirCauseNotTheirWords) {
+    const std::string at = "http://h:1/mzhub/uploadscore/";
+    const auto curl = [&](int exit, const std::string& output, const std::string& error,
+                          const std::string& address) {
+        return evalclient::ScoreTrouble{
+            "r", evalclient::score_upload_outcome(false, exit, output, error), address};
+    };
+    const auto timeout = [&](const char* ms, const std::string& address) {
+        return curl(28, "",
+                    std::string("curl: (28) Operation timed out after ") + ms +
+                        " milliseconds with 0 bytes received",
+                    address);
+    };
+    const auto status = [&](int code, const std::string& body) {
+        return curl(22, body + "\n\n" + std::to_string(code),
+                    "curl: (22) The requested URL returned error: " + std::to_string(code), at);
+    };
+    const evalclient::ScoreTrouble crashed{"r", evalclient::score_upload_outcome(true, 0, "", ""),
+                                           at};
+    const struct {
+        const char* what;
+        evalclient::ScoreTrouble a, b;
+        bool same;
+    } cases[] = {
+        {"time-outs of other lengths", timeout("2001", at), timeout("2000", at), true},
+        {"time-outs elsewhere", timeout("2001", at), timeout("2001", "http://g/"), false},
+        {"a time-out and no connection", timeout("2001", at),
+         curl(7, "", "curl: (7) Failed to connect to h port 1: Connection refused", at), false},
+        {"one status, other replies", status(503, "busy"), status(503, "overloaded"), true},
+        {"two statuses", status(503, "busy"), status(501, "busy"), false},
+        {"a status and a time-out", status(503, "busy"), timeout("2001", at), false},
+        {"a crash and a time-out", crashed, timeout("2001", at), false},
+        {"two login pages", status(401, "x"), status(401, "y"), true},
+        {"a login page and a missing route", status(401, "x"), status(404, "x"), false},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(evalclient::same_reason(c.a, c.b), c.same) << c.what;
+        EXPECT_EQ(evalclient::same_reason(c.b, c.a), c.same) << c.what;
+    }
+    EXPECT_EQ(evalclient::score_waiting_text(status(501, "not here"), 3),
+              "3 条成绩记录等待上传（curl: (22) The requested URL returned error: 501；服务器回答："
+              "not here）");
+}
+
 TEST(ScoreUpload, TheSchemeThatDoesNotFitIsSaid) {
     using End = evalclient::UploadEnd;
     const std::string record = "Thu Dec 17 05:15:30 2026  Id:375\n";
@@ -303,7 +349,11 @@ TEST(ScoreUpload, RefusalTextsNameTheRun) {
     for (const std::string& text : {evalclient::score_upload_refusal_text(by_name),
                                     evalclient::score_refusal_notice_text({by_name})}) {
         EXPECT_NE(text.find("以这个用户名上传的成绩记录都会被拒收"), std::string::npos) << text;
-        EXPECT_NE(text.find("重新登录"), std::string::npos) << text;
+        // The station has no log-in: the name is the one it was started with.
+        EXPECT_EQ(text.find("登录工作站"), std::string::npos) << text;
+        EXPECT_NE(text.find("重新启动它（bash tools/start.sh 用户名，或 build/bin/arena 用户名"),
+                  std::string::npos)
+            << text;
         EXPECT_EQ(text.find("照常上传"), std::string::npos) << text;
     }
     // A record kept elsewhere than score.txt: the notice names that place.

@@ -70,6 +70,7 @@ private slots:
     void server_gone();
     void https_with_trusted_certificate();
     void silent_trickling_refusing_untrusted();
+    void a_running_call_says_so();
 };
 
 void ArchiveWindowTest::status_upload_download() {
@@ -262,6 +263,44 @@ void ArchiveWindowTest::silent_trickling_refusing_untrusted() {
              qPrintable("a call still runs 40 s later; the dialog shows: " + s.text()));
     QTest::qWait(200);
     QCOMPARE(silent.requests().size(), before + 1);
+}
+
+// While a call runs, the dialog says that the server is being called, not what the last call
+// brought (here a refusal); then the new outcome replaces it.
+void ArchiveWindowTest::a_running_call_says_so() {
+    using Kind = evaltest::ScriptedServer::Kind;
+    ArchiveStation s;
+    Mydemo& w = *s.w;
+    evaltest::ScriptedServer server({Kind::reply, 500, "down for a moment\n"});
+    w.config->set("system", "base_server", QString::fromStdString(server.base()));
+    s.f.write("contest.zip", "zip");
+    const QString calling = "正在联系评测服务器……";
+    const std::pair<QPushButton*, QString> cases[] = {
+        {w.control_btn_upload, stored_text},
+        {w.widget_upload->btn_upload, "上传成功"},
+        {w.widget_upload->btn_download, "下载成功，请检查！"}};
+    for (const auto& [button, outcome] : cases) {
+        const QString what = button->objectName();
+        server.set_answer({Kind::reply, 500, "down for a moment\n"});
+        if (button == w.widget_upload->btn_upload) s.uploads.enqueue(s.f.path("contest.zip"));
+        s.press(button);
+        QVERIFY2(s.text().startsWith("评测服务器拒绝了请求：HTTP 500"), qPrintable(s.text()));
+
+        server.set_answer({Kind::reply, 200, "1", 3000});  // answers late
+        if (button == w.widget_upload->btn_upload) s.uploads.enqueue(s.f.path("contest.zip"));
+        s.saves.enqueue(s.f.path("back.zip"));
+        QTest::mouseClick(button, Qt::LeftButton);
+        QVERIFY2(!s.idle(), qPrintable(what));
+        QCOMPARE(s.text(), calling);
+        if (button == w.control_btn_upload) {
+            QVERIFY(QTest::qWaitForWindowExposed(w.widget_upload.get()));
+            QVERIFY(w.widget_upload->grab().save(test_support::arena_qenv("ARENA_ARTIFACTS_DIR") +
+                                                 "/archive_dialog_calling.png"));
+        }
+        QVERIFY2(QTest::qWaitFor([&] { return s.idle(); }, 40000), qPrintable(what));
+        QCOMPARE(s.text(), outcome);
+        s.saves.clear();
+    }
 }
 
 QTEST_MAIN(ArchiveWindowTest)

@@ -21,6 +21,7 @@
 #include <csignal>
 #include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <memory>
 
 #include "../../support/test_env.h"
@@ -112,6 +113,7 @@ private slots:
     void wrong_address_keeps_records_until_reload_data();
     void wrong_address_keeps_records_until_reload();
     void waiting_records_go_by_themselves();
+    void waiting_records_in_view();
     void user_names_arrive_as_sent();
     void debugging_goal_changes_nothing();
     void missing_curl_is_reported();
@@ -919,6 +921,104 @@ void ContestWindowTest::waiting_records_go_by_themselves() {
     QMessageBox* recovered = box("成绩已补传");
     QVERIFY(recovered);
     QVERIFY2(recovered->text().contains("2 条已补传到"), qPrintable(recovered->text()));
+    recovered->close();
+}
+
+// While records wait, the title says how many and why the latest try failed. A new reason (a
+// different status after a reload, a time-out) opens the closed notice again, once; the same
+// reason again, a new record among them, does not. The good news is no warning.
+void ContestWindowTest::waiting_records_in_view() {
+    using Kind = evaltest::ScriptedServer::Kind;
+    evaltest::ScriptedServer server({Kind::reply, 503, "busy\n"});
+    ContestStation s(server.base());
+    Mydemo& w = *s.w;
+    station::set_notice_box(nullptr);  // the real boxes
+    const QString form_title = w.windowTitle();
+    const auto box = [&w](const QString& title) -> QMessageBox* {
+        for (QMessageBox* b : w.findChildren<QMessageBox*>())
+            if (b->windowTitle() == title && b->isVisible()) return b;
+        return nullptr;
+    };
+    // Waits until the server got `n` requests and the last one's end is taken.
+    const auto tried = [&](std::size_t n) {
+        return QTest::qWaitFor(
+            [&] {
+                return server.requests().size() == n && !w.score_uploads->queue().in_flight() &&
+                       w.process_score->state() == QProcess::NotRunning;
+            },
+            30000);
+    };
+    const auto title_says = [&](int waiting, const QString& reason) {
+        const QString t = w.windowTitle();
+        return t.startsWith(form_title + QString(" — %1 条成绩记录等待上传（").arg(waiting)) &&
+               t.contains(reason);
+    };
+    const struct {
+        const char* what;
+        std::function<void()> make;  // what happens next
+        int waiting;
+        QString reason;
+        bool box_opens;
+    } steps[] = {
+        {"the first failure", [&] { emit w.endsignal(s.now); }, 1, "503", true},
+        {"a new record, the same reason", [&] { emit w.endsignal(s.now); }, 2, "503", false},
+        {"a reload, a new status",
+         [&] {
+             server.set_answer({Kind::reply, 501, "not implemented\n"});
+             w.file_action_reloadconfig->trigger();
+         },
+         2, "501", true},
+        {"the same status again", [&] { w.score_uploads->retry(); }, 2, "501", false},
+        {"a time-out",
+         [&] {
+             server.set_answer({Kind::silent});
+             w.server_time_limit_seconds = 1;
+             w.score_uploads->retry();
+         },
+         2, "(28)", true},
+        {"a time-out again", [&] { w.score_uploads->retry(); }, 2, "(28)", false},
+    };
+    std::size_t requests = 0;
+    for (const auto& step : steps) {
+        step.make();
+        QVERIFY2(tried(++requests), step.what);
+        QVERIFY2(title_says(step.waiting, step.reason),
+                 qPrintable(QString(step.what) + ": " + w.windowTitle()));
+        QMessageBox* failed = box("成绩上传失败");
+        QVERIFY2(bool(failed) == step.box_opens, step.what);
+        if (!failed) continue;
+        QCOMPARE(failed->icon(), QMessageBox::Warning);
+        QVERIFY2(failed->text().contains(step.reason) &&
+                     failed->text().contains(QString("现有 %1 条").arg(step.waiting)),
+                 qPrintable(failed->text()));
+        failed->close();
+        QTRY_VERIFY_WITH_TIMEOUT(!box("成绩上传失败"), 10000);
+    }
+
+    // A record that comes while the head is in flight is counted at once.
+    w.server_time_limit_seconds = 30;
+    w.score_uploads->retry();
+    QTRY_COMPARE_WITH_TIMEOUT(server.requests().size(), requests + 1, 10000);
+    emit w.endsignal(s.now);
+    QVERIFY(w.score_uploads->queue().in_flight());
+    QVERIFY2(title_says(3, "(28)"), qPrintable(w.windowTitle()));
+    w.server_time_limit_seconds = 1;  // the try that the kill brings at once ends soon
+    w.process_score->kill();
+    QVERIFY(tried(requests + 2));
+
+    // They go: the title is the form's again, and the good news carries no warning.
+    server.set_answer({});
+    w.server_time_limit_seconds = 30;
+    w.score_uploads->retry();
+    QTRY_VERIFY_WITH_TIMEOUT(w.score_uploads->queue().empty(), 30000);
+    QCOMPARE(w.windowTitle(), form_title);
+    QMessageBox* recovered = box("成绩已补传");
+    QVERIFY(recovered);
+    QCOMPARE(recovered->icon(), QMessageBox::Information);
+    QVERIFY2(recovered->text().contains("3 条已补传到"), qPrintable(recovered->text()));
+    QVERIFY(QTest::qWaitForWindowExposed(recovered));
+    QVERIFY(recovered->grab().save(test_support::arena_qenv("ARENA_ARTIFACTS_DIR") +
+                                   "/score_recovered_notice.png"));
     recovered->close();
 }
 

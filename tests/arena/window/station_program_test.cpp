@@ -112,6 +112,22 @@ TEST_F(Program, WrongSimulatorAddressOrDomainIsRefused) {
     }
 }
 
+// Qt's own texts are Chinese on a machine whose locale is not; the forms' English stays.
+TEST_F(Program, QtTextsAreChineseWhateverTheLocale) {
+    copy_config();
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("LANG", "C.UTF-8");
+    env.insert("LC_ALL", "C.UTF-8");
+    env.remove("LANGUAGE");
+    env.insert("PROBE_SCRIPT", "qt_texts");
+    const Outcome r = run(bin("station_probe"), {"alice"}, env);
+    EXPECT_EQ(r.status, 0) << r.err.toStdString();
+    for (const char* line :
+         {"BUTTONS 确定|取消\n", "FILE DIALOG 查找范围：|文件名称(&N)：\n", "FORM OK|Upload\n"})
+        EXPECT_TRUE(r.out.contains(QString::fromUtf8(line))) << r.out.toStdString();
+    EXPECT_FALSE(r.err.contains("qt6-translations-l10n")) << r.err.toStdString();
+}
+
 TEST_F(Program, ShutdownEndsCleanlyAndLeavesTheEditor) {
     copy_config();
     QFile script(dir.filePath("debug.py"));

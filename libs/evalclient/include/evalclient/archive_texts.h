@@ -14,6 +14,8 @@ inline constexpr const char* archive_status_error_text = "error";
 inline constexpr const char* upload_done_text = "上传成功";
 inline constexpr const char* upload_failed_text = "发生错误，请重新上传";
 inline constexpr const char* download_done_text = "下载成功，请检查！";
+// While a call runs, in place of the last call's outcome.
+inline constexpr const char* archive_calling_text = "正在联系评测服务器……";
 
 // Replies are compared whole and exactly: no trimming, case-sensitive.
 std::string status_reply_text(const std::string& body);

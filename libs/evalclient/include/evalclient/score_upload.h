@@ -60,6 +60,7 @@ struct UploadOutcome {
     std::string why;  // empty when sent
     int status = 0;   // the server's status, 0 without an answer
     std::string redirect;
+    int curl_exit = 0;  // curl's exit code (28: a time-out, 7: no connection); -1: it crashed
 };
 // From curl's end: a crash, its exit code, its standard output (score_upload_reply) and error.
 // An exit 0 without a status line counts as sent.
@@ -92,6 +93,14 @@ struct ScoreTrouble {
     UploadOutcome outcome;
     std::string address;  // the endpoint it went to, or the base_server that was refused
 };
+
+// The same reason for two failures: the same end, server status, curl exit code and address
+// (the words may differ, as a time-out's milliseconds do).
+bool same_reason(const ScoreTrouble& a, const ScoreTrouble& b);
+
+// The window's line while records wait: how many (the failed one among them) and why the
+// latest try failed.
+std::string score_waiting_text(const ScoreTrouble& trouble, std::size_t waiting);
 
 // The window's notice of a record that waits: what failed, what to check, and the number of
 // records that now wait (the failed one among them), tried again every `retry_seconds`.
