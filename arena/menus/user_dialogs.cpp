@@ -9,6 +9,7 @@
 #include <QStringList>
 
 #include <initializer_list>
+#include <optional>
 #include <vector>
 
 namespace station {
@@ -64,17 +65,21 @@ QRect screen_rect(QWidget* window, std::initializer_list<const char*> names) {
     return all;
 }
 
-// Keeps a box clear of the contest buttons and the clock's labels of its parent's window, and
-// where it can of the whole window, on that window's screen: placed when it is shown (before the
-// dialog would centre it over its parent, from where the centre would be) and again whenever its
-// size changes while it is shown (a new text). A place that the user gives it is kept, as far as
-// the new size allows.
+// Keeps a box clear of the contest buttons and the clock's labels of its parent's window, of the
+// other open boxes and, where the screens leave room, of the whole window: placed on the
+// window's screen or another of its desktop when it is shown (before the dialog would centre it
+// over its parent, from where the centre would be) and again whenever its size changes while it
+// is shown (a new text). A box that the user has moved stays where it is, unless it covers the
+// contest buttons or the clock's labels there: then it moves clear, as little as needed.
 class NoticePlacer : public QObject {
 public:
     using QObject::QObject;
 
     bool eventFilter(QObject* watched, QEvent* event) override {
         auto* box = static_cast<QWidget*>(watched);
+        if (event->type() == QEvent::Move && box->isVisible() && placed_ &&
+            box->frameGeometry().topLeft() != *placed_)
+            user_moved_ = true;
         if (event->type() == QEvent::Show || (event->type() == QEvent::Resize && box->isVisible()))
             place(box);
         return false;
@@ -87,26 +92,37 @@ private:
         QWidget* window = parent->window();
         QScreen* screen = window->screen();
         if (!screen) return;
-        // Then the rest of the window: where the screen leaves room, a box covers none of it;
-        // last, the other boxes that are open, so that none hides another.
-        QRect others;
-        for (QMessageBox* other : window->findChildren<QMessageBox*>())
-            if (other != box && other->isVisible()) others |= other->frameGeometry();
-        const std::vector<QRect> keep_clear = {screen_rect(window, contest_button_names),
-                                               screen_rect(window, clock_label_names),
-                                               window->frameGeometry(), others};
+        if (box->screen() != screen && !screen->virtualSiblings().contains(box->screen()))
+            box->setScreen(screen);
+        std::vector<QRect> areas = {screen->availableGeometry()};
+        for (QScreen* other : screen->virtualSiblings())
+            if (other != screen) areas.push_back(other->availableGeometry());
+        const QRect buttons = screen_rect(window, contest_button_names);
+        const QRect clocks = screen_rect(window, clock_label_names);
         const QRect frame = box->frameGeometry();
-        // Where the dialog would put it, unless the user has moved it since.
-        const bool own_place = !box->testAttribute(Qt::WA_Moved) || frame.topLeft() == placed_;
-        const QPoint wanted =
-            own_place ? window->frameGeometry().center() - QPoint(frame.width(), frame.height()) / 2
-                      : frame.topLeft();
-        placed_ = notice_place(frame.size(), wanted, screen->availableGeometry(), keep_clear);
+        if (box->testAttribute(Qt::WA_Moved) && placed_ && frame.topLeft() != *placed_)
+            user_moved_ = true;
+        QPoint place;
+        if (user_moved_) {
+            place = notice_place(frame.size(), frame.topLeft(), areas, {buttons, clocks});
+        } else {
+            // The other open boxes, then the rest of the window: a box hides no other, and
+            // covers none of the window where the screens leave room.
+            QRect others;
+            for (QMessageBox* other : window->findChildren<QMessageBox*>())
+                if (other != box && other->isVisible()) others |= other->frameGeometry();
+            const QPoint wanted =
+                window->frameGeometry().center() - QPoint(frame.width(), frame.height()) / 2;
+            place = notice_place(frame.size(), wanted, areas,
+                                 {buttons, clocks, others, window->frameGeometry()});
+        }
+        placed_ = place;
         // A move also keeps the dialog from centring it again.
-        if (placed_ != frame.topLeft() || !box->testAttribute(Qt::WA_Moved)) box->move(placed_);
+        if (place != frame.topLeft() || !box->testAttribute(Qt::WA_Moved)) box->move(place);
     }
 
-    QPoint placed_;
+    std::optional<QPoint> placed_;  // where this placer last put the box
+    bool user_moved_ = false;       // moved since by someone else: the user
 };
 
 void keep_contest_free(QMessageBox* box) { box->installEventFilter(new NoticePlacer(box)); }

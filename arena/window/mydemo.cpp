@@ -11,6 +11,7 @@
 #include "settings/base_server.h"
 #include "telemetry/command.h"
 #include "window/form_fonts.h"
+#include "window/window_fit.h"
 
 Mydemo::Mydemo(const QString& username) : QMainWindow(nullptr), username(username) {
     station::map_form_fonts();
@@ -28,7 +29,7 @@ Mydemo::Mydemo(const QString& username) : QMainWindow(nullptr), username(usernam
     programs->watch_contestant(*process_script,
                                QString::fromLatin1(telemetry::contest_program_file));
     programs->watch_contestant(*process_debug, QString::fromLatin1(telemetry::debug_program_file));
-    move(1270, 0);
+    station::place_main_window(*this, QPoint(1270, 0));
     show();
 }
 
