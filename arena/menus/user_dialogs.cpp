@@ -8,8 +8,8 @@
 #include <QScreen>
 #include <QStringList>
 
+#include <algorithm>
 #include <initializer_list>
-#include <optional>
 #include <vector>
 
 namespace station {
@@ -77,8 +77,7 @@ public:
 
     bool eventFilter(QObject* watched, QEvent* event) override {
         auto* box = static_cast<QWidget*>(watched);
-        if (event->type() == QEvent::Move && box->isVisible() && placed_ &&
-            box->frameGeometry().topLeft() != *placed_)
+        if (event->type() == QEvent::Move && box->isVisible() && moved_elsewhere(box))
             user_moved_ = true;
         if (event->type() == QEvent::Show || (event->type() == QEvent::Resize && box->isVisible()))
             place(box);
@@ -92,16 +91,13 @@ private:
         QWidget* window = parent->window();
         QScreen* screen = window->screen();
         if (!screen) return;
-        if (box->screen() != screen && !screen->virtualSiblings().contains(box->screen()))
-            box->setScreen(screen);
         std::vector<QRect> areas = {screen->availableGeometry()};
         for (QScreen* other : screen->virtualSiblings())
             if (other != screen) areas.push_back(other->availableGeometry());
         const QRect buttons = screen_rect(window, contest_button_names);
         const QRect clocks = screen_rect(window, clock_label_names);
         const QRect frame = box->frameGeometry();
-        if (box->testAttribute(Qt::WA_Moved) && placed_ && frame.topLeft() != *placed_)
-            user_moved_ = true;
+        if (box->testAttribute(Qt::WA_Moved) && moved_elsewhere(box)) user_moved_ = true;
         QPoint place;
         if (user_moved_) {
             place = notice_place(frame.size(), frame.topLeft(), areas, {buttons, clocks});
@@ -116,16 +112,29 @@ private:
             place = notice_place(frame.size(), wanted, areas,
                                  {buttons, clocks, others, window->frameGeometry()});
         }
-        placed_ = place;
+        placed_.push_back(place);
+        if (placed_.size() > 4) placed_.erase(placed_.begin());
         // A move also keeps the dialog from centring it again.
         if (place != frame.topLeft() || !box->testAttribute(Qt::WA_Moved)) box->move(place);
     }
 
-    std::optional<QPoint> placed_;  // where this placer last put the box
-    bool user_moved_ = false;       // moved since by someone else: the user
+    // At a place where this placer never put it (the window system's late reports of the
+    // places it did are no move of the user's).
+    bool moved_elsewhere(QWidget* box) const {
+        return !placed_.empty() && std::find(placed_.begin(), placed_.end(),
+                                             box->frameGeometry().topLeft()) == placed_.end();
+    }
+
+    std::vector<QPoint> placed_;  // where this placer last put the box, latest last
+    bool user_moved_ = false;     // moved since by someone else: the user
 };
 
-void keep_contest_free(QMessageBox* box) { box->installEventFilter(new NoticePlacer(box)); }
+// On the screen of its parent's window (a desktop of its own, as a second X screen is, does not
+// follow from the parent), placed there.
+void keep_contest_free(QMessageBox* box) {
+    if (QWidget* parent = box->parentWidget()) box->setScreen(parent->window()->screen());
+    box->installEventFilter(new NoticePlacer(box));
+}
 
 }  // namespace
 

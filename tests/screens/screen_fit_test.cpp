@@ -28,8 +28,8 @@ TEST(ScreenFit, TheFormsPlaceWhereItFitsElseMovedInAndSmaller) {
          QRect(1270, 0, 640, 1000)},
         {"the main window on 1366x768: at the right edge, as high as the screen",
          QRect(1270, 0, 655, 1000), laptop, QSize(), QRect(711, 0, 655, 768)},
-        {"the installer on 1366x768: moved left", QRect(500, 200, 960, 539), laptop, QSize(960, 500),
-         QRect(406, 200, 960, 539)},
+        {"the installer on 1366x768: moved left", QRect(500, 200, 960, 539), laptop,
+         QSize(960, 500), QRect(406, 200, 960, 539)},
         {"the installer on 1280x800", QRect(500, 200, 960, 539), wide, QSize(960, 500),
          QRect(320, 200, 960, 539)},
         {"a panel at the top: below it", QRect(100, 0, 300, 200), QRect(0, 32, 1366, 736), QSize(),
@@ -37,8 +37,7 @@ TEST(ScreenFit, TheFormsPlaceWhereItFitsElseMovedInAndSmaller) {
         {"a second screen to the right: inside it", QRect(1800, 900, 640, 1000),
          QRect(1920, 0, 1280, 1024), QSize(), QRect(1920, 24, 640, 1000)},
         {"wider than the screen and its minimum: at the left edge, moved in below",
-         QRect(500, 500, 960, 539), QRect(0, 0, 800, 600), QSize(960, 500),
-         QRect(0, 61, 960, 539)},
+         QRect(500, 500, 960, 539), QRect(0, 0, 800, 600), QSize(960, 500), QRect(0, 61, 960, 539)},
     };
     for (const FitCase& c : cases)
         EXPECT_EQ(screens::fit(c.wanted, c.available, c.minimum), c.fitted) << c.what;
@@ -77,8 +76,8 @@ TEST(ScreenFit, ClearOfTheStationWindowWhereTheScreenLeavesRoom) {
          laptop, QRect(0, 0, 640, 768), false, QRect(966, 468, 400, 300)},
     };
     for (const ClearCase& c : cases) {
-        const QRect r = screens::fit_clear_of(c.wanted, c.available, c.keep_clear, QSize(),
-                                              c.keep_aspect);
+        const QRect r =
+            screens::fit_clear_of(c.wanted, c.available, c.keep_clear, QSize(), c.keep_aspect);
         EXPECT_EQ(r, c.fitted) << c.what;
         EXPECT_TRUE(c.available.contains(r)) << c.what;
     }

@@ -22,10 +22,9 @@ QRect place_window(QWidget& window, const QPoint& place, const QRect& keep_clear
     const QSize margins = window.frameGeometry().size() - window.size();
     const QRect wanted(place, window.size() + margins);
     QScreen* screen = screen_at(place);
-    const QRect frame =
-        screen ? fit_clear_of(wanted, screen->availableGeometry(), keep_clear,
-                              window.minimumSize() + margins)
-               : wanted;
+    const QRect frame = screen ? fit_clear_of(wanted, screen->availableGeometry(), keep_clear,
+                                              window.minimumSize() + margins)
+                               : wanted;
     window.resize(frame.size() - margins);
     window.move(frame.topLeft());
     return frame;

@@ -21,9 +21,9 @@
 
 #include "../../support/own_display.h"
 #include "../../support/test_env.h"
+#include "myverifier.h"
 #include "sim_link_setup.h"
 #include "station_fixture.h"
-#include "myverifier.h"
 #include "window/mydemo.h"
 
 namespace {
@@ -111,8 +111,7 @@ void SmallScreensTest::check_every_control_in_reach(Mydemo& w) {
         w.tabWidget->setCurrentIndex(page);
         for (QWidget* c : w.centralwidget->findChildren<QWidget*>()) {
             const bool control = qobject_cast<QAbstractButton*>(c) ||
-                                 qobject_cast<QAbstractSpinBox*>(c) ||
-                                 qobject_cast<QComboBox*>(c);
+                                 qobject_cast<QAbstractSpinBox*>(c) || qobject_cast<QComboBox*>(c);
             if (!control || !c->isVisibleTo(&w)) continue;
             reveal(w, c);
             QVERIFY2(wholly_shown(c) && screen.contains(global_rect(c)),
@@ -162,8 +161,7 @@ void SmallScreensTest::a_contest_on_this_screen() {
     QVERIFY(overhead && robot);
     const QString pictures = "overhead " + text(*overhead) + ", robot " + text(*robot);
     qInfo("%s: main window %s, %s, picture %s", qPrintable(screen_size),
-          qPrintable(text(w.frameGeometry())), qPrintable(pictures),
-          qPrintable(shot("contest")));
+          qPrintable(text(w.frameGeometry())), qPrintable(pictures), qPrintable(shot("contest")));
     for (const QRect& viewer : {*overhead, *robot}) {
         QVERIFY2(screen.contains(viewer), qPrintable(pictures));
         QVERIFY2(!viewer.intersects(w.frameGeometry()), qPrintable(pictures));
@@ -177,12 +175,24 @@ void SmallScreensTest::a_contest_on_this_screen() {
     }
 
     // What a contest needs, all on the screen at once, none covered by a window of the station.
-    const std::vector<QWidget*> contest = {
-        w.arena_btn,        w.arena_btn_reset_bg,  w.timer_btn_start,       w.timer_btn_reset,
-        w.timer_btn_stop,   w.timer_btn_save,      w.timer_btn_touch,       w.Label_5,
-        w.timer_label_totaltime, w.Label_6,        w.timer_label_mazetime,  w.Label_11,
-        w.timer_label_runtime,   w.Label_10,       w.timer_label_currentscore, w.Label_12,
-        w.timer_label_bestscore, w.timer_label_touch};
+    const std::vector<QWidget*> contest = {w.arena_btn,
+                                           w.arena_btn_reset_bg,
+                                           w.timer_btn_start,
+                                           w.timer_btn_reset,
+                                           w.timer_btn_stop,
+                                           w.timer_btn_save,
+                                           w.timer_btn_touch,
+                                           w.Label_5,
+                                           w.timer_label_totaltime,
+                                           w.Label_6,
+                                           w.timer_label_mazetime,
+                                           w.Label_11,
+                                           w.timer_label_runtime,
+                                           w.Label_10,
+                                           w.timer_label_currentscore,
+                                           w.Label_12,
+                                           w.timer_label_bestscore,
+                                           w.timer_label_touch};
     auto check_clear = [&](QWidget* c) {
         const QRect r = global_rect(c);
         const QString what = c->objectName() + " at " + text(r) + "; " + pictures;
