@@ -143,16 +143,16 @@ void NoticeScreensTest::boxes_on_the_windows_screen() {
     }
     const QPoint moved = first->frameGeometry().topLeft() - over_clock;
     const QPoint clamped = start - over_clock;
-    QVERIFY2(std::hypot(moved.x(), moved.y()) <= std::hypot(clamped.x(), clamped.y()) + shortest + 1,
-             qPrintable(QString("moved by %1,%2").arg(moved.x()).arg(moved.y())));
+    QVERIFY2(
+        std::hypot(moved.x(), moved.y()) <= std::hypot(clamped.x(), clamped.y()) + shortest + 1,
+        qPrintable(QString("moved by %1,%2").arg(moved.x()).arg(moved.y())));
     shot(w, "moved_box");
     first->close();
     other->close();
 }
 
 int main(int argc, char** argv) {
-    test_support::run_on_own_display(argc, argv,
-                                     "-screen 0 1920x1080x24 -screen 1 800x1050x24");
+    test_support::run_on_own_display(argc, argv, "-screen 0 1920x1080x24 -screen 1 800x1050x24");
     QApplication app(argc, argv);
     NoticeScreensTest test;
     return QTest::qExec(&test, argc, argv);
