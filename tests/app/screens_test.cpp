@@ -34,8 +34,7 @@ void check_on_screen(QWidget* window) {
         if (!(qobject_cast<QAbstractButton*>(c) || qobject_cast<QLineEdit*>(c)) ||
             !c->isVisibleTo(window))
             continue;
-        QVERIFY2(screen.contains(global_rect(c)) &&
-                     c->visibleRegion().boundingRect() == c->rect(),
+        QVERIFY2(screen.contains(global_rect(c)) && c->visibleRegion().boundingRect() == c->rect(),
                  qPrintable(c->objectName() + " at " + text(global_rect(c))));
     }
 }
@@ -48,7 +47,8 @@ class LauncherScreensTest : public QObject {
 private slots:
     void both_windows_on_the_screen() {
         Sandbox sandbox("pw");
-        sandbox.write("config.ini", "[maze]\nprimary = world/primary.world\n\n[system]\nflag = 0\n");
+        sandbox.write("config.ini",
+                      "[maze]\nprimary = world/primary.world\n\n[system]\nflag = 0\n");
         Install install;
         const bool full_hd = screen_size == "1920x1080";
         Login* login = install.login.get();
