@@ -8,6 +8,7 @@
 #include "contest_side/program_archive.h"
 #include "contest_side/score_uploads.h"
 #include "myverifier.h"
+#include "picture/picture.h"
 #include "settings/base_server.h"
 #include "telemetry/command.h"
 #include "window/form_fonts.h"
@@ -31,6 +32,9 @@ Mydemo::Mydemo(const QString& username) : QMainWindow(nullptr), username(usernam
     programs->watch_contestant(*process_debug, QString::fromLatin1(telemetry::debug_program_file));
     station::place_main_window(*this, QPoint(1270, 0));
     show();
+    // The picture windows that the station opens (maze, verifier) keep clear of it.
+    const QRect frame = frameGeometry();
+    picture::keepWindowsClearOf(frame.x(), frame.y(), frame.width(), frame.height());
 }
 
 Mydemo::~Mydemo() { shutdown(Exit::destroy); }

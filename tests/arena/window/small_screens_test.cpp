@@ -22,6 +22,7 @@
 #include "../../support/own_display.h"
 #include "../../support/test_env.h"
 #include "myverifier.h"
+#include "picture/picture.h"
 #include "sim_link_setup.h"
 #include "station_fixture.h"
 #include "window/mydemo.h"
@@ -75,6 +76,7 @@ private slots:
 private:
     void check_dialogs(Mydemo& w);
     void check_every_control_in_reach(Mydemo& w);
+    void check_maze_picture(StationFixture& f, Mydemo& w);
     QString shot(const QString& what) const {
         const QString path = test_support::arena_qenv("ARENA_ARTIFACTS_DIR") +
                              QString("/small_screens_%1_%2.png").arg(screen_size, what);
@@ -103,6 +105,28 @@ void SmallScreensTest::check_dialogs(Mydemo& w) {
         QVERIFY2(!frame.intersects(w.frameGeometry()), qPrintable(what));
         d->close();
     }
+}
+
+// The scoring dialog's maze picture (970 px square, at (10, 10)): on the screen, beside the main
+// window, scaled down where it must be.
+void SmallScreensTest::check_maze_picture(StationFixture& f, Mydemo& w) {
+    const QRect screen = w.screen()->availableGeometry();
+    w.set_action_score->trigger();
+    f.chosen_files.enqueue(f.path("mazes/maze5.ZLN"));
+    w.widget_scores->btn_select->click();
+    w.widget_scores->btn_show->click();
+    QWidget* maze = nullptr;
+    for (QWidget* top : QApplication::topLevelWidgets())
+        if (top->isVisible() && top->windowTitle() == "scorers") maze = top;
+    QVERIFY(maze);
+    QVERIFY(QTest::qWaitForWindowExposed(maze));
+    const QRect frame = maze->frameGeometry();
+    QVERIFY2(screen.contains(frame) && !frame.intersects(w.frameGeometry()),
+             qPrintable(text(frame)));
+    QCOMPARE(frame.width(), frame.height());
+    if (screen_size == "1920x1080") QCOMPARE(frame, QRect(10, 10, 970, 970));
+    picture::destroyWindow("scorers");
+    w.widget_scores->close();
 }
 
 void SmallScreensTest::check_every_control_in_reach(Mydemo& w) {
@@ -137,6 +161,8 @@ void SmallScreensTest::a_contest_on_this_screen() {
         QCOMPARE(w.centralWidget(), static_cast<QWidget*>(w.centralwidget));
     }
     check_dialogs(w);
+    if (QTest::currentTestFailed()) return;
+    check_maze_picture(f, w);
     if (QTest::currentTestFailed()) return;
     check_every_control_in_reach(w);
     if (QTest::currentTestFailed()) return;
