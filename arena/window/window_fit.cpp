@@ -42,8 +42,10 @@ void scroll_content(QMainWindow& window, const QRect& available, const QSize& ma
 void place_main_window(QMainWindow& window, const QPoint& place) {
     QScreen* screen = screens::screen_at(place);
     const QSize margins = window.frameGeometry().size() - window.size();
-    const QRect wanted(place, window.size() + margins);
-    if (screen && !screen->availableGeometry().contains(wanted))
+    const QSize frame = window.size() + margins;
+    // Where only the place does not fit, the window moves in at the form's size.
+    if (screen && (frame.width() > screen->availableGeometry().width() ||
+                   frame.height() > screen->availableGeometry().height()))
         scroll_content(window, screen->availableGeometry(), margins);
     screens::place_window(window, place);
     if (!window.isVisible() && margins.isNull())

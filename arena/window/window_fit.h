@@ -12,8 +12,8 @@ class QWidget;
 
 namespace station {
 
-// The content goes into a scroll area only when the form does not fit; at the forms' place and
-// size the window stays as the form makes it.
+// The content goes into a scroll area only when the screen's available area is smaller than the
+// form; else the window keeps the form's size (moved in where its place does not fit).
 void place_main_window(QMainWindow& window, const QPoint& place);
 
 // Gives `process` (before its start) the rectangle of `window`'s frame in its environment.
