@@ -10,6 +10,7 @@
 #include "common/guard.h"
 #include "config_file.h"
 #include "install_texts.h"
+#include "screens/window_place.h"
 #include "step_commands.h"
 
 namespace {
@@ -118,7 +119,7 @@ void Install::saveconfig() {
 
 void Install::login_init() {
     login = std::make_unique<Login>();
-    login->move(800, 300);
+    screens::place_window(*login, QPoint(800, 300));
     connect(login->btn_login, &QPushButton::clicked, this,
             [this] { guarded("login", [this] { login_confirm(); }); });
     login->show();
@@ -133,7 +134,7 @@ void Install::login_confirm() {
     }
     username = name;
     login->hide();
-    move(500, 200);
+    screens::place_window(*this, QPoint(500, 200));
     show();
 }
 

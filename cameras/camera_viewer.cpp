@@ -2,6 +2,8 @@
 
 #include <QImage>
 
+#include <screens/window_place.h>
+
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -75,6 +77,12 @@ bool spin_and_serve(rosdds::Node& node, const char* program) {
         std::cerr << program << ": " << e.what() << "; the viewer ends\n";
         return false;
     }
+}
+
+void keep_clear_of_station() {
+    const QRect station = screens::rect_from_text(qgetenv(screens::station_window_variable));
+    if (!station.isEmpty())
+        picture::keepWindowsClearOf(station.x(), station.y(), station.width(), station.height());
 }
 
 }  // namespace cameras

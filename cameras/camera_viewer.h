@@ -34,12 +34,16 @@ void wake_spin_on_messages(Subscription& sub) {
     sub.set_on_new_message_callback([](std::size_t) { picture::wakeWaitKey(); });
 }
 
+// The picture windows keep clear of the station's window that the environment names, if any.
+void keep_clear_of_station();
+
 // The steps of a viewer program: make and place the window, start rosdds, make the viewer,
 // spin. 0 when the spin ended by shutdown, 1 after a failure (told on standard error).
 template <class Viewer>
 int viewer_main(const char* program) {
     try {
         picture::namedWindow(Viewer::window_name);
+        keep_clear_of_station();
         picture::moveWindow(Viewer::window_name, Viewer::window_x, Viewer::window_y);
         rosdds::use_station_dds(program);
         rosdds::init();

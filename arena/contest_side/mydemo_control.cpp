@@ -5,6 +5,7 @@
 #include "common/guard.h"
 #include "contest_side/program_archive.h"
 #include "menus/user_dialogs.h"
+#include "screens/window_place.h"
 
 using contest::ControlKey;
 
@@ -40,7 +41,7 @@ void Mydemo::control_signal_init() {
     connect(control_btn_upload, &QPushButton::clicked, this, &Mydemo::control_widget);
     connect(control_btn_save, &QPushButton::clicked, this, &Mydemo::control_save);
     widget_upload = std::make_unique<Upload>();
-    widget_upload->move(800, 300);
+    screens::keep_clear_of_window(*widget_upload, QPoint(800, 300), *this);
     connect(widget_upload->btn_upload, &QPushButton::clicked, this, &Mydemo::control_widget_upload);
     connect(widget_upload->btn_download, &QPushButton::clicked, this,
             &Mydemo::control_widget_download);

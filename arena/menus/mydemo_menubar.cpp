@@ -4,6 +4,8 @@
 #include <QComboBox>
 #include <QDir>
 
+#include "screens/window_place.h"
+
 #include "common/guard.h"
 #include "contest_side/dial_face.h"
 #include "menus/user_dialogs.h"
@@ -36,12 +38,12 @@ void Mydemo::menubar_ui_init() {
     verifier->showmessage = [verifier](const QString& title, const QString& text) {
         station::show_information(verifier, title, text);
     };
-    widget_modelpath->move(800, 300);
-    widget_timer_rules->move(800, 300);
-    widget_scores->move(800, 300);
-    widget_common->move(800, 300);
-    widget_mazemake->move(800, 300);
-    widget_verify->move(800, 300);
+    for (QWidget* dialog :
+         {static_cast<QWidget*>(widget_modelpath.get()),
+          static_cast<QWidget*>(widget_timer_rules.get()),
+          static_cast<QWidget*>(widget_scores.get()), static_cast<QWidget*>(widget_common.get()),
+          static_cast<QWidget*>(widget_mazemake.get()), static_cast<QWidget*>(widget_verify.get())})
+        screens::keep_clear_of_window(*dialog, QPoint(800, 300), *this);
 }
 
 void Mydemo::menubar_value_init() {

@@ -19,4 +19,10 @@ namespace station {
 QPoint notice_place(const QSize& size, const QPoint& wanted, const QRect& available,
                     const std::vector<QRect>& keep_clear);
 
+// As above over several screens' free areas (the window's own first): of the places on each,
+// the one that covers least of keep_clear[0], then of keep_clear[1], and so on; among those the
+// nearest to `wanted`.
+QPoint notice_place(const QSize& size, const QPoint& wanted, const std::vector<QRect>& areas,
+                    const std::vector<QRect>& keep_clear);
+
 }  // namespace station

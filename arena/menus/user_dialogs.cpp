@@ -8,6 +8,7 @@
 #include <QScreen>
 #include <QStringList>
 
+#include <algorithm>
 #include <initializer_list>
 #include <vector>
 
@@ -64,17 +65,20 @@ QRect screen_rect(QWidget* window, std::initializer_list<const char*> names) {
     return all;
 }
 
-// Keeps a box clear of the contest buttons and the clock's labels of its parent's window, and
-// where it can of the whole window, on that window's screen: placed when it is shown (before the
-// dialog would centre it over its parent, from where the centre would be) and again whenever its
-// size changes while it is shown (a new text). A place that the user gives it is kept, as far as
-// the new size allows.
+// Keeps a box clear of the contest buttons and the clock's labels of its parent's window, of the
+// other open boxes and, where the screens leave room, of the whole window: placed on the
+// window's screen or another of its desktop when it is shown (before the dialog would centre it
+// over its parent, from where the centre would be) and again whenever its size changes while it
+// is shown (a new text). A box that the user has moved stays where it is, unless it covers the
+// contest buttons or the clock's labels there: then it moves clear, as little as needed.
 class NoticePlacer : public QObject {
 public:
     using QObject::QObject;
 
     bool eventFilter(QObject* watched, QEvent* event) override {
         auto* box = static_cast<QWidget*>(watched);
+        if (event->type() == QEvent::Move && box->isVisible() && moved_elsewhere(box))
+            user_moved_ = true;
         if (event->type() == QEvent::Show || (event->type() == QEvent::Resize && box->isVisible()))
             place(box);
         return false;
@@ -87,29 +91,50 @@ private:
         QWidget* window = parent->window();
         QScreen* screen = window->screen();
         if (!screen) return;
-        // Then the rest of the window: where the screen leaves room, a box covers none of it;
-        // last, the other boxes that are open, so that none hides another.
-        QRect others;
-        for (QMessageBox* other : window->findChildren<QMessageBox*>())
-            if (other != box && other->isVisible()) others |= other->frameGeometry();
-        const std::vector<QRect> keep_clear = {screen_rect(window, contest_button_names),
-                                               screen_rect(window, clock_label_names),
-                                               window->frameGeometry(), others};
+        std::vector<QRect> areas = {screen->availableGeometry()};
+        for (QScreen* other : screen->virtualSiblings())
+            if (other != screen) areas.push_back(other->availableGeometry());
+        const QRect buttons = screen_rect(window, contest_button_names);
+        const QRect clocks = screen_rect(window, clock_label_names);
         const QRect frame = box->frameGeometry();
-        // Where the dialog would put it, unless the user has moved it since.
-        const bool own_place = !box->testAttribute(Qt::WA_Moved) || frame.topLeft() == placed_;
-        const QPoint wanted =
-            own_place ? window->frameGeometry().center() - QPoint(frame.width(), frame.height()) / 2
-                      : frame.topLeft();
-        placed_ = notice_place(frame.size(), wanted, screen->availableGeometry(), keep_clear);
+        if (box->testAttribute(Qt::WA_Moved) && moved_elsewhere(box)) user_moved_ = true;
+        QPoint place;
+        if (user_moved_) {
+            place = notice_place(frame.size(), frame.topLeft(), areas, {buttons, clocks});
+        } else {
+            // The other open boxes, then the rest of the window: a box hides no other, and
+            // covers none of the window where the screens leave room.
+            QRect others;
+            for (QMessageBox* other : window->findChildren<QMessageBox*>())
+                if (other != box && other->isVisible()) others |= other->frameGeometry();
+            const QPoint wanted =
+                window->frameGeometry().center() - QPoint(frame.width(), frame.height()) / 2;
+            place = notice_place(frame.size(), wanted, areas,
+                                 {buttons, clocks, others, window->frameGeometry()});
+        }
+        placed_.push_back(place);
+        if (placed_.size() > 4) placed_.erase(placed_.begin());
         // A move also keeps the dialog from centring it again.
-        if (placed_ != frame.topLeft() || !box->testAttribute(Qt::WA_Moved)) box->move(placed_);
+        if (place != frame.topLeft() || !box->testAttribute(Qt::WA_Moved)) box->move(place);
     }
 
-    QPoint placed_;
+    // At a place where this placer never put it (the window system's late reports of the
+    // places it did are no move of the user's).
+    bool moved_elsewhere(QWidget* box) const {
+        return !placed_.empty() && std::find(placed_.begin(), placed_.end(),
+                                             box->frameGeometry().topLeft()) == placed_.end();
+    }
+
+    std::vector<QPoint> placed_;  // where this placer last put the box, latest last
+    bool user_moved_ = false;     // moved since by someone else: the user
 };
 
-void keep_contest_free(QMessageBox* box) { box->installEventFilter(new NoticePlacer(box)); }
+// On the screen of its parent's window (a desktop of its own, as a second X screen is, does not
+// follow from the parent), placed there.
+void keep_contest_free(QMessageBox* box) {
+    if (QWidget* parent = box->parentWidget()) box->setScreen(parent->window()->screen());
+    box->installEventFilter(new NoticePlacer(box));
+}
 
 }  // namespace
 

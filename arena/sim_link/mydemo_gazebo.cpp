@@ -11,6 +11,7 @@
 #include "telemetry/sim_commands.h"
 #include "window/mydemo.h"
 #include "window/run_command.h"
+#include "window/window_fit.h"
 
 void Mydemo::gazebo_init() {
     gazebo_concurrent_init();
@@ -106,11 +107,13 @@ void Mydemo::gazebo_start() {
 }
 
 void Mydemo::gazebo_camera_start() {
+    station::tell_window_place(*process_gazebo_camera_world, *this);
     start_command(*process_gazebo_camera_world,
                   programs->resolve(telemetry::overhead_camera_command()));
 }
 
 void Mydemo::gazebo_camera_urdf_start() {
+    station::tell_window_place(*process_gazebo_camera_urdf, *this);
     start_command(*process_gazebo_camera_urdf,
                   programs->resolve(telemetry::robot_camera_command()));
 }

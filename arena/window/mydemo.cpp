@@ -8,10 +8,12 @@
 #include "contest_side/program_archive.h"
 #include "contest_side/score_uploads.h"
 #include "myverifier.h"
+#include "picture/picture.h"
 #include "settings/base_server.h"
 #include "telemetry/command.h"
 #include "window/close_windows.h"
 #include "window/form_fonts.h"
+#include "window/window_fit.h"
 
 Mydemo::Mydemo(const QString& username) : QMainWindow(nullptr), username(username) {
     station::map_form_fonts();
@@ -29,8 +31,11 @@ Mydemo::Mydemo(const QString& username) : QMainWindow(nullptr), username(usernam
     programs->watch_contestant(*process_script,
                                QString::fromLatin1(telemetry::contest_program_file));
     programs->watch_contestant(*process_debug, QString::fromLatin1(telemetry::debug_program_file));
-    move(1270, 0);
+    station::place_main_window(*this, QPoint(1270, 0));
     show();
+    // The picture windows that the station opens (maze, verifier) keep clear of it.
+    const QRect frame = frameGeometry();
+    picture::keepWindowsClearOf(frame.x(), frame.y(), frame.width(), frame.height());
 }
 
 Mydemo::~Mydemo() { shutdown(Exit::destroy); }

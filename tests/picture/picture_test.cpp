@@ -65,6 +65,39 @@ private slots:
         QCOMPARE(windowNamed("scorers")->frameGeometry().topLeft(), QPoint(300, 40));
     }
 
+    // Clear of the rectangle that it is told to keep free, and on the screen: a picture larger
+    // than the room it has is shown whole, scaled down, its ratio kept.
+    void keepsClearAndScalesDown() {
+        const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+        const QRect right_half(screen.center().x(), screen.y(), screen.width() / 2,
+                               screen.height());
+        picture::keepWindowsClearOf(right_half.x(), right_half.y(), right_half.width(),
+                                    right_half.height());
+        const int side = screen.height() * 2;
+        cv::Mat img(side, side, CV_8UC3, cv::Scalar(255, 0, 0));  // blue
+        cv::rectangle(img, cv::Rect(0, 0, side / 2, side), cv::Scalar(0, 0, 255),
+                      cv::FILLED);  // red
+        picture::namedWindow("overhead");
+        picture::moveWindow("overhead", screen.center().x() - 50, screen.y());
+        picture::imshow("overhead", img);
+        QWidget* w = windowNamed("overhead");
+        QVERIFY(w);
+        QVERIFY(QTest::qWaitForWindowExposed(w));
+        const QRect frame = w->frameGeometry();
+        QVERIFY(screen.contains(frame));
+        QVERIFY(!frame.intersects(right_half));
+        QVERIFY(w->width() < side && std::abs(w->width() - w->height()) <= 1);
+        const QImage shown = w->grab().toImage();
+        QCOMPARE(QColor(shown.pixel(5, shown.height() / 2)), QColor(Qt::red));
+        QCOMPARE(QColor(shown.pixel(shown.width() - 5, shown.height() / 2)), QColor(Qt::blue));
+        QCOMPARE(picture::windowImage("overhead").cols, side);  // the picture itself, whole
+        // Nothing to keep clear of: back at its place, as large as the screen lets it be.
+        picture::keepWindowsClearOf(0, 0, 0, 0);
+        QTRY_COMPARE(w->frameGeometry().top(), screen.top());
+        QVERIFY(screen.contains(w->frameGeometry()));
+        QVERIFY(w->frameGeometry().right() > screen.center().x());
+    }
+
     void timedWaitWithoutKeyGivesMinusOne() {
         picture::imshow("maze", sample());
         QCOMPARE(picture::waitKey(30), -1);

@@ -208,11 +208,20 @@ void moveWindow(const std::string& name, int x, int y) {
     onGui([name, x, y] {
         Registry& r = registry();
         PictureWindow* w = r.get(name);
-        w->move(x, y);
+        w->placeAt(QPoint(x, y));
         std::lock_guard<std::mutex> lock(r.mu);
         Shadow& s = r.shadow[name];
-        s.x = x;
-        s.y = y;
+        s.x = w->frameGeometry().x();
+        s.y = w->frameGeometry().y();
+    });
+}
+
+void keepWindowsClearOf(int x, int y, int width, int height) {
+    onGui([x, y, width, height] {
+        PictureWindow::keepClear() = QRect(x, y, width, height);
+        Registry& r = registry();
+        for (auto& kv : r.windows)
+            if (kv.second) kv.second->placeAgain();
     });
 }
 

@@ -5,6 +5,10 @@
 #include <QMoveEvent>
 #include <QPaintEvent>
 #include <QPainter>
+#include <QScreen>
+
+#include <screens/screen_fit.h>
+#include <screens/window_place.h>
 
 #include <algorithm>
 
@@ -19,9 +23,45 @@ PictureWindow::PictureWindow(const std::string& name) : name_(name) {
 }
 
 void PictureWindow::setImage(const QImage& image) {
+    const bool resized = image.size() != image_.size() || minimumSize() != maximumSize();
     image_ = image;
-    if (size() != image_.size() || minimumSize() != maximumSize()) setFixedSize(image_.size());
+    if (resized) fit();
     update();
+}
+
+QRect& PictureWindow::keepClear() {
+    static QRect rect;
+    return rect;
+}
+
+void PictureWindow::placeAt(const QPoint& place) {
+    place_ = place;
+    placed_ = true;
+    fit();
+}
+
+void PictureWindow::placeAgain() {
+    if (placed_) fit();
+}
+
+void PictureWindow::fit() {
+    const QSize picture = image_.isNull() ? size() : image_.size();
+    const QSize margins = frameGeometry().size() - size();
+    const QPoint at = placed_ ? place_ : frameGeometry().topLeft();
+    QRect frame(at, picture + margins);
+    if (QScreen* screen = screens::screen_at(at)) {
+        const QRect available = screen->availableGeometry();
+        if (placed_) {
+            frame = screens::fit_clear_of(frame, available, keepClear(), QSize(), true);
+        } else {
+            // Where the window system puts it, only no larger than the screen.
+            frame.setSize(screens::fit_clear_of(QRect(available.topLeft(), frame.size()), available,
+                                                QRect(), QSize(), true)
+                              .size());
+        }
+    }
+    setFixedSize(frame.size() - margins);
+    if (placed_) move(frame.topLeft());
 }
 
 // Drawn in bands of fewer than 2^16 pixels: Qt hands larger draws and conversions to its
@@ -31,6 +71,11 @@ void PictureWindow::paintEvent(QPaintEvent* event) {
     const QRect area = event->rect();
     if (image_.isNull()) {
         painter.fillRect(area, Qt::black);
+        return;
+    }
+    if (size() != image_.size()) {
+        painter.setRenderHint(QPainter::SmoothPixmapTransform);
+        painter.drawImage(rect(), image_);
         return;
     }
     const int band = std::clamp(0xffff / std::max(1, area.width()), 1, 64);

@@ -8,7 +8,9 @@
 
 namespace picture::detail {
 
-// A top-level window that shows one picture at its own size.
+// A top-level window that shows one picture at its own size, at the place that it is given,
+// where the screen leaves room there clear of the rectangle of keepClear(); elsewhere on the
+// screen's available area, showing the picture scaled down where it must.
 class PictureWindow : public QWidget {
     Q_OBJECT
 public:
@@ -17,6 +19,12 @@ public:
     const std::string& name() const { return name_; }
     void setImage(const QImage& image);
     const QImage& image() const { return image_; }
+    void placeAt(const QPoint& place);
+    // Places the window again after keepClear() changed.
+    void placeAgain();
+
+    // The rectangle of the screen that every picture window keeps clear of (GUI thread).
+    static QRect& keepClear();
 
 signals:
     void keyPressed(int key);
@@ -30,8 +38,12 @@ protected:
     void moveEvent(QMoveEvent* event) override;
 
 private:
+    void fit();
+
     std::string name_;
     QImage image_;
+    QPoint place_;
+    bool placed_ = false;
 };
 
 // The code that waitKey returns for a key event: its character, or a control code.

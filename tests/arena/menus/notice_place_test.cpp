@@ -73,4 +73,37 @@ TEST(NoticePlace, NeverOverTheGridWhereTheScreenLeavesRoom) {
     }
 }
 
+// The other open boxes count before the rest of the window: on a small screen whose only place
+// of least cover over the window is taken by a box, the next box goes clear of that box.
+TEST(NoticePlace, ClearOfTheOtherBoxesBeforeTheWindow) {
+    const QRect screen(0, 0, 800, 600), window(160, 0, 640, 500);
+    const QRect buttons(607, 300, 166, 150), labels(607, 50, 166, 250);
+    const QSize box(300, 150);
+    const QPoint wanted(330, 175);
+    const QRect first(
+        station::notice_place(box, wanted, screen, {buttons, labels, QRect(), window}), box);
+    EXPECT_EQ(first.topLeft(), QPoint(0, 450));
+    const QRect second(station::notice_place(box, wanted, screen, {buttons, labels, first, window}),
+                       box);
+    EXPECT_FALSE(second.intersects(first)) << second.x() << ", " << second.y();
+    EXPECT_FALSE(second.intersects(buttons) || second.intersects(labels));
+}
+
+// Every screen of the desktop is tried: a window that fills its own screen leaves the box room
+// on the next one, where it goes as near as it can to where it was wanted.
+TEST(NoticePlace, EveryScreenIsTried) {
+    const QRect own(0, 0, 800, 600), next(800, 0, 1280, 1024);
+    const QRect buttons(607, 300, 166, 150), labels(607, 50, 166, 250);
+    const QSize box(300, 150);
+    const QPoint wanted(250, 225);
+    EXPECT_EQ(station::notice_place(box, wanted, std::vector<QRect>{own, next},
+                                    {buttons, labels, QRect(), own}),
+              QPoint(800, 225));
+    // Alone, its own screen: over the window, clear of the grid.
+    const QRect alone(station::notice_place(box, wanted, own, {buttons, labels, QRect(), own}),
+                      box);
+    EXPECT_TRUE(own.contains(alone));
+    EXPECT_FALSE(alone.intersects(buttons) || alone.intersects(labels));
+}
+
 }  // namespace

@@ -10,13 +10,10 @@
 #include <QTest>
 #include <QTimer>
 
-#include <cstdio>
-#include <cstdlib>
 #include <string>
 #include <vector>
 
-#include <unistd.h>
-
+#include "../../support/own_display.h"
 #include "../../support/test_env.h"
 #include "menus/user_dialogs.h"
 #include "scripted_server.h"
@@ -169,17 +166,7 @@ int main(int argc, char** argv) {
             args.push_back(argv[i]);
         }
     }
-    if (!std::getenv("NOTICE_TEST_OWN_DISPLAY")) {
-        setenv("NOTICE_TEST_OWN_DISPLAY", "1", 1);
-        const std::string server = "-screen 0 " + screen.toStdString() + "x24";
-        std::vector<char*> again = {const_cast<char*>("xvfb-run"), const_cast<char*>("-a"),
-                                    const_cast<char*>("-s"), const_cast<char*>(server.c_str())};
-        again.insert(again.end(), argv, argv + argc);
-        again.push_back(nullptr);
-        execvp("xvfb-run", again.data());
-        std::perror("test_notice_place_window: cannot run xvfb-run");
-        return 1;
-    }
+    test_support::run_on_own_display(argc, argv, "-screen 0 " + screen.toStdString() + "x24");
     int count = static_cast<int>(args.size());
     args.push_back(nullptr);
     QApplication app(count, args.data());

@@ -27,6 +27,11 @@ void imshow(const std::string& name, const QImage& image);
 // Moves the window's top-left corner to (x, y) on the screen, making it if needed.
 void moveWindow(const std::string& name, int x, int y);
 
+// Every picture window keeps clear of the rectangle (x, y, width, height) of the screen where the
+// screen leaves room, showing its picture scaled down where it must; an empty one: none. A window
+// keeps to the place that moveWindow gave it where that lies on the screen and clear of it.
+void keepWindowsClearOf(int x, int y, int width, int height);
+
 // Pumps events. ms > 0: for at most ms milliseconds; ms <= 0: without a time limit.
 // Returns the code of a key pressed in a picture window, or -1 when the time ran out,
 // when a picture window was closed during the wait, or (ms <= 0) when no picture

@@ -1,0 +1,30 @@
+#pragma once
+
+// For a GUI test that needs screens of its own: its main() starts the test again under
+// xvfb-run with the X server's screen arguments, and only that run goes on.
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include <unistd.h>
+
+namespace test_support {
+
+// Returns in the run under xvfb-run. Else replaces this process by that run; when xvfb-run
+// cannot be started, says so and ends the test with 1.
+inline void run_on_own_display(int argc, char** argv, const std::string& server_arguments) {
+    if (std::getenv("ARENA_OWN_DISPLAY")) return;
+    setenv("ARENA_OWN_DISPLAY", "1", 1);
+    std::vector<char*> again = {const_cast<char*>("xvfb-run"), const_cast<char*>("-a"),
+                                const_cast<char*>("-s"),
+                                const_cast<char*>(server_arguments.c_str())};
+    again.insert(again.end(), argv, argv + argc);
+    again.push_back(nullptr);
+    execvp("xvfb-run", again.data());
+    std::perror("cannot run xvfb-run");
+    std::exit(1);
+}
+
+}  // namespace test_support
