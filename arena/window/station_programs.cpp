@@ -6,6 +6,8 @@
 
 #include <sys/wait.h>
 
+#include <cstring>
+
 #include "common/end_process.h"
 #include "common/guard.h"
 #include "menus/user_dialogs.h"
@@ -250,14 +252,18 @@ void StationPrograms::contestant_ended(const QString& file, const QString& why) 
 void StationPrograms::sentinel_ended(const SentinelEnd& end) {
     common::guard("sentinel_ended", [&] {
         if (closed) return;
-        const QString program = QStringLiteral("看守程序 station_sentinel（进程 %1）").arg(end.pid);
-        QString text;
-        if (end.status >= 0 && WIFSIGNALED(end.status))
-            text = end_text(program, WTERMSIG(end.status), QProcess::CrashExit, {});
+        QString text = QStringLiteral("看守程序 station_sentinel（进程 %1）").arg(end.pid);
+        const char* signal_name = end.status >= 0 && WIFSIGNALED(end.status)
+                                      ? ::sigabbrev_np(WTERMSIG(end.status))
+                                      : nullptr;
+        if (signal_name)
+            text += QStringLiteral("被信号 %1（SIG%2）结束")
+                        .arg(WTERMSIG(end.status))
+                        .arg(QString::fromLatin1(signal_name));
         else if (end.status >= 0 && WIFEXITED(end.status))
-            text = end_text(program, WEXITSTATUS(end.status), QProcess::NormalExit, {});
+            text += QStringLiteral("以状态 %1 退出").arg(WEXITSTATUS(end.status));
         else
-            text = QStringLiteral("%1 结束了").arg(program);
+            text += QStringLiteral("结束了");
         if (end.new_pid > 0) {
             text += QStringLiteral(
                         "。本站已启动新的看守程序（进程 %1），并把本站程序的 %2 个进程组交给了它："
