@@ -197,12 +197,12 @@ TEST(Sentinel, EndsEveryProcessWithTheStationsMark) {
     started.pids.push_back(sentinel);
     ::close(station);
     ASSERT_TRUE(end_status(sentinel)) << "the sentinel did not end";
+    for (std::size_t i = 0; i < pids.size(); ++i)
+        EXPECT_EQ(test_support::is_running(pids[i]), !rows[i].ends) << rows[i].entry.constData();
     const qint64 late_pid = written_pid(late);
     started.pids.push_back(late_pid);
     ASSERT_GT(late_pid, 0);
     EXPECT_FALSE(test_support::is_running(late_pid)) << "the program started meanwhile stayed";
-    for (std::size_t i = 0; i < pids.size(); ++i)
-        EXPECT_EQ(test_support::is_running(pids[i]), !rows[i].ends) << rows[i].entry.constData();
 }
 
 namespace {
@@ -277,6 +277,7 @@ TEST(EndsWithStation, AProgramInASessionOfItsOwnEndsWithTheKilledStation) {
     started.pids = {program, away};
     ASSERT_GT(away, 0);
     ASSERT_GT(station.sentinel(), 0);
+    ASSERT_TRUE(comes_true([&] { return ::getsid(pid_t(away)) == pid_t(away); }));
     ASSERT_NE(::getsid(pid_t(away)), ::getsid(pid_t(program)));
 
     station.kill();
