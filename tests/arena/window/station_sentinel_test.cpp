@@ -188,8 +188,14 @@ TEST(Sentinel, EndsEveryProcessWithTheStationsMark) {
         pids.push_back(pid);
         started.pids.push_back(pid);
     }
-    // Each runs its program.
-    ::usleep(300 * 1000);
+    // Each runs its program (its environment is the one given).
+    for (std::size_t i = 0; i < pids.size(); ++i) {
+        ASSERT_TRUE(comes_true([&] {
+            QFile environ_file(QString("/proc/%1/environ").arg(pids[i]));
+            return environ_file.open(QIODevice::ReadOnly) &&
+                   ('\0' + environ_file.readAll()).contains('\0' + rows[i].entry + '\0');
+        })) << rows[i].entry.constData();
+    }
 
     int station = -1;
     const pid_t sentinel = start_sentinel(station, mark.constData());
