@@ -35,6 +35,7 @@ namespace {
 // A note that the sentinel does not take within this time is said (a sentinel that has
 // stopped reading).
 constexpr int send_timeout_s = 5;
+constexpr int max_replaced = 20;
 
 // The station's end of the sentinel's socket; read by the children between fork and exec.
 std::atomic<int> sentinel_socket{-1};
@@ -48,6 +49,7 @@ struct Sentinel {
     std::mutex mutex;
     pid_t pid = 0;
     bool failure_said = false;
+    int replaced = 0;           // sentinels started after one ended
     std::vector<Group> groups;  // noted with it: a new sentinel gets those that still exist
     std::mutex tell_mutex;
     std::function<void(const SentinelEnd&)> tell;
@@ -186,7 +188,11 @@ void watch(int socket, pid_t pid) {
         sentinel_socket = -1;
         ::close(socket);
         s.pid = 0;
-        if (start_sentinel(end.why_not)) {
+        // One that ends at once, again and again, is not started without end.
+        if (++s.replaced > max_replaced)
+            end.why_not = "sentinels have ended more than " + std::to_string(max_replaced) +
+                          " times; look at their error output above";
+        else if (start_sentinel(end.why_not)) {
             end.new_pid = s.pid;
             end.groups = int(s.groups.size());
         }
