@@ -55,7 +55,8 @@ void take_note(const std::string& line, std::vector<Group>& groups) {
 // The processes that carry the station's mark.
 class Marked {
 public:
-    explicit Marked(const std::string& mark) : entry("ARENA_STATION_MARK=" + mark) {
+    explicit Marked(const std::string& mark)
+        : entry(std::string(common::station_mark_variable) + '=' + mark) {
         unsigned long long start = 0;
         if (std::sscanf(mark.c_str(), "%d-%llu", &station, &start) != 2) station = 0;
         if (station > 0 && common::process_start_time(station) != start) station = 0;
@@ -64,7 +65,7 @@ public:
     // Sends `signal` to each marked process, but not again to one in `signalled` (where given,
     // which gets the others); the number of them.
     int signal_all(int signal, std::set<long>* signalled = nullptr) const {
-        if (entry.size() == std::strlen("ARENA_STATION_MARK=")) return 0;
+        if (entry.back() == '=') return 0;  // no mark given
         DIR* proc = ::opendir("/proc");
         if (!proc) return 0;
         int found = 0;

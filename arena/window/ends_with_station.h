@@ -14,6 +14,8 @@
 #include <functional>
 #include <string>
 
+#include "common/group_note.h"
+
 class QProcess;
 
 namespace station {
@@ -22,7 +24,7 @@ namespace station {
 // start time in clock ticks after boot). The first call puts it in the station's own
 // environment, in place of one that the station inherited: make it at start-up, before any
 // other thread runs.
-inline constexpr char station_mark_variable[] = "ARENA_STATION_MARK";
+using common::station_mark_variable;
 const std::string& station_mark();
 
 // The station's environment without its mark: for a program that stays when the station ends
