@@ -12,6 +12,7 @@
 #include "myverifier.h"
 #include "sim_link/sim_commands_qt.h"
 #include "telemetry/command.h"
+#include "window/ends_with_station.h"
 
 void Mydemo::menubar_init() {
     menubar_ui_init();
@@ -127,6 +128,8 @@ void Mydemo::menubar_signal_init() {
 
 namespace {
 void start_editor(QProcess& process, const QString& path) {
+    // The editor stays when the station ends: it does not carry the station's mark.
+    process.setProcessEnvironment(station::unmarked_environment());
     start_command(process, telemetry::editor_command(path.toStdString()));
 }
 }  // namespace

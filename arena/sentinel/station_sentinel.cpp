@@ -1,16 +1,25 @@
-// station_sentinel: started by the station, with a socket as its standard input on which each
-// program that the station starts notes its process group as it starts (common/group_note.h).
-// When the socket ends, the station is gone, however it ended: the sentinel then ends every
-// group noted that still exists, with whatever the programs started in it (SIGTERM, then
-// SIGKILL to what is left after a grace), and exits. A group number that the system has
-// given to a later group meanwhile is left alone.
+// station_sentinel MARK: started by the station, with a socket as its standard input on which
+// each program that the station starts notes its process group as it starts, and the station
+// notes them again (common/group_note.h). When the socket ends, the station is gone, however
+// it ended: the sentinel then ends every group noted that still exists, with whatever the
+// programs started in it, and every process of this user whose environment holds the
+// station's mark (ARENA_STATION_MARK=MARK, which every program that the station starts
+// inherits, also one that has left its group or session): SIGTERM, then SIGKILL to what is
+// left after a grace, scanning again until none is left. A group number that the system has
+// given to a later group meanwhile is left alone; so are the sentinel itself and the station.
 
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -19,18 +28,14 @@
 namespace {
 
 constexpr int grace_ms = 2000;
+constexpr int kill_rounds = 500;  // of 20 ms: what still runs after them is said
 
 struct Group {
     pid_t id = 0;
     unsigned long long start = 0;
 };
 
-// The group noted still exists and is the one noted.
-bool still_there(const Group& g) {
-    const unsigned long long start = common::process_start_time(g.id);
-    if (start != 0 && start != g.start) return false;  // the number went to a later leader
-    return ::kill(-g.id, 0) == 0;
-}
+bool still_there(const Group& g) { return common::group_still_there(g.id, g.start); }
 
 void take_note(const std::string& line, std::vector<Group>& groups) {
     Group g;
@@ -39,7 +44,7 @@ void take_note(const std::string& line, std::vector<Group>& groups) {
                      line.c_str());
         return;
     }
-    // The groups that have ended since are dropped.
+    // The groups that have ended since are dropped, and a note given twice is kept once.
     std::vector<Group> kept;
     for (const Group& old : groups)
         if (old.id != g.id && still_there(old)) kept.push_back(old);
@@ -47,27 +52,109 @@ void take_note(const std::string& line, std::vector<Group>& groups) {
     groups.swap(kept);
 }
 
-void end_groups(const std::vector<Group>& groups) {
+// The processes that carry the station's mark.
+class Marked {
+public:
+    explicit Marked(const std::string& mark)
+        : entry(std::string(common::station_mark_variable) + '=' + mark) {
+        unsigned long long start = 0;
+        if (std::sscanf(mark.c_str(), "%d-%llu", &station, &start) != 2) station = 0;
+        if (station > 0 && common::process_start_time(station) != start) station = 0;
+    }
+
+    // Sends `signal` to each marked process, but not again to one in `signalled` (where given,
+    // which gets the others); the number of them.
+    int signal_all(int signal, std::set<long>* signalled = nullptr) const {
+        if (entry.back() == '=') return 0;  // no mark given
+        DIR* proc = ::opendir("/proc");
+        if (!proc) return 0;
+        int found = 0;
+        while (const dirent* e = ::readdir(proc)) {
+            char* end = nullptr;
+            const long pid = std::strtol(e->d_name, &end, 10);
+            if (pid <= 1 || *end != '\0' || pid == ::getpid() || pid == station) continue;
+            // Held first: a number given to another process meanwhile gets no signal.
+            const int handle = int(::syscall(SYS_pidfd_open, pid_t(pid), 0));
+            if (carries(pid)) {
+                ++found;
+                if (!signalled || signalled->insert(pid).second) {
+                    if (handle >= 0)
+                        ::syscall(SYS_pidfd_send_signal, handle, signal, nullptr, 0);
+                    else
+                        ::kill(pid_t(pid), signal);
+                }
+            }
+            if (handle >= 0) ::close(handle);
+        }
+        ::closedir(proc);
+        return found;
+    }
+
+private:
+    bool carries(long pid) const {
+        char path[64];
+        std::snprintf(path, sizeof path, "/proc/%ld", pid);
+        struct stat st;
+        if (::stat(path, &st) != 0 || st.st_uid != ::getuid()) return false;
+        std::strncat(path, "/environ", sizeof path - std::strlen(path) - 1);
+        const int fd = ::open(path, O_RDONLY | O_CLOEXEC);
+        if (fd < 0) return false;
+        std::string text;
+        char buffer[8192];
+        for (ssize_t n; (n = ::read(fd, buffer, sizeof buffer)) != 0;) {
+            if (n < 0 && errno == EINTR) continue;
+            if (n < 0) break;
+            text.append(buffer, std::size_t(n));
+        }
+        ::close(fd);
+        for (std::size_t at = 0; at < text.size();) {
+            const std::size_t end = text.find('\0', at);
+            const std::size_t size = (end == std::string::npos ? text.size() : end) - at;
+            if (size == entry.size() && text.compare(at, size, entry) == 0) return true;
+            if (end == std::string::npos) break;
+            at = end + 1;
+        }
+        return false;
+    }
+
+    std::string entry;
+    pid_t station = 0;
+};
+
+int signal_groups(std::vector<Group>& groups, int signal) {
     std::vector<Group> left;
-    for (const Group& g : groups) {
-        if (!still_there(g)) continue;
-        ::kill(-g.id, SIGTERM);
-        left.push_back(g);
-    }
-    for (int waited = 0; !left.empty() && waited < grace_ms; waited += 50) {
+    for (const Group& g : groups)
+        if (still_there(g) && ::kill(-g.id, signal) == 0) left.push_back(g);
+    groups.swap(left);
+    return int(groups.size());
+}
+
+void end_all(std::vector<Group> groups, const Marked& marked) {
+    std::set<long> signalled;
+    signal_groups(groups, SIGTERM);
+    marked.signal_all(SIGTERM, &signalled);
+    // A process that a marked one starts meanwhile gets its SIGTERM at the next look.
+    for (int waited = 0; waited < grace_ms; waited += 50) {
         ::usleep(50 * 1000);
-        std::vector<Group> still;
-        for (const Group& g : left)
-            if (still_there(g)) still.push_back(g);
-        left.swap(still);
+        if (signal_groups(groups, 0) + marked.signal_all(SIGTERM, &signalled) == 0) return;
     }
-    for (const Group& g : left) ::kill(-g.id, SIGKILL);
+    // A group whose programs have ended may stay while their parent has not taken their
+    // status: the marks alone tell when all is done.
+    for (int round = 0; round < kill_rounds; ++round) {
+        signal_groups(groups, SIGKILL);
+        if (marked.signal_all(SIGKILL) == 0) return;
+        ::usleep(20 * 1000);
+    }
+    std::fprintf(stderr,
+                 "station_sentinel: some programs of the station still run after SIGKILL; "
+                 "look for them with ps and end them\n");
 }
 
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
     std::signal(SIGPIPE, SIG_IGN);
+    const Marked marked(argc > 1 ? argv[1] : "");
     std::vector<Group> groups;
     std::string pending;
     char buffer[4096];
@@ -81,6 +168,6 @@ int main() {
             pending.erase(0, end + 1);
         }
     }
-    end_groups(groups);
+    end_all(groups, marked);
     return 0;
 }

@@ -5,6 +5,7 @@
 #include <QProcess>
 
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/prctl.h>
@@ -13,10 +14,14 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <mutex>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "common/group_note.h"
 #include "common/guard.h"
@@ -27,21 +32,39 @@ namespace station {
 
 namespace {
 
+// A note that the sentinel does not take within this time is said (a sentinel that has
+// stopped reading).
+constexpr int send_timeout_s = 5;
+constexpr int max_replaced = 20;
+
 // The station's end of the sentinel's socket; read by the children between fork and exec.
 std::atomic<int> sentinel_socket{-1};
+
+struct Group {
+    pid_t id = 0;
+    unsigned long long start = 0;
+};
 
 struct Sentinel {
     std::mutex mutex;
     pid_t pid = 0;
     bool failure_said = false;
+    int replaced = 0;           // sentinels started after one ended
+    std::vector<Group> groups;  // noted with it: a new sentinel gets those that still exist
+    std::mutex tell_mutex;
+    std::function<void(const SentinelEnd&)> tell;
 };
+// Never destroyed: its watch may run while the program ends.
 Sentinel& sentinel() {
-    static Sentinel s;
-    return s;
+    static Sentinel* s = new Sentinel;
+    return *s;
 }
 
-// The sentinel's program: beside the station's own, or in libexec beside bin.
+// The sentinel's program: beside the station's own, or in libexec beside bin
+// (ARENA_TEST_ONLY_SENTINEL where tests set it).
 std::string sentinel_program() {
+    const QByteArray test_program = qgetenv("ARENA_TEST_ONLY_SENTINEL");
+    if (!test_program.isEmpty()) return test_program.toStdString();
     const QString own = QCoreApplication::applicationDirPath();
     for (const QString& file : {own + QStringLiteral("/station_sentinel"),
                                 own + QStringLiteral("/../libexec/station_sentinel")}) {
@@ -50,24 +73,44 @@ std::string sentinel_program() {
     return QFile::encodeName(own + QStringLiteral("/station_sentinel")).toStdString();
 }
 
-// Starts the sentinel unless it runs; false when it cannot.
-bool ensure_sentinel() {
-    Sentinel& s = sentinel();
-    std::lock_guard<std::mutex> lock(s.mutex);
-    if (s.pid > 0) {
-        if (::waitpid(s.pid, nullptr, WNOHANG) == 0) return true;
-        // It has ended (killed from outside): a new one takes over.
-        ::close(sentinel_socket.exchange(-1));
-        s.pid = 0;
+// Sends all of `size` bytes, waiting for room; false when it cannot.
+bool send_all(int socket, const char* data, std::size_t size) {
+    while (size > 0) {
+        const ssize_t n = ::send(socket, data, size, MSG_NOSIGNAL);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        data += n;
+        size -= std::size_t(n);
     }
+    return true;
+}
+
+// Notes `g` with the sentinel (its mutex held); said when it cannot.
+void send_note(const Group& g) {
+    const int socket = sentinel_socket.load();
+    if (socket < 0) return;
+    char note[48];
+    const std::size_t size = common::group_note(note, sizeof note, g.id, g.start);
+    if (size == 0 || !send_all(socket, note, size))
+        common::report_error("station_sentinel", "the group of process " + std::to_string(g.id) +
+                                                     " could not be noted with the sentinel (" +
+                                                     std::strerror(errno) +
+                                                     "): it may outlive a station that is killed");
+}
+
+void watch(int socket, pid_t pid);
+
+// Starts a sentinel (its mutex held) and hands it the groups that still exist; false when it
+// cannot, with why in `why_not`.
+bool start_sentinel(std::string& why_not) {
+    Sentinel& s = sentinel();
     int ends[2];
     if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends) != 0) {
-        if (!s.failure_said)
-            common::report_error("station_sentinel",
-                                 std::string("no socket for it: ") + std::strerror(errno));
-        s.failure_said = true;
+        why_not = std::string("no socket for it: ") + std::strerror(errno);
         return false;
     }
+    const timeval timeout{send_timeout_s, 0};
+    ::setsockopt(ends[0], SOL_SOCKET, SO_SNDTIMEO, &timeout, sizeof timeout);
     const std::string program = sentinel_program();
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
@@ -86,7 +129,8 @@ bool ensure_sentinel() {
     posix_spawnattr_setpgroup(&attributes, 0);
     posix_spawnattr_setflags(
         &attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETPGROUP);
-    char* argv[] = {const_cast<char*>("station_sentinel"), nullptr};
+    std::string mark = station_mark();
+    char* argv[] = {const_cast<char*>("station_sentinel"), mark.data(), nullptr};
     pid_t pid = 0;
     const int failed = ::posix_spawn(&pid, program.c_str(), &actions, &attributes, argv, environ);
     posix_spawn_file_actions_destroy(&actions);
@@ -94,27 +138,146 @@ bool ensure_sentinel() {
     ::close(ends[1]);
     if (failed != 0) {
         ::close(ends[0]);
-        if (!s.failure_said)
-            common::report_error("station_sentinel",
-                                 "cannot start " + program + " (" + std::strerror(failed) +
-                                     "): the programs that the station starts may outlive a "
-                                     "station that is killed; build it with tools/build.sh "
-                                     "station_programs");
-        s.failure_said = true;
+        why_not = "cannot start " + program + " (" + std::strerror(failed) +
+                  "); build it with tools/build.sh station_programs";
         return false;
     }
     s.pid = pid;
     sentinel_socket = ends[0];
+    std::vector<Group> kept;
+    for (const Group& g : s.groups)
+        if (common::group_still_there(g.id, g.start)) kept.push_back(g);
+    s.groups.swap(kept);
+    for (const Group& g : s.groups) send_note(g);
+    std::thread([socket = ends[0], pid] { watch(socket, pid); }).detach();
     return true;
+}
+
+// Starts the sentinel unless it runs; false when it cannot.
+bool ensure_sentinel() {
+    Sentinel& s = sentinel();
+    std::lock_guard<std::mutex> lock(s.mutex);
+    if (s.pid > 0) return true;
+    std::string why_not;
+    if (start_sentinel(why_not)) return true;
+    if (!s.failure_said)
+        common::report_error("station_sentinel",
+                             why_not +
+                                 ": the programs that the station starts may outlive a "
+                                 "station that is killed");
+    s.failure_said = true;
+    return false;
+}
+
+// Waits for the sentinel `pid` to end (its socket `socket` has ended: it is ending), says so,
+// and starts a new one. The sentinel never writes: whatever the socket tells is its end.
+void watch(int socket, pid_t pid) {
+    pollfd ends{socket, POLLIN | POLLRDHUP, 0};
+    while (::poll(&ends, 1, -1) < 0 && errno == EINTR) {
+    }
+    SentinelEnd end;
+    end.pid = pid;
+    int status = 0;
+    pid_t waited;
+    while ((waited = ::waitpid(pid, &status, 0)) < 0 && errno == EINTR) {
+    }
+    if (waited == pid) end.status = status;
+    Sentinel& s = sentinel();
+    {
+        std::lock_guard<std::mutex> lock(s.mutex);
+        sentinel_socket = -1;
+        ::close(socket);
+        s.pid = 0;
+        // One that ends at once, again and again, is not started without end.
+        if (++s.replaced > max_replaced)
+            end.why_not = "sentinels have ended more than " + std::to_string(max_replaced) +
+                          " times; look at their error output above";
+        else if (start_sentinel(end.why_not)) {
+            end.new_pid = s.pid;
+            end.groups = int(s.groups.size());
+        }
+    }
+    std::string how = "ended";
+    if (WIFSIGNALED(end.status)) {
+        const char* name = ::sigabbrev_np(WTERMSIG(end.status));
+        how = "was killed by signal " + std::to_string(WTERMSIG(end.status)) +
+              (name ? std::string(" (SIG") + name + ")" : std::string());
+    } else if (WIFEXITED(end.status)) {
+        how = "ended with status " + std::to_string(WEXITSTATUS(end.status));
+    }
+    const std::string said =
+        "the sentinel (process " + std::to_string(pid) + ") " + how +
+        (end.new_pid > 0 ? "; a new one (process " + std::to_string(end.new_pid) +
+                               ") took over, with the groups of the station's programs that "
+                               "it held (" +
+                               std::to_string(end.groups) + ")"
+                         : "; no new one: " + end.why_not +
+                               ". The programs that the station starts may outlive a station "
+                               "that is killed");
+    common::report_error("station_sentinel", said);
+    std::lock_guard<std::mutex> lock(s.tell_mutex);
+    if (s.tell) s.tell(end);
+}
+
+// Between fork and exec: nothing that allocates or locks.
+void say_in_child(const char* text) {
+    [[maybe_unused]] const ssize_t n = ::write(STDERR_FILENO, text, std::strlen(text));
 }
 
 }  // namespace
 
+const std::string& station_mark() {
+    static const std::string mark = [] {
+        const pid_t self = ::getpid();
+        std::string value =
+            std::to_string(self) + '-' + std::to_string(common::process_start_time(self));
+        ::setenv(station_mark_variable, value.c_str(), 1);
+        return value;
+    }();
+    return mark;
+}
+
+QProcessEnvironment unmarked_environment() {
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.remove(QString::fromLatin1(station_mark_variable));
+    return env;
+}
+
+void on_sentinel_end(std::function<void(const SentinelEnd&)> tell) {
+    Sentinel& s = sentinel();
+    std::lock_guard<std::mutex> lock(s.tell_mutex);
+    s.tell = std::move(tell);
+}
+
 void end_with_station(QProcess& process) {
+    station_mark();
     ensure_sentinel();
-    // Every start checks that the sentinel still runs (Starting comes before the fork).
-    QObject::connect(&process, &QProcess::stateChanged, [](QProcess::ProcessState state) {
-        if (state == QProcess::Starting) ensure_sentinel();
+    // Every start: a sentinel that could not be started is tried again, and an environment of
+    // the process's own gets the mark (Starting comes before the fork).
+    QObject::connect(&process, &QProcess::stateChanged, [&process](QProcess::ProcessState state) {
+        if (state != QProcess::Starting) return;
+        ensure_sentinel();
+        QProcessEnvironment env = process.processEnvironment();
+        const QString variable = QString::fromLatin1(station_mark_variable);
+        const QString mark = QString::fromStdString(station_mark());
+        if (!env.isEmpty() && env.value(variable) != mark) {
+            env.insert(variable, mark);
+            process.setProcessEnvironment(env);
+        }
+    });
+    // The station notes the group too: with a sentinel that took over meanwhile.
+    QObject::connect(&process, &QProcess::started, [&process] {
+        const Group g{pid_t(process.processId()),
+                      common::process_start_time(pid_t(process.processId()))};
+        if (g.id <= 1 || g.start == 0) return;
+        Sentinel& s = sentinel();
+        std::lock_guard<std::mutex> lock(s.mutex);
+        std::vector<Group> kept;
+        for (const Group& old : s.groups)
+            if (old.id != g.id && common::group_still_there(old.id, old.start)) kept.push_back(old);
+        kept.push_back(g);
+        s.groups.swap(kept);
+        send_note(g);
     });
     const pid_t station = ::getpid();
     const std::function<void()> before = process.childProcessModifier();
@@ -129,7 +292,10 @@ void end_with_station(QProcess& process) {
         const pid_t self = ::getpid();
         const std::size_t size =
             common::group_note(note, sizeof note, self, common::process_start_time(self));
-        if (size > 0) ::send(socket, note, size, MSG_NOSIGNAL | MSG_DONTWAIT);
+        if (size == 0 || !send_all(socket, note, size))
+            say_in_child(
+                "arena: station_sentinel: a program's group could not be noted with the "
+                "sentinel; the station notes it once the program runs\n");
     });
 }
 

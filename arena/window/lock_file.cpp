@@ -43,6 +43,8 @@ std::string english(const LockFileError& e) {
                    "; the file system must support locks (on NFS: the lock service)";
         case LockFileError::not_plain:
             return e.path + " is not a plain file: remove it";
+        case LockFileError::linked:
+            return e.path + " has other names (a hard link), which a lock would write: remove it";
         case LockFileError::always_replaced:
             break;
     }
@@ -146,6 +148,14 @@ std::optional<std::string> LockFile::claim(const std::string& path, const std::s
             ::close(fd);
             fail(LockFileError::not_plain, path, 0);
         }
+        // Removed since it was opened: the lock is that of a new file.
+        if (st.st_nlink == 0) {
+            ::close(fd);
+            continue;
+        }
+        // Another name of the file would be written through this one: the file is never
+        // taken, but a holder of it is still seen.
+        const bool linked = st.st_nlink > 1;
         // A record lock for writing needs a file open for writing.
         if (kind_ == Kind::record && !writable) {
             ::close(fd);
@@ -171,6 +181,10 @@ std::optional<std::string> LockFile::claim(const std::string& path, const std::s
             }
             ::close(fd);
             return said;
+        }
+        if (linked) {
+            ::close(fd);
+            fail(LockFileError::linked, path, 0);
         }
         // Removed by its holder while we waited for it: the lock is that of a new file.
         if (!same_file(fd, path)) {

@@ -25,6 +25,7 @@ public:
         cannot_make,     // missing and not made (no folder, no right to make files in it)
         cannot_lock,     // opened, but the lock was refused (a file system without locks)
         not_plain,       // a FIFO, a device
+        linked,          // a file with other names (a hard link): never written
         always_replaced  // removed and made again at every try
     };
     LockFileError(Kind kind, std::string path, int error);
@@ -57,13 +58,14 @@ public:
     // into it. Returns nothing when this object holds it now, else what the holder's file
     // says (waiting up to `wait_for_text` for a holder that has not written yet; empty when it
     // says nothing). Throws LockFileError when the file cannot be used (not a plain file, not
-    // readable, a link, a folder that is not there, a file system that refuses the lock).
+    // readable, a link, symbolic or hard, a folder that is not there, a file system that
+    // refuses the lock).
     std::optional<std::string> claim(
         const std::string& path, const std::string& text,
         std::chrono::milliseconds wait_for_text = std::chrono::milliseconds(1000));
 
-    // Removes the file (where this user may: another user's file in a sticky folder stays)
-    // and lets go of the lock.
+    // Removes the file while the path still names it (where this user may: another user's
+    // file in a sticky folder stays) and lets go of the lock.
     void release();
 
     bool held() const { return fd_ >= 0; }

@@ -157,6 +157,11 @@ QString trouble_text(LockConflict::Shared shared, const LockFileError& e) {
                 .arg(what, path, because);
         case LockFileError::not_plain:
             return QStringLiteral("%1 %2 不是普通文件。请删除它。").arg(what, path);
+        case LockFileError::linked:
+            return QStringLiteral(
+                       "%1 %2 是硬链接（这个文件还有别的名字），写入它会改动那个文件。"
+                       "请删除它。")
+                .arg(what, path);
         case LockFileError::always_replaced:
             break;
     }

@@ -12,6 +12,7 @@
 #include "common/qt_texts.h"
 #include "menus/station_rules.h"
 #include "menus/user_dialogs.h"
+#include "window/ends_with_station.h"
 #include "window/mydemo.h"
 #include "window/signal_close.h"
 #include "window/station_lock.h"
@@ -20,6 +21,8 @@ namespace station {
 
 int run_station(int argc, char** argv) {
     common::set_program_name("arena");
+    // Before any thread: every program that the station starts inherits the mark.
+    station_mark();
     common::keep_freed_heap();
     // Read before the application object exists; the application gets no argument of
     // ours, so no user name is taken for one of Qt's own options.

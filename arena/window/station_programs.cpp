@@ -4,6 +4,10 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <sys/wait.h>
+
+#include <cstring>
+
 #include "common/end_process.h"
 #include "common/guard.h"
 #include "menus/user_dialogs.h"
@@ -21,6 +25,7 @@ const QString simulator_title = QStringLiteral("仿真程序已结束");
 const QString overhead_title = QStringLiteral("俯视相机程序已结束");
 const QString robot_camera_title = QStringLiteral("机器人相机程序已结束");
 const QString contestant_title = QStringLiteral("选手程序已结束");
+const QString sentinel_title = QStringLiteral("看守程序已结束");
 const QString restart_advice = QStringLiteral("请按 清理后台进程，再按 启动仿真，重新开始仿真。");
 const QString robot_camera_advice =
     QStringLiteral("在 视角 菜单中选择 第一视角，可以重新打开机器人相机。");
@@ -43,9 +48,14 @@ StationPrograms::StationPrograms(Window w) : window(std::move(w)) {
     // The sample programs find their robot program beside the station's own (the variable
     // reaches every program that the station starts).
     qputenv("ARENA_PROGRAM_DIR", QFile::encodeName(QCoreApplication::applicationDirPath()));
+    on_sentinel_end([this](const SentinelEnd& end) {
+        QMetaObject::invokeMethod(
+            this, [this, end] { sentinel_ended(end); }, Qt::QueuedConnection);
+    });
 }
 
 StationPrograms::~StationPrograms() {
+    on_sentinel_end({});
     closed = true;
     for (QProcess* p : contestant) common::end_process(*p, 1000, 5000);
     // The simulator with a window, asked to end, ends its server and its window too.
@@ -236,6 +246,42 @@ void StationPrograms::contestant_ended(const QString& file, const QString& why) 
             return;
         }
         ends.add(window.parent, {contestant_title, why, again_text(file), Weight::retry});
+    });
+}
+
+void StationPrograms::sentinel_ended(const SentinelEnd& end) {
+    common::guard("sentinel_ended", [&] {
+        if (closed) return;
+        QString text = QStringLiteral("看守程序 station_sentinel（进程 %1）").arg(end.pid);
+        const char* signal_name = end.status >= 0 && WIFSIGNALED(end.status)
+                                      ? ::sigabbrev_np(WTERMSIG(end.status))
+                                      : nullptr;
+        if (signal_name)
+            text += QStringLiteral("被信号 %1（SIG%2）结束")
+                        .arg(WTERMSIG(end.status))
+                        .arg(QString::fromLatin1(signal_name));
+        else if (end.status >= 0 && WIFEXITED(end.status))
+            text += QStringLiteral("以状态 %1 退出").arg(WEXITSTATUS(end.status));
+        else
+            text += QStringLiteral("结束了");
+        if (end.new_pid > 0) {
+            text += QStringLiteral(
+                        "。本站已启动新的看守程序（进程 %1），并把本站程序的 %2 个进程组交给了它："
+                        "本站无论怎样结束，它都会结束本站启动的程序。")
+                        .arg(end.new_pid)
+                        .arg(end.groups);
+            ends.add(window.parent, {sentinel_title, text, QString(), Weight::none});
+            return;
+        }
+        text += QStringLiteral(
+                    "。新的看守程序无法启动（%1）：本站若被强行结束，它启动的程序"
+                    "可能会留下来。")
+                    .arg(QString::fromStdString(end.why_not));
+        ends.add(window.parent,
+                 {sentinel_title, text,
+                  QStringLiteral("请用 tools/build.sh station_programs 构建看守程序，然后重新"
+                                 "启动本站。"),
+                  Weight::none});
     });
 }
 

@@ -16,6 +16,7 @@
 
 #include "sim_link/sim_programs.h"
 #include "telemetry/command.h"
+#include "window/ends_with_station.h"
 #include "window/program_ends_notice.h"
 
 class QWidget;
@@ -79,6 +80,7 @@ private:
     void program_ended(QProcess& process, int exit_code, QProcess::ExitStatus status,
                        const QString& why);
     void contestant_ended(const QString& file, const QString& why);
+    void sentinel_ended(const SentinelEnd& end);
 
     Window window;
     ProgramChoice choice;

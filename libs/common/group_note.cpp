@@ -1,6 +1,7 @@
 #include "common/group_note.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include <initializer_list>
@@ -54,6 +55,12 @@ unsigned long long process_start_time(pid_t pid) {
     for (; at < size && text[at] >= '0' && text[at] <= '9'; ++at, any = true)
         start = start * 10 + unsigned(text[at] - '0');
     return any ? start : 0;
+}
+
+bool group_still_there(pid_t group, unsigned long long start) {
+    const unsigned long long now = process_start_time(group);
+    if (now != 0 && now != start) return false;
+    return group > 1 && ::kill(-group, 0) == 0;
 }
 
 std::size_t group_note(char* buffer, std::size_t size, pid_t group, unsigned long long start) {

@@ -7,7 +7,8 @@
 // window is idle again (with PROBE_SHOT=FILE the notice is shown and a picture of the screen
 // saved there); PROBE_SCRIPT=contest does the same and then presses 启动, printing
 // "CONTESTANT FILE" once the contest program runs the robot program FILE, or "CONTEST ENDED";
-// with PROBE_SCRIPT=ready it prints "READY" once the window is up; PROBE_SCRIPT=everything
+// with PROBE_SCRIPT=ready it prints "READY" once the window is up; PROBE_SCRIPT=editor
+// opens the editor and prints "EDITING" once it runs; PROBE_SCRIPT=everything
 // opens the editor, starts the simulator with its window, both camera viewers and the contest
 // program, saves a score record (its upload waits for the server), and prints
 // "EVERYTHING RUNS" once they all run. For the
@@ -133,6 +134,17 @@ void contest_script(Mydemo* w) { simulate_then(w, true); }
 
 void ready_script(Mydemo*) { say("READY"); }
 
+void editor_script(Mydemo* w) {
+    w->file_action_openfile->trigger();
+    auto* poll = new QTimer(w);
+    QObject::connect(poll, &QTimer::timeout, w, [w, poll] {
+        if (w->process_code->state() != QProcess::Running) return;
+        poll->stop();
+        say("EDITING");
+    });
+    poll->start(50);
+}
+
 void everything_script(Mydemo* w) {
     w->file_action_openfile->trigger();
     w->arena_rbtn->setChecked(false);
@@ -218,7 +230,8 @@ void schedule_script() {
         {"shutdown", shutdown_script},     {"simulate", simulate_script},
         {"contest", contest_script},       {"ready", ready_script},
         {"plots", plots_script},           {"follow", follow_script},
-        {"everything", everything_script}, {"qt_texts", qt_texts_script}};
+        {"everything", everything_script}, {"qt_texts", qt_texts_script},
+        {"editor", editor_script}};
     for (const auto& [script_name, script] : scripts) {
         if (name == QLatin1String(script_name))
             QTimer::singleShot(0, [run = script] { with_station(run); });

@@ -17,6 +17,7 @@
 #include <atomic>
 #include <cerrno>
 #include <cstring>
+#include <optional>
 #include <stdexcept>
 #include <thread>
 #include <vector>
@@ -150,6 +151,7 @@ TEST(StationLock, StaleOrUnusableFilesAreTakenOverOrNamed) {
     const QString target = dir.filePath("target");
     write_file(target, "keep");
     ASSERT_TRUE(QFile::link(target, dir.filePath("link.lock")));
+    ASSERT_EQ(::link(QFile::encodeName(target), QFile::encodeName(dir.filePath("hard.lock"))), 0);
     ASSERT_EQ(::mkfifo(QFile::encodeName(dir.filePath("fifo.lock")), 0666), 0);
     ASSERT_TRUE(QDir(dir.path()).mkdir("folder.lock"));
     struct Row {
@@ -158,6 +160,7 @@ TEST(StationLock, StaleOrUnusableFilesAreTakenOverOrNamed) {
     };
     const Row rows[] = {
         {dir.filePath("link.lock"), "cannot open the lock file"},
+        {dir.filePath("hard.lock"), "has other names (a hard link)"},
         {dir.filePath("fifo.lock"), "is not a plain file"},
         {dir.filePath("folder.lock"), "cannot open the lock file"},
         {dir.filePath("missing/x.lock"), "the folder must be there and let every user make files"},
@@ -174,6 +177,36 @@ TEST(StationLock, StaleOrUnusableFilesAreTakenOverOrNamed) {
         }
     }
     EXPECT_EQ(read_file(target), QByteArray("keep"));
+    EXPECT_TRUE(QFile::exists(dir.filePath("hard.lock")));
+
+    // A hard link to a held file still shows its holder.
+    const std::string held = dir.filePath("held.lock").toStdString();
+    station::LockFile holder;
+    ASSERT_FALSE(holder.claim(held, "holder\n"));
+    ASSERT_EQ(::link(held.c_str(), QFile::encodeName(dir.filePath("held-too.lock"))), 0);
+    station::LockFile second;
+    EXPECT_EQ(second.claim(dir.filePath("held-too.lock").toStdString(), "me\n"),
+              std::optional<std::string>("holder\n"));
+}
+
+// A release leaves the file of another station that has taken the place of its own (a file
+// renamed over it, or made anew once it was removed).
+TEST(StationLock, ReleaseLeavesAFileThatTookItsPlace) {
+    for (const bool renamed : {true, false}) {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(".arena-station.lock");
+        station::LockFile lock(station::LockFile::Kind::record);
+        ASSERT_FALSE(lock.claim(path.toStdString(), "mine\n"));
+        if (renamed) {
+            write_file(dir.filePath("new"), "another's\n");
+            ASSERT_EQ(::rename(QFile::encodeName(dir.filePath("new")), QFile::encodeName(path)), 0);
+        } else {
+            ASSERT_TRUE(QFile::remove(path));
+            write_file(path, "another's\n");
+        }
+        lock.release();
+        EXPECT_EQ(read_file(path), QByteArray("another's\n")) << (renamed ? "renamed" : "made");
+    }
 }
 
 // Another user's lock file in a shared sticky folder, readable but not writable for us: its

@@ -14,6 +14,7 @@
 
 #include <cstdio>
 
+#include "window/ends_with_station.h"
 #include "window/process_watch.h"
 
 namespace {
@@ -112,4 +113,32 @@ TEST(ProcessWatch, ChattyProgramDoesNotWaitForTheGuiThread) {
     const QByteArray passed_on = read_file(caught);
     EXPECT_EQ(passed_on.count("nothing to see\n"), 25000);
     EXPECT_TRUE(passed_on.endsWith("gzserver: the world is gone\n"));
+}
+
+// Every program that the station starts carries its mark, also one with an environment of its
+// own (given after the set-up); the editor's environment does not.
+TEST(StationMark, ReachesEveryProgramButTheEditor) {
+    int argc = 1;
+    char name[] = "test_station_processes";
+    char* argv[] = {name, nullptr};
+    QCoreApplication app(argc, argv);
+    const QString mark = QString::fromStdString(station::station_mark());
+    EXPECT_EQ(qEnvironmentVariable("ARENA_STATION_MARK"), mark);
+    EXPECT_TRUE(mark.startsWith(QString::number(QCoreApplication::applicationPid()) + "-"));
+    EXPECT_FALSE(station::unmarked_environment().contains("ARENA_STATION_MARK"));
+
+    const auto said = [](QProcess& process) {
+        process.start("sh", {"-c", "echo \"$ARENA_STATION_MARK\""});
+        return process.waitForFinished(30000) ? process.readAllStandardOutput().trimmed()
+                                              : QByteArray("not ended");
+    };
+    QProcess inherits;
+    station::end_with_station(inherits);
+    EXPECT_EQ(said(inherits), mark.toUtf8());
+    QProcess own;
+    station::end_with_station(own);
+    QProcessEnvironment env;
+    env.insert("PATH", "/usr/bin:/bin");
+    own.setProcessEnvironment(env);
+    EXPECT_EQ(said(own), mark.toUtf8());
 }

@@ -248,13 +248,16 @@ TEST_F(SecondStation, KilledWhileItsSimulatorRunsLeavesItsPlaceFree) {
 
 // A station killed (as by a crash or the out-of-memory killer) while everything that it starts
 // runs: the simulator with its window (gazebo, and its gzserver and gzclient), both camera
-// viewers and the contest program with a program of its own all end with it; the code editor
-// stays.
+// viewers and the contest program with a program of its own and one in a session of its own
+// all end with it; the code editor stays.
 TEST_F(SecondStation, KilledEndsEverythingItStarted) {
     const QString folder = project("one", true);
     QFile contest(folder + "/contest.py");
     ASSERT_TRUE(contest.open(QIODevice::WriteOnly));
-    contest.write("import subprocess, time\nsubprocess.Popen(['sleep', '300'])\ntime.sleep(300)\n");
+    // One of its programs in a session of its own.
+    contest.write(
+        "import subprocess, time\nsubprocess.Popen(['sleep', '300'])\n"
+        "subprocess.Popen(['sleep', '301'], start_new_session=True)\ntime.sleep(300)\n");
     contest.close();
     // A server that takes the connection and never answers: the score upload's curl waits.
     QTcpServer silent;
@@ -283,7 +286,7 @@ TEST_F(SecondStation, KilledEndsEverythingItStarted) {
         started = test_support::descendants_of(station.processId());
         names.clear();
         for (qint64 pid : started) names << test_support::name_of(pid);
-        if (names.count("sleep") == 2) break;
+        if (names.count("sleep") == 3) break;
         ::usleep(50 * 1000);
     }
     left = started;
@@ -316,6 +319,85 @@ TEST_F(SecondStation, KilledEndsEverythingItStarted) {
             << names[i].toStdString() << " (" << started[i] << ") outlived its station";
     }
     EXPECT_TRUE(test_support::is_running(editor_pid)) << "the editor ended with the station";
+}
+
+// A station killed while the editor that it opened runs: the editor stays, and holds none of
+// the station's locks; a new station in the folder, on the port and the domain starts.
+TEST_F(SecondStation, KilledWhileItsEditorRunsLeavesItsLocksFree) {
+    const QString folder = project("one");
+    QProcessEnvironment env = place(free_port(), testsupport::test_domain());
+    QProcessEnvironment editing = env;
+    editing.insert("PROBE_SCRIPT", "editor");
+    editing.insert("PROBE_OPEN_FILE", folder + "/config.ini");
+    editing.insert("TESTBIN_CODE_SECONDS", "300");
+    QProcess& first = start(folder, editing);
+    QByteArray out;
+    ASSERT_TRUE(says(first, out, "EDITING"))
+        << out.toStdString() << first.readAllStandardError().toStdString();
+    qint64 editor = 0;
+    for (int i = 0; i < 200 && editor == 0; ++i) {
+        for (qint64 pid : test_support::children_of(first.processId()))
+            if (test_support::name_of(pid) == "sleep") editor = pid;
+        if (editor == 0) ::usleep(50 * 1000);
+    }
+    left << editor;
+    ASSERT_GT(editor, 0);
+
+    ASSERT_EQ(::kill(pid_t(first.processId()), SIGKILL), 0);
+    ASSERT_TRUE(first.waitForFinished(30000));
+    QProcess& again = start(folder, env);
+    QByteArray again_out;
+    EXPECT_TRUE(says(again, again_out))
+        << again_out.toStdString() << again.readAllStandardError().toStdString();
+    EXPECT_TRUE(test_support::is_running(editor)) << "the editor ended with the station";
+    EXPECT_TRUE(end(again));
+}
+
+// The sentinel of a station killed while its simulator runs: said in the notice of the
+// programs' ends and replaced at once; once the station is killed, the new one ends the
+// simulator.
+TEST_F(SecondStation, KilledSentinelIsSaidAndReplaced) {
+    const QString folder = project("one", true);
+    QProcessEnvironment env = place(free_port(), testsupport::test_domain());
+    env.insert("PROBE_SCRIPT", "simulate");
+    QProcess& station = start(folder, env);
+    QByteArray out;
+    ASSERT_TRUE(says(station, out, "SIMULATING"))
+        << out.toStdString() << station.readAllStandardError().toStdString();
+    const auto sentinel_other_than = [&](qint64 not_this) {
+        for (int i = 0; i < 600; ++i) {
+            for (qint64 pid : test_support::children_of(station.processId()))
+                if (pid != not_this && test_support::name_of(pid) == "station_sentine" &&
+                    test_support::is_running(pid))
+                    return pid;
+            ::usleep(50 * 1000);
+        }
+        return qint64(0);
+    };
+    const qint64 first = sentinel_other_than(0);
+    ASSERT_GT(first, 0);
+    left = test_support::descendants_of(station.processId());
+    qint64 simulator = 0;
+    for (qint64 pid : left)
+        if (test_support::name_of(pid) == "gzserver") simulator = pid;
+    ASSERT_GT(simulator, 0);
+
+    ASSERT_EQ(::kill(pid_t(first), SIGKILL), 0);
+    const QByteArray notice = QString(
+                                  "NOTICE 看守程序已结束|看守程序 station_sentinel（进程 %1）被"
+                                  "信号 9（SIGKILL）结束。本站已启动新的看守程序")
+                                  .arg(first)
+                                  .toUtf8();
+    EXPECT_TRUE(says(station, out, notice.constData()))
+        << out.toStdString() << station.readAllStandardError().toStdString();
+    const qint64 second = sentinel_other_than(first);
+    ASSERT_GT(second, 0) << "the killed sentinel was not replaced";
+    left << second;
+
+    ASSERT_EQ(::kill(pid_t(station.processId()), SIGKILL), 0);
+    ASSERT_TRUE(station.waitForFinished(30000));
+    for (int i = 0; i < 600 && test_support::is_running(simulator); ++i) ::usleep(50 * 1000);
+    EXPECT_FALSE(test_support::is_running(simulator)) << "the simulator outlived its station";
 }
 
 // Without the tests' folder the locks are in the machine's lock folder, whatever TMPDIR

@@ -11,8 +11,16 @@
 
 namespace common {
 
+// The variable of the station's mark, which every program that the station starts inherits
+// and the sentinel looks for.
+inline constexpr char station_mark_variable[] = "ARENA_STATION_MARK";
+
 // The start time of process `pid`; 0 when it cannot be read (no such process).
 unsigned long long process_start_time(pid_t pid);
+
+// The group noted as `group` and `start` still has processes, and its number has not gone to a
+// later leader (a leader that has ended leaves the group to its members).
+bool group_still_there(pid_t group, unsigned long long start);
 
 // Writes the note of `group` into `buffer`; returns its length, 0 when it does not fit.
 std::size_t group_note(char* buffer, std::size_t size, pid_t group, unsigned long long start);
