@@ -763,7 +763,7 @@ void ContestWindowTest::close_waits_only_the_bound() {
         qPrintable(err.text()));
     const QStringList records = file_records(s.f.read("score.txt"));
     QCOMPARE(records.size(), 2);
-    QVERIFY(s.f.read("score_unsent.txt").startsWith("score records not yet sent, format 2\n"));
+    QVERIFY(s.f.read("score_unsent.txt").startsWith("score records not yet sent, format 3\n"));
 
     // The next start, with the server answering: the two go first, in order, once each, under
     // the name of the user who made them; then the new record.

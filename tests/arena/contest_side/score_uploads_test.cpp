@@ -143,6 +143,7 @@ private slots:
     void an_outbox_made_immutable_meanwhile_sends_no_more();
     void a_kill_at_any_step_of_a_save_loses_no_upload_data();
     void a_kill_at_any_step_of_a_save_loses_no_upload();
+    void a_kill_at_any_step_of_a_start_sends_no_record_twice_but_one_in_flight();
     void every_outbox_entry_is_flushed_before_the_next_step();
     void two_stations_in_one_folder_send_each_record_once();
     void two_identical_records_are_both_sent_and_noted();
@@ -496,6 +497,53 @@ void ScoreUploadsTest::a_kill_at_any_step_of_a_save_loses_no_upload() {
         QVERIFY2(!QFile::exists(QString::fromStdString(u.path("score_unsent.txt"))),
                  qPrintable(seen));
     }
+}
+
+// A start killed at each step of carrying an earlier version's file into a log and sending
+// its records: the next start sends each waiting record, none that went before, and a second
+// time only the one whose upload the kill cut off before its note.
+void ScoreUploadsTest::a_kill_at_any_step_of_a_start_sends_no_record_twice_but_one_in_flight() {
+    evaltest::ScriptedServer server;
+    const std::string earlier = "score records not yet sent, format 2\n";
+    const auto entry = [](const std::string& r, char state) {
+        return "user 5\nalice\nrecord " + std::to_string(r.size()) + "\n" + r +
+               "\nin score.txt 1\nstate " + state + "\n";
+    };
+    int steps = 0;
+    for (int at = 1; at < 60; ++at) {
+        Uploads u(server.base());
+        u.part.reset();
+        const std::string tag = "s" + std::to_string(at) + "-";
+        const std::string rs[3] = {record(1) + tag, record(2) + tag, record(3) + tag};
+        evaltest::write_file(u.path("score_unsent.txt"),
+                             earlier + entry(rs[0], '+') + entry(rs[1], '-') + entry(rs[2], '-'));
+        QProcessEnvironment kill;
+        kill.insert("SHIM_KILL_AT", QString::number(at));
+        const ProbeRun run = run_probe(u.dir.path(), server.base(), "x", 0, kill);
+        if (!run.killed) {
+            QVERIFY2(run.out.contains("DONE 0"), qPrintable(run.out + run.err));
+            break;
+        }
+        ++steps;
+        u.make();
+        QVERIFY(QTest::qWaitFor([&] { return u.part->queue().empty(); }, 30000));
+        QVERIFY(u.settled());
+        std::string arrived;
+        for (const std::string& body : server.accepted_bodies()) arrived += field(body, "score");
+        const std::size_t sent[3] = {count_of(arrived, rs[0]), count_of(arrived, rs[1]),
+                                     count_of(arrived, rs[2])};
+        const QString seen = QString("killed before step %1: the server got %2, %3, %4")
+                                 .arg(at)
+                                 .arg(sent[0])
+                                 .arg(sent[1])
+                                 .arg(sent[2]);
+        qInfo("%s", qPrintable(seen));
+        QVERIFY2(sent[0] == 0 && sent[1] >= 1 && sent[2] >= 1 && sent[1] + sent[2] <= 3,
+                 qPrintable(seen));
+        QCOMPARE(QDir(u.dir.path()).entryList({"*score_unsent*"}, QDir::Files | QDir::Hidden),
+                 QStringList());
+    }
+    QVERIFY(steps >= 8);
 }
 
 // Every write to the outbox (a record, a note that it is in score.txt, that it was sent) is
