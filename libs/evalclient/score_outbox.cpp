@@ -8,9 +8,9 @@
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
+#include <zlib.h>
 
 #include <algorithm>
-#include <array>
 #include <cerrno>
 #include <charconv>
 #include <cstdio>
@@ -31,18 +31,8 @@ const std::string header_1 = "score records not yet sent, format 1\n";
 constexpr std::size_t longest_head = 40;  // of an entry's first line
 
 std::uint32_t crc32(std::string_view data) {
-    static const std::array<std::uint32_t, 256> table = [] {
-        std::array<std::uint32_t, 256> t{};
-        for (std::uint32_t i = 0; i < 256; ++i) {
-            std::uint32_t c = i;
-            for (int k = 0; k < 8; ++k) c = c & 1 ? 0xEDB88320u ^ (c >> 1) : c >> 1;
-            t[i] = c;
-        }
-        return t;
-    }();
-    std::uint32_t c = 0xFFFFFFFFu;
-    for (unsigned char b : data) c = table[(c ^ b) & 0xFF] ^ (c >> 8);
-    return c ^ 0xFFFFFFFFu;
+    return static_cast<std::uint32_t>(
+        ::crc32(0, reinterpret_cast<const Bytef*>(data.data()), static_cast<uInt>(data.size())));
 }
 
 std::string hex(std::uint32_t v) {
@@ -395,23 +385,30 @@ ScoreOutbox::~ScoreOutbox() {
 }
 
 std::unique_ptr<ScoreOutbox> ScoreOutbox::make_own(const std::string& path, std::string& why) {
-    auto own = std::make_unique<ScoreOutbox>(std::string());
-    int err = 0;
-    for (int tries = 0; tries < 8 && own->fd_ < 0; ++tries) {
-        std::string name = path + ".station-XXXXXX";
-        own->fd_ = lock(::mkostemp(name.data(), O_CLOEXEC), name, err);
-        own->path_ = name;
+    auto own = std::make_unique<ScoreOutbox>(path);
+    int err = 0, fd = -1;
+    for (int tries = 0; tries < 8 && fd < 0; ++tries) {
+        own->path_ = path + ".station-XXXXXX";
+        fd = lock(::mkostemp(own->path_.data(), O_CLOEXEC), own->path_, err);
     }
-    if (own->fd_ >= 0) err = write_all(own->fd_, header_3, 0);
-    if (own->fd_ < 0 || err != 0) {
-        if (own->fd_ >= 0) ::unlink(own->path_.c_str());
-        why = "无法在 " + folder_of(path) + " 中创建本工作站自己的未上传记录文件：" +
-              file_cause_text(err);
+    try {
+        own->begin(fd, err);
+    } catch (const ScoreFileError& e) {
+        why = std::string("无法另建本工作站自己的未上传记录文件：") + e.what();
         return nullptr;
     }
-    sync_folder(path);
-    own->end_ = header_3.size();
     return own;
+}
+
+void ScoreOutbox::begin(int fd, int err) {
+    if (fd >= 0 && (err = write_all(fd, header_3, 0)) != 0) {
+        ::unlink(path_.c_str());
+        ::close(fd);
+    }
+    if (fd < 0 || err != 0) fail_outbox(path_, err);
+    sync_folder(path_);
+    fd_ = fd;
+    take(header_3.size(), {});
 }
 
 ScoreOutbox::Opened ScoreOutbox::open() {
@@ -456,9 +453,7 @@ ScoreOutbox::Opened ScoreOutbox::open() {
     const OutboxContent content =
         opened.problem.empty() ? decode_score_outbox(text) : OutboxContent{};
     if (opened.problem.empty()) opened.problem = content.error;
-    // A file of an earlier format cut off at its end keeps the whole records before the cut.
-    const bool carried = !content.error.empty() && content.format < 3 && content.torn;
-    if (!opened.problem.empty() && !carried) {
+    if (!opened.problem.empty()) {
         opened.moved_to = set_aside(opened.problem);
         if (opened.moved_to.empty())
             for (const OutboxRecord& r : content.records)
@@ -471,18 +466,13 @@ ScoreOutbox::Opened ScoreOutbox::open() {
     for (const OutboxRecord& r : content.records)
         if (r.state != OutboxState::done) live.push_back(r);
     if (live.empty()) {
-        if (!carried) {
-            done_with_file();
-        } else if (!(opened.moved_to = set_aside(opened.problem)).empty()) {
-            ::close(fd_);
-            fd_ = -1;
-        }
+        done_with_file();
         return opened;
     }
     bool rewritten = content.format < 3 || live.size() < content.records.size();
     try {
         // Carried into a log of its own form with only what still counts, once.
-        if (rewritten) opened.moved_to = rewrite(live, carried ? &text : nullptr);
+        if (rewritten) rewrite(live);
     } catch (const ScoreFileError& e) {
         if (content.format < 3) {
             unwritable_ = "无法改写 " + path_ + "：" + e.what();
@@ -518,24 +508,13 @@ void ScoreOutbox::take(std::uint64_t end, const std::vector<OutboxRecord>& recor
     }
 }
 
-std::string ScoreOutbox::rewrite(const std::vector<OutboxRecord>& live,
-                                 const std::string* aside_copy) {
+void ScoreOutbox::rewrite(const std::vector<OutboxRecord>& live) {
     std::string piece = folder_of(path_) + "/." + name_of(path_) + ".tmp-XXXXXX";
     int err = 0;
     const int fd = lock(::mkostemp(piece.data(), O_CLOEXEC), piece, err);
     if (fd < 0) fail_outbox(piece, err);
     const std::string text = encode_score_outbox(live);
     err = write_all(fd, text, 0);
-    std::string aside;
-    if (err == 0 && aside_copy) {
-        // The file as it was, every byte, beside it before it is replaced.
-        struct stat st {};
-        ::fstat(fd_, &st);
-        aside = aside_name(path_, st.st_ino);
-        const int copy = ::open(aside.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
-        err = copy < 0 ? errno : write_all(copy, *aside_copy, 0);
-        if (copy >= 0) ::close(copy);
-    }
     if (err == 0 && ::rename(piece.c_str(), path_.c_str()) != 0) err = errno;
     if (err != 0) {
         ::unlink(piece.c_str());
@@ -546,7 +525,6 @@ std::string ScoreOutbox::rewrite(const std::vector<OutboxRecord>& live,
     ::close(fd_);
     fd_ = fd;
     take(text.size(), live);
-    return aside;
 }
 
 std::string ScoreOutbox::set_aside(const std::string& why) {
@@ -567,26 +545,16 @@ std::uint64_t ScoreOutbox::add(const ScoreEntry& e, std::uint64_t score_size) {
     if (fd_ < 0) {
         // Made anew, unless another station made it meanwhile.
         int err = 0;
-        fd_ = open_locked(path_, O_RDWR | O_CREAT, err);
+        int fd = open_locked(path_, O_RDWR | O_CREAT, err);
         struct stat st {};
-        if (fd_ >= 0 && ::fstat(fd_, &st) == 0 && st.st_size != 0) {
-            ::close(fd_);
-            fd_ = -1;
+        if (fd >= 0 && (::fstat(fd, &st) != 0 || st.st_size != 0)) {
+            ::close(fd);
+            fd = -1;
             err = EWOULDBLOCK;
         }
-        if (fd_ < 0) {
-            taken_ = err == EWOULDBLOCK;
-            if (taken_) throw ScoreFileError("另一个工作站正在使用 " + path_, err);
-            fail_outbox(path_, err);
-        }
-        if ((err = write_all(fd_, header_3, 0)) != 0) {
-            ::unlink(path_.c_str());
-            ::close(fd_);
-            fd_ = -1;
-            fail_outbox(path_, err);
-        }
-        sync_folder(path_);
-        take(header_3.size(), {});
+        if ((taken_ = fd < 0 && err == EWOULDBLOCK))
+            throw ScoreFileError("另一个工作站正在使用 " + path_, err);
+        begin(fd, err);
     }
     OutboxRecord r{e, false, OutboxState::waiting, score_size};
     append(record_body(states_.size() + 1, r));
@@ -638,51 +606,6 @@ void ScoreOutbox::done_with_file() {
     ::close(fd_);
     fd_ = -1;
     take(0, {});
-}
-
-std::string score_outbox_open_text(const ScoreOutbox::Opened& opened, const std::string& file,
-                                   const std::string& why_unwritable, const std::string& own) {
-    const std::string own_text =
-        own.empty() ? "本次运行的新记录照常上传，但关闭时仍未上传的只保存在 score.txt 中。"
-                    : "本次运行的新记录保存在 " + own + " 中，照常上传。";
-    const std::size_t read = opened.waiting.size() + opened.kept.size();
-    if (!opened.problem.empty())
-        return "无法完整读取 " + file + "：" + opened.problem + "。\n\n" +
-               (opened.moved_to.empty()
-                    ? "文件保持原样，其中的 " + std::to_string(opened.waiting.size()) +
-                          " 条记录本次不上传（" + why_unwritable + "）；本次运行也不改写它。" +
-                          own_text + "请修复该文件（或其所在文件夹）后重新启动工作站。"
-                    : "原文件已改名为 " + opened.moved_to + "，内容没有丢失。" +
-                          (read == 0 ? std::string("其中的记录本次没有上传。")
-                                     : "其中已读出的 " + std::to_string(read) +
-                                           " 条完整记录现在先上传。")) +
-               "\n\n该文件中的记录通常也已写入 score.txt；没有写入的（score.txt 写不进，或工作站"
-               "在写入前被终止）全文都在该文件中。请查看 score.txt "
-               "和该文件，必要时交给比赛组织方。";
-    if (opened.taken) return score_outbox_own_text(file, own);
-    if (why_unwritable.empty()) return {};
-    // A record that goes without being noted would go again at every start.
-    return why_unwritable + "。\n\n因此其中的 " + std::to_string(opened.waiting.size()) +
-           " 条记录本次不上传：否则每次启动都会再上传一次。文件保持原样。" + own_text +
-           "\n\n请让这个文件可以修改（例如 chattr -i " + file + "，或 chmod u+w " + file +
-           "），然后重新启动工作站。";
-}
-
-std::string score_outbox_own_text(const std::string& file, const std::string& own) {
-    return "另一个工作站正在使用 " + file +
-           "，其中的记录由它上传（项目文件夹的锁不起作用时，一个文件夹中可能同时运行两个工作站）。"
-           "\n\n" +
-           (own.empty() ? "本工作站也无法另建自己的文件：本次运行的新记录照常上传，但关闭时仍未"
-                          "上传的只保存在 score.txt 中。"
-                        : "本工作站的记录保存在它自己的文件 " + own +
-                              " 中，只由本工作站上传；关闭时仍未上传的，由下一个能锁定该文件的"
-                              "工作站启动时先上传。");
-}
-
-std::string score_outbox_write_failure_text(const std::string& why) {
-    return why +
-           "。\n\n未上传的成绩记录仍在内存中照常上传，也都在 score.txt 中；但若工作站关闭时仍未"
-           "上传，下次启动不会自动补传。请检查项目文件夹是否可写、磁盘是否有空间。";
 }
 
 }  // namespace evalclient

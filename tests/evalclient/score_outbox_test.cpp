@@ -445,22 +445,24 @@ TEST(ScoreOutbox, AReadOnlyFileIsNotedOnlyWhereItCanBeWritten) {
 TEST(ScoreOutbox, ABrokenTooLongOrUnreadableFileIsMovedAsideWithEveryByte) {
     evaltest::TempDir dir;
     const fs::path path = dir.path() / evalclient::score_outbox_file;
-    // An earlier version's file cut off at its end: the whole record before the cut goes on.
+    // An earlier version's file cut off at its end: nothing of it goes (the earlier versions
+    // wrote it whole), it is kept aside.
     const std::string broken = earlier(1, records).substr(0, earlier(1, {records[0]}).size() + 10);
     evaltest::write_file(path, broken);
     {
         evalclient::ScoreOutbox outbox(path.string());
         const evalclient::ScoreOutbox::Opened opened = outbox.open();
-        ASSERT_EQ(opened.waiting.size(), 1u);
-        EXPECT_EQ(opened.waiting[0].record.entry, records[0].entry);
+        EXPECT_TRUE(opened.waiting.empty());
         EXPECT_NE(opened.problem, "");
         EXPECT_TRUE(outbox.writable());
         ASSERT_NE(opened.moved_to, "");
         EXPECT_EQ(opened.moved_to.rfind(path.string() + ".broken-", 0), 0u) << opened.moved_to;
         EXPECT_EQ(evaltest::read_file(opened.moved_to), broken);
-        // The whole record read is carried into a new log, where it is noted.
-        outbox.note(opened.waiting[0].id, OutboxNote::sent);
         EXPECT_FALSE(fs::exists(path));
+        outbox.add({"next\n", "alice"}, 0);  // a new log in its place
+        EXPECT_EQ(evalclient::decode_score_outbox(evaltest::read_file(path)).records.size(), 1u);
+        outbox.note(1, OutboxNote::in_score_file);
+        outbox.note(1, OutboxNote::sent);
     }
 
     // Past the read bound: said in the station's words, moved aside whole.

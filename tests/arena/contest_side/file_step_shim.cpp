@@ -32,7 +32,8 @@ void step(const char* what, const std::string& path) {
     const long n = ++steps;
     if (const char* log = std::getenv("SHIM_LOG")) {
         const std::string line = std::string(what) + " " + path + "\n";
-        const int fd = static_cast<int>(::syscall(SYS_open, log, O_WRONLY | O_APPEND | O_CREAT, 0644));
+        const int fd =
+            static_cast<int>(::syscall(SYS_open, log, O_WRONLY | O_APPEND | O_CREAT, 0644));
         if (fd >= 0) {
             ::syscall(SYS_write, fd, line.data(), line.size());
             ::syscall(SYS_close, fd);

@@ -1,8 +1,9 @@
 // The score uploads of a station without its window, for tests that kill them at each step
 // of a save: score_save_probe FOLDER BASE TAG N starts them in FOLDER (score.txt and
 // score_unsent.txt there) aimed at BASE (empty: no address set, nothing goes), saves N
-// records "Id:TAG-K" (K from 1; all "Id:TAG" when TAG begins with "=") as 保存 does, waits (with BASE) until nothing is left to send,
-// and ends without the close. Notices are printed ("NOTICE title|text").
+// records "Id:TAG-K" (K from 1; all "Id:TAG" when TAG begins with "=") as 保存 does, waits (with
+// BASE) until nothing is left to send, and ends without the close. Notices are printed ("NOTICE
+// title|text").
 #include <QApplication>
 #include <QDeadlineTimer>
 

@@ -48,8 +48,8 @@ struct OutboxRecord {
 std::string encode_score_outbox(const std::vector<OutboxRecord>& records);
 
 // What a text holds: the records read (numbered from 1 in order) up to the first entry that
-// does not fit; `torn` when that is a last entry cut off by the end of the text, else `error`
-// says where and what it is. `whole` is the length of the text read.
+// does not fit; `torn` when that is a last entry cut off by the end of the text, and `error`
+// says where and what it is unless that is all in a log. `whole`: the length read.
 struct OutboxContent {
     std::vector<OutboxRecord> records;
     int format = 0;  // 1, 2 or 3; 0: no outbox's first line
@@ -83,12 +83,11 @@ public:
         OutboxRecord record;
         std::uint64_t id = 0;  // its number, for note()
     };
-    // What a start found. A file that cannot be trusted is never written over nor sent from:
-    // it is renamed aside (to `moved_to`, "PATH.broken-YYYYmmdd-HHMMSS-INODE") with every
-    // byte; of a file of an earlier format cut off at its end, the whole records before the
-    // cut go on in a new log. Where the station cannot note that a record went, or another
-    // station uses the file (`unwritable` says why), nothing of it is sent: `waiting` is then
-    // what it holds, for the message.
+    // What a start found. A file that cannot be trusted (anything wrong but a last entry cut
+    // off) is never written over nor sent from: it is renamed aside (to `moved_to`,
+    // "PATH.broken-YYYYmmdd-HHMMSS-INODE") with every byte. Where the station cannot note that
+    // a record went, or another station uses the file (why_unwritable() says why), nothing of
+    // it is sent: `waiting` is then what it holds, for the message.
     struct Opened {
         std::vector<Held> waiting;  // oldest first
         std::vector<Held> kept;     // not to send, not in score.txt
@@ -119,11 +118,10 @@ private:
     struct State {
         bool in_score_file, gone;
     };
+    void begin(int fd, int err);  // a file just made (or why not) gets its first line
     void take(std::uint64_t end, const std::vector<OutboxRecord>& records);
     void append(const std::string& body);
-    // A new file of `live` in place of this one (`aside_copy`: first this one's bytes put
-    // aside, whose name it returns).
-    std::string rewrite(const std::vector<OutboxRecord>& live, const std::string* aside_copy);
+    void rewrite(const std::vector<OutboxRecord>& live);  // a new file of them in its place
     std::string set_aside(const std::string& why);
     void done_with_file();
     std::string path_;
