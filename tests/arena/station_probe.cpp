@@ -10,7 +10,8 @@
 // with PROBE_SCRIPT=ready it prints "READY" once the window is up; PROBE_SCRIPT=everything
 // opens the editor, starts the simulator with its window, both camera viewers and the contest
 // program, saves a score record (its upload waits for the server), and prints
-// "EVERYTHING RUNS" once they all run. For the
+// "EVERYTHING RUNS" once they all run; PROBE_SCRIPT=save saves a score record in contest
+// mode, as 保存 does, and prints "SAVED". For the
 // benchmark of a followed run, PROBE_SCRIPT=follow starts the robot's link and plots as the
 // simulator's start does (the robot's topics come from elsewhere), prints "PLOTTING", presses
 // Start and prints "TIMING" once the clock runs; PROBE_SCRIPT=plots does the same without
@@ -127,6 +128,12 @@ void contest_script(Mydemo* w) { simulate_then(w, true); }
 
 void ready_script(Mydemo*) { say("READY"); }
 
+void save_script(Mydemo* w) {
+    w->set_action_model_contest->setChecked(true);
+    w->timer_save();
+    say("SAVED");
+}
+
 void everything_script(Mydemo* w) {
     w->file_action_openfile->trigger();
     w->arena_rbtn->setChecked(false);
@@ -189,10 +196,10 @@ void follow_script(Mydemo* w) {
 void schedule_script() {
     const QString name = qEnvironmentVariable("PROBE_SCRIPT");
     const std::pair<const char*, void (*)(Mydemo*)> scripts[] = {
-        {"shutdown", shutdown_script},    {"simulate", simulate_script},
-        {"contest", contest_script},      {"ready", ready_script},
-        {"plots", plots_script},          {"follow", follow_script},
-        {"everything", everything_script}};
+        {"shutdown", shutdown_script},     {"simulate", simulate_script},
+        {"contest", contest_script},       {"ready", ready_script},
+        {"plots", plots_script},           {"follow", follow_script},
+        {"everything", everything_script}, {"save", save_script}};
     for (const auto& [script_name, script] : scripts) {
         if (name == QLatin1String(script_name))
             QTimer::singleShot(0, [run = script] { with_station(run); });
