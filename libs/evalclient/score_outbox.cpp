@@ -15,6 +15,7 @@
 #include <charconv>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 #include <memory>
 #include <string_view>
@@ -351,7 +352,8 @@ std::vector<std::string> score_outbox_own_files(const std::string& path) {
     std::vector<std::string> found;
     if (DIR* dir = ::opendir(folder_of(path).c_str())) {
         while (const dirent* e = ::readdir(dir))
-            if (std::string_view(e->d_name).substr(0, prefix.size()) == prefix)
+            if (std::string_view(e->d_name).substr(0, prefix.size()) == prefix &&
+                !std::strstr(e->d_name, ".broken-"))  // one set aside stays aside
                 found.push_back(folder_of(path) + "/" + e->d_name);
         ::closedir(dir);
     }

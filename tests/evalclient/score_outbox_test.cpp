@@ -364,6 +364,7 @@ TEST(ScoreOutbox, OneStationAtATime) {
     std::unique_ptr<evalclient::ScoreOutbox> own = evalclient::ScoreOutbox::make_own(path, why);
     ASSERT_TRUE(own) << why;
     EXPECT_EQ(own->path().rfind(path + ".station-", 0), 0u) << own->path();
+    evaltest::write_file(path + ".station-abcdef.broken-20261217-101010-7", "set aside");
     EXPECT_EQ(evalclient::score_outbox_own_files(path), std::vector<std::string>{own->path()});
     own->add({"second's\n", "bob"}, 0);
     // Another start while both run sends from neither.
