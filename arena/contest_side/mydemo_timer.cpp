@@ -12,7 +12,6 @@
 #include "sim_link/sim_commands_qt.h"
 #include "telemetry/cell_events.h"
 #include "telemetry/command.h"
-#include "window/ends_with_station.h"
 
 void Mydemo::timer_init() {
     timer_timer_init();
@@ -62,8 +61,7 @@ void Mydemo::timer_concurrent_init() {
     setup.base_server = [this] { return base_server(); };
     setup.time_limit_seconds = [this] { return server_time_limit_seconds; };
     score_uploads = std::make_unique<station::ScoreUploads>(std::move(setup));
-    process_score = &score_uploads->process();
-    station::end_with_station(*process_score);  // no upload outlives the station
+    process_score = &score_uploads->process();  // which ends with the station
     connect(score_uploads.get(), &station::ScoreUploads::waiting_changed, this,
             &Mydemo::show_title);
     score_uploads->start();

@@ -2,6 +2,8 @@
 
 #include <QDeadlineTimer>
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <stdexcept>
 
@@ -10,6 +12,7 @@
 #include "evalclient/score_file.h"
 #include "menus/form_texts.h"
 #include "menus/user_dialogs.h"
+#include "window/ends_with_station.h"
 
 namespace station {
 
@@ -20,7 +23,8 @@ QString text_of(const std::string& s) { return QString::fromStdString(s); }
 ScoreUploads::ScoreUploads(Setup setup)
     : setup_(std::move(setup)), process_(std::make_unique<QProcess>()) {
     if (setup_.outbox_file.empty()) setup_.outbox_file = evalclient::score_outbox_file;
-    outbox_ = std::make_unique<evalclient::ScoreOutbox>(setup_.outbox_file);
+    outboxes_.push_back(std::make_unique<evalclient::ScoreOutbox>(setup_.outbox_file));
+    station::end_with_station(*process_);  // no upload outlives the station
     connect(process_.get(), &QProcess::finished, this, &ScoreUploads::finished);
     connect(process_.get(), &QProcess::errorOccurred, this, &ScoreUploads::start_failed);
     retry_timer_.setSingleShot(true);
@@ -40,41 +44,117 @@ void ScoreUploads::show(const char* title, const std::string& text, NoticeIcon i
 }
 
 void ScoreUploads::start() {
-    evalclient::ScoreOutbox::Opened opened = outbox_->open();
-    const std::string& file = setup_.outbox_file;
+    // The outbox, and the files that stations kept for themselves (sent from by whoever can
+    // lock them), before this station makes its own.
+    std::vector<evalclient::ScoreOutbox::Opened> found{outboxes_.front()->open()};
+    for (const std::string& file : evalclient::score_outbox_own_files(setup_.outbox_file)) {
+        outboxes_.push_back(std::make_unique<evalclient::ScoreOutbox>(file));
+        found.push_back(outboxes_.back()->open());
+    }
+    std::string own;
+    if (outboxes_.front()->writable())
+        writer_ = outboxes_.front().get();
+    else if (make_own())
+        own = writer_->path();
+    for (std::size_t i = 0; i < found.size(); ++i) take_in(*outboxes_[i], found[i], own);
+    next();
+}
+
+void ScoreUploads::take_in(evalclient::ScoreOutbox& box, evalclient::ScoreOutbox::Opened& opened,
+                           const std::string& own) {
+    const bool main = &box == outboxes_.front().get();
+    if (opened.taken && !main) return;  // another station's own
+    const std::string& file = box.path();
     if (opened.stale_removed > 0)
         common::report_error("score upload", "removed " + std::to_string(opened.stale_removed) +
                                                  " piece(s) of a write to " + file +
                                                  " that a crash had cut off");
-    const std::string said =
-        evalclient::score_outbox_open_text(opened, file, outbox_->why_unwritable());
+    const std::string said = evalclient::score_outbox_open_text(opened, file, box.why_unwritable(),
+                                                                main ? own : std::string());
     if (!said.empty()) {
         common::report_error("score upload", said);
         show(station::score_outbox_title, said);
     }
-    if (!outbox_->writable()) opened.waiting.clear();
-    // Records that score.txt could not take, set aside in the outbox: score.txt gets them now.
-    for (const evalclient::ScoreOutbox::Held& kept : opened.kept) {
-        try {
-            evalclient::append_score_record(setup_.score_file, kept.record.entry.record);
-            outbox_->note(kept.id, evalclient::OutboxState::done);
-        } catch (const std::exception& e) {
-            common::report_error("score upload",
-                                 std::string(e.what()) + "：搁置的记录仍只保存在 " + file + " 中");
-        }
-    }
-    leftovers_waiting_ = opened.waiting.size();
-    for (evalclient::ScoreOutbox::Held& held : opened.waiting) {
+    if (!box.writable()) return;
+    // In the order of the file: what score.txt lacks goes there, what waits to the queue.
+    std::size_t w = 0, k = 0;
+    while (w < opened.waiting.size() || k < opened.kept.size()) {
+        const bool kept = w == opened.waiting.size() ||
+                          (k < opened.kept.size() && opened.kept[k].id < opened.waiting[w].id);
+        evalclient::ScoreOutbox::Held& held = kept ? opened.kept[k++] : opened.waiting[w++];
         evalclient::ScoreEntry entry = std::move(held.record.entry);
         entry.in_score_file = held.record.in_score_file;
+        entry.outbox = &box;
         entry.outbox_id = held.id;
+        if (!entry.in_score_file) to_score_file(entry, held.record.score_size);
+        if (kept) continue;
+        ++leftovers_waiting_;
         queue_.push(std::move(entry));
     }
-    next();
+}
+
+bool ScoreUploads::to_score_file(evalclient::ScoreEntry& entry, std::uint64_t score_size) {
+    try {
+        // Written before a kill that came before its note: not again.
+        if (!evalclient::score_file_holds(setup_.score_file, entry.record, score_size))
+            evalclient::append_score_record(setup_.score_file, entry.record);
+    } catch (const std::exception& e) {
+        common::report_error("score upload", std::string(e.what()) + "：这条记录仍保存在 " +
+                                                 entry.outbox->path() + " 中");
+        return false;
+    }
+    entry.in_score_file = true;
+    note(entry, evalclient::OutboxNote::in_score_file);
+    return true;
+}
+
+bool ScoreUploads::make_own() {
+    std::string why;
+    std::unique_ptr<evalclient::ScoreOutbox> own =
+        evalclient::ScoreOutbox::make_own(setup_.outbox_file, why);
+    writer_ = own.get();
+    if (!own) {
+        outbox_problem_ = why;
+        common::report_error("score upload", why);
+        return false;
+    }
+    outboxes_.push_back(std::move(own));
+    return true;
+}
+
+void ScoreUploads::journal(evalclient::ScoreEntry& entry) {
+    struct stat st {};
+    const std::uint64_t size =
+        ::stat(setup_.score_file.c_str(), &st) == 0 ? static_cast<std::uint64_t>(st.st_size) : 0;
+    for (int tries = 0; tries < 2 && writer_; ++tries) {
+        try {
+            entry.outbox_id = writer_->add(entry, size);
+            entry.outbox = writer_;
+            outbox_failure_shown_ = false;
+            outbox_problem_.clear();
+            return;
+        } catch (const std::exception& e) {
+            // Another station made the outbox meanwhile: this one keeps a file of its own.
+            if (tries > 0 || writer_ != outboxes_.front().get() || !writer_->taken() ||
+                !make_own()) {
+                outbox_failed(e.what());
+                return;
+            }
+            const std::string text =
+                evalclient::score_outbox_own_text(setup_.outbox_file, writer_->path());
+            common::report_error("score upload", text);
+            if (!closing_) show(station::score_outbox_title, text);
+        }
+    }
+    if (!writer_ && outbox_problem_.empty()) outbox_problem_ = outboxes_.front()->why_unwritable();
 }
 
 void ScoreUploads::save(std::optional<std::string> record, const std::string& username) {
-    if (record) unsaved_.push_back({std::move(*record), username});
+    if (record) {
+        evalclient::ScoreEntry entry{std::move(*record), username, false};
+        journal(entry);
+        unsaved_.push_back(std::move(entry));
+    }
     while (!unsaved_.empty()) {
         try {
             evalclient::append_score_record(setup_.score_file, unsaved_.front().record);
@@ -84,6 +164,8 @@ void ScoreUploads::save(std::optional<std::string> record, const std::string& us
                                      station::score_unsaved_text(unsaved_.size()));
             throw;
         }
+        unsaved_.front().in_score_file = true;
+        note(unsaved_.front(), evalclient::OutboxNote::in_score_file);
         push(std::move(unsaved_.front()));
         unsaved_.erase(unsaved_.begin());
     }
@@ -96,17 +178,6 @@ std::vector<std::string> ScoreUploads::unsaved() const {
 }
 
 void ScoreUploads::push(evalclient::ScoreEntry entry) {
-    if (outbox_->writable()) {
-        try {
-            entry.outbox_id = outbox_->add({entry, entry.in_score_file});
-            outbox_failure_shown_ = false;
-            outbox_problem_.clear();
-        } catch (const std::exception& e) {
-            outbox_failed(e.what());
-        }
-    } else {
-        outbox_problem_ = outbox_->why_unwritable();
-    }
     queue_.push(std::move(entry));
     if (trouble_) count_follows();
     next();
@@ -122,14 +193,16 @@ void ScoreUploads::outbox_failed(const std::string& why) {
     }
 }
 
-void ScoreUploads::note(const evalclient::ScoreEntry& entry, evalclient::OutboxState state) {
-    if (entry.outbox_id == 0 || !outbox_->writable()) return;
+void ScoreUploads::note(const evalclient::ScoreEntry& entry, evalclient::OutboxNote what) {
+    if (!entry.outbox || !entry.outbox->writable()) return;
     try {
-        outbox_->note(entry.outbox_id, state);
+        entry.outbox->note(entry.outbox_id, what);
     } catch (const std::exception& e) {
         outbox_failed(std::string(e.what()) + "：无法记下“" +
                       evalclient::score_record_name(entry.record) +
-                      "”已离开队列，下次启动时它可能再上传一次");
+                      (what == evalclient::OutboxNote::in_score_file
+                           ? "”已写入 score.txt（下次启动时先查看 score.txt，不会重复写入）"
+                           : "”已离开队列，下次启动时它可能再上传一次"));
     }
 }
 
@@ -174,8 +247,9 @@ void ScoreUploads::next() {
     while (entry) {
         std::string problem = evalclient::score_entry_problem(*entry);
         // A record of the file whose going cannot be noted would go again at the next start.
-        if (problem.empty() && entry->outbox_id != 0 && !outbox_->can_note(entry->outbox_id))
-            problem = outbox_->why_unwritable() + "，因此不上传它（否则下次启动会再上传一次）";
+        if (problem.empty() && entry->outbox && !entry->outbox->can_note())
+            problem =
+                entry->outbox->why_unwritable() + "，因此不上传它（否则下次启动会再上传一次）";
         if (problem.empty()) break;
         set_aside(problem, false);
         set_aside_here = true;
@@ -227,23 +301,25 @@ void ScoreUploads::set_aside(const std::string& why, bool by_server) {
     const evalclient::ScoreEntry entry = queue_.records().front();
     std::string kept_in;
     if (entry.in_score_file) {
-        note(entry, evalclient::OutboxState::done);
+        note(entry, evalclient::OutboxNote::set_aside);
     } else {
         try {
             evalclient::append_score_record(setup_.score_file, entry.record);
             kept_in = "已补写入 score.txt";
-            note(entry, evalclient::OutboxState::done);
+            note(entry, evalclient::OutboxNote::in_score_file);
+            note(entry, evalclient::OutboxNote::set_aside);
         } catch (const std::exception& e) {
             bool in_outbox = false;
-            if (entry.outbox_id != 0) {
+            if (entry.outbox && entry.outbox->writable()) {
                 try {
-                    outbox_->note(entry.outbox_id, evalclient::OutboxState::kept);
+                    entry.outbox->note(entry.outbox_id, evalclient::OutboxNote::set_aside);
                     in_outbox = true;
-                } catch (const std::exception&) {
+                } catch (const std::exception& failed) {
+                    common::report_error("score upload", failed.what());
                 }
             }
             if (in_outbox) {
-                kept_in = "score.txt 无法写入，记录保存在 " + setup_.outbox_file +
+                kept_in = "score.txt 无法写入，记录保存在 " + entry.outbox->path() +
                           " 中（标为搁置，不再上传；下次启动时补写入 score.txt）";
             } else {
                 kept_in = "score.txt 和 " + setup_.outbox_file +
@@ -277,7 +353,7 @@ void ScoreUploads::finished(int exit_code, QProcess::ExitStatus status) {
         status == QProcess::CrashExit, exit_code, output.toStdString(), error.toStdString());
     switch (outcome.end) {
         case evalclient::UploadEnd::sent:
-            note(queue_.records().front(), evalclient::OutboxState::done);
+            note(queue_.records().front(), evalclient::OutboxNote::sent);
             left(true);
             queue_.sent();
             if (trouble_) ++sent_since_trouble_;
@@ -353,6 +429,8 @@ void ScoreUploads::close() {
     for (evalclient::ScoreEntry& entry : unsaved_) {
         try {
             evalclient::append_score_record(setup_.score_file, entry.record);
+            entry.in_score_file = true;
+            note(entry, evalclient::OutboxNote::in_score_file);
         } catch (const std::exception& e) {
             entry.in_score_file = false;
             common::report_error("timer_save", std::string(e.what()) +
@@ -382,7 +460,7 @@ void ScoreUploads::close() {
     if (queue_.empty()) return;
     evalclient::UnsentAtClose unsent;
     for (const evalclient::ScoreEntry& e : queue_.records()) {
-        if (e.outbox_id != 0)
+        if (e.outbox)
             unsent.in_outbox.push_back(&e);
         else if (e.in_score_file)
             unsent.only_in_score_file.push_back(&e);
@@ -390,7 +468,8 @@ void ScoreUploads::close() {
             unsent.nowhere.push_back(&e);
     }
     common::report_error("score upload", evalclient::score_upload_unsent_text(
-                                             unsent, setup_.outbox_file, outbox_problem_));
+                                             unsent, writer_ ? writer_->path() : setup_.outbox_file,
+                                             outbox_problem_));
 }
 
 }  // namespace station

@@ -8,11 +8,12 @@
 // latest reason; the notice opens once for each new reason and keeps the count while open;
 // it says so again, as good news, when they have gone. A record that the server refused for good is
 // set aside and said with its run; the next one goes at once, as it does past a record that
-// cannot be sent as it is. What is not sent is kept in the outbox file (a journal: a record is
-// appended when queued and noted in place when it went), whose records the next start sends
-// first and then says what became of them; a record whose going cannot be noted there is not
-// sent. A record that score.txt could not take waits for the next save, unchanged. The notices
-// are not modal.
+// cannot be sent as it is. Each record is in the outbox (an append-only log) before score.txt
+// gets it, and what became of it is noted there; the next start writes to score.txt what it
+// lacks, sends the rest first and then says what became of them; a record whose going cannot
+// be noted is not sent. Where another station uses the outbox, this one keeps a file of its
+// own. A record that score.txt could not take waits for the next save, unchanged. The notices
+// are not modal. The curl process ends with the station.
 
 #include <QObject>
 #include <QProcess>
@@ -20,6 +21,7 @@
 #include <QTimer>
 
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -54,8 +56,9 @@ public:
     // Loads the records that an earlier run left and sends them first.
     void start();
 
-    // Writes the records that score.txt could not take yet, oldest first, then `record` (when
-    // given), each to score.txt and then into the queue under `username`. A failure is said
+    // Puts `record` (when given) into the outbox, then writes the records that score.txt could
+    // not take yet, oldest first, and it, each to score.txt and then into the queue under
+    // `username`. A failure is said
     // in a notice and thrown; the record that failed and those after it wait for the next
     // save, unchanged.
     void save(std::optional<std::string> record, const std::string& username);
@@ -86,6 +89,13 @@ signals:
     void waiting_changed();
 
 private:
+    // The records of a file found at the start (`own`: where this station keeps its own).
+    void take_in(evalclient::ScoreOutbox& box, evalclient::ScoreOutbox::Opened& opened,
+                 const std::string& own);
+    // Writes a record of an earlier run to score.txt unless it is there; false when it fails.
+    bool to_score_file(evalclient::ScoreEntry& entry, std::uint64_t score_size);
+    bool make_own();                              // a file of this station's own to write to
+    void journal(evalclient::ScoreEntry& entry);  // into the outbox, before score.txt
     void push(evalclient::ScoreEntry entry);
     void next();
     void finished(int exit_code, QProcess::ExitStatus status);
@@ -101,14 +111,17 @@ private:
     // again then, once.
     bool new_reason(const evalclient::ScoreTrouble& trouble);
     void trouble_over();  // nothing waits any more
-    void note(const evalclient::ScoreEntry& entry, evalclient::OutboxState state);
+    void note(const evalclient::ScoreEntry& entry, evalclient::OutboxNote what);
     void outbox_failed(const std::string& why);  // said once until a write succeeds
     void show(const char* title, const std::string& text, NoticeIcon icon = NoticeIcon::warning);
 
     Setup setup_;
     std::unique_ptr<QProcess> process_;
     evalclient::ScoreQueue queue_;
-    std::unique_ptr<evalclient::ScoreOutbox> outbox_;
+    // The outbox first, then the files that stations kept for themselves; `writer_` is where
+    // new records go (nullptr: nowhere).
+    std::vector<std::unique_ptr<evalclient::ScoreOutbox>> outboxes_;
+    evalclient::ScoreOutbox* writer_ = nullptr;
     std::vector<evalclient::ScoreEntry> unsaved_;  // not in score.txt yet, oldest first
     // The failure shown in the window, until no record waits any more, and how many were
     // sent and refused since.

@@ -11,7 +11,8 @@
 // opens the editor and prints "EDITING" once it runs; PROBE_SCRIPT=everything
 // opens the editor, starts the simulator with its window, both camera viewers and the contest
 // program, saves a score record (its upload waits for the server), and prints
-// "EVERYTHING RUNS" once they all run. For the
+// "EVERYTHING RUNS" once they all run; PROBE_SCRIPT=save saves a score record in contest
+// mode, as 保存 does, and prints "SAVED". For the
 // benchmark of a followed run, PROBE_SCRIPT=follow starts the robot's link and plots as the
 // simulator's start does (the robot's topics come from elsewhere), prints "PLOTTING", presses
 // Start and prints "TIMING" once the clock runs; PROBE_SCRIPT=plots does the same without
@@ -145,6 +146,12 @@ void editor_script(Mydemo* w) {
     poll->start(50);
 }
 
+void save_script(Mydemo* w) {
+    w->set_action_model_contest->setChecked(true);
+    w->timer_save();
+    say("SAVED");
+}
+
 void everything_script(Mydemo* w) {
     w->file_action_openfile->trigger();
     w->arena_rbtn->setChecked(false);
@@ -231,7 +238,7 @@ void schedule_script() {
         {"contest", contest_script},       {"ready", ready_script},
         {"plots", plots_script},           {"follow", follow_script},
         {"everything", everything_script}, {"qt_texts", qt_texts_script},
-        {"editor", editor_script}};
+        {"editor", editor_script},         {"save", save_script}};
     for (const auto& [script_name, script] : scripts) {
         if (name == QLatin1String(script_name))
             QTimer::singleShot(0, [run = script] { with_station(run); });

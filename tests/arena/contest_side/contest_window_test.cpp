@@ -765,7 +765,7 @@ void ContestWindowTest::close_waits_only_the_bound() {
         qPrintable(err.text()));
     const QStringList records = file_records(s.f.read("score.txt"));
     QCOMPARE(records.size(), 2);
-    QVERIFY(s.f.read("score_unsent.txt").startsWith("score records not yet sent, format 2\n"));
+    QVERIFY(s.f.read("score_unsent.txt").startsWith("score records not yet sent, format 3\n"));
 
     // The next start, with the server answering: the two go first, in order, once each, under
     // the name of the user who made them; then the new record.
@@ -794,7 +794,8 @@ void ContestWindowTest::close_waits_only_the_bound() {
 }
 
 // A file of unsent records that cannot be read whole: said in the window, moved aside with
-// every byte, the whole records before the fault sent; the station runs on.
+// every byte, nothing of it sent (a damaged file could send again what went before); the
+// station runs on.
 void ContestWindowTest::broken_outbox_is_said_and_kept() {
     evaltest::ScriptedServer server;
     StationFixture f;
@@ -804,19 +805,17 @@ void ContestWindowTest::broken_outbox_is_said_and_kept() {
     f.write("score_unsent.txt", broken);
     f.set_base_server(server.base());
     Mydemo& w = f.start();
-    QTRY_VERIFY_WITH_TIMEOUT(
-        w.score_uploads->queue().empty() && server.accepted_bodies().size() == 1, 30000);
-    QCOMPARE(arrived_records(server), QStringList{QString::fromUtf8(record)});
-    QCOMPARE(f.notices.size(), std::size_t(2));  // the file's fault, then what went
+    QVERIFY(w.score_uploads->queue().empty());
+    QCOMPARE(f.notices.size(), std::size_t(1));
     QCOMPARE(f.notices[0].title, QString("未上传成绩记录文件"));
-    QCOMPARE(f.notices[1].title, QString("成绩已补传"));
-    QVERIFY2(f.notices[1].text.contains("1 条已补传到"), qPrintable(f.notices[1].text));
     QVERIFY2(f.notices[0].text.contains("score_unsent.txt.broken-"), qPrintable(f.notices[0].text));
-    QVERIFY2(f.notices[0].text.contains("已读出的 1 条"), qPrintable(f.notices[0].text));
+    QVERIFY2(f.notices[0].text.contains("其中的记录本次没有上传"), qPrintable(f.notices[0].text));
     const QStringList aside = QDir(f.path("")).entryList({"score_unsent.txt.broken-*"});
     QCOMPARE(aside.size(), 1);
     QCOMPARE(f.read(aside[0]), broken);
     QVERIFY(!QFile::exists(f.path("score_unsent.txt")));
+    QTest::qWait(500);
+    QVERIFY(server.requests().empty());
 }
 
 void ContestWindowTest::wrong_address_keeps_records_until_reload_data() {

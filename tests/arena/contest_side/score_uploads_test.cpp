@@ -1,5 +1,6 @@
 // The score uploads without a window: score.txt, the queue, curl, the outbox and the notices'
 // texts, against a stand-in evaluation server.
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QUrl>
@@ -73,6 +74,46 @@ std::string record(int n) {
     return "Thu Dec 17 05:15:30 2026  Id:" + std::to_string(n) + "\nTouch       :0\n";
 }
 
+std::size_t count_of(const std::string& text, const std::string& part) {
+    std::size_t n = 0;
+    for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
+        ++n;
+    return n;
+}
+
+std::string read_if_there(const std::string& path) {
+    return QFile::exists(QString::fromStdString(path)) ? evaltest::read_file(path) : std::string();
+}
+
+// The probe's run in `folder` (score_save_probe.cpp) with the file step library loaded, and
+// `env` for it; whether a kill ended it, and its output.
+struct ProbeRun {
+    bool killed = false;
+    QString out, err;
+};
+ProbeRun run_probe(const QString& folder, const std::string& base, const QString& tag, int records,
+                   const QProcessEnvironment& more) {
+    const QString bin = qEnvironmentVariable("ARENA_BIN_DIR");
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("LD_PRELOAD", bin + "/libfile_step_shim.so");
+    env.insert("SHIM_DIR", folder);
+    for (const QString& key : more.keys()) env.insert(key, more.value(key));
+    QProcess p;
+    p.setProcessEnvironment(env);
+    p.start(bin + "/score_save_probe",
+            {folder, QString::fromStdString(base), tag, QString::number(records)});
+    ProbeRun run;
+    if (!p.waitForFinished(60000)) {
+        p.kill();
+        p.waitForFinished(10000);
+        run.err = "did not end\n";
+    }
+    run.killed = p.exitStatus() == QProcess::CrashExit;
+    run.out = QString::fromUtf8(p.readAllStandardOutput());
+    run.err += QString::fromUtf8(p.readAllStandardError());
+    return run;
+}
+
 std::string field(const std::string& body, const std::string& name) {
     const std::size_t at = body.find(name + "=");
     if (at == std::string::npos) return {};
@@ -98,8 +139,15 @@ private slots:
     void a_refused_record_that_score_txt_lacks_is_kept();
     void nothing_writable_at_the_close();
     void https_against_plain_http_is_said();
-    void a_big_outbox_is_sent_from_in_place();
+    void a_big_outbox_is_sent_from_where_it_is();
     void an_outbox_made_immutable_meanwhile_sends_no_more();
+    void a_kill_at_any_step_of_a_save_loses_no_upload_data();
+    void a_kill_at_any_step_of_a_save_loses_no_upload();
+    void a_kill_at_any_step_of_a_start_sends_no_record_twice_but_one_in_flight();
+    void every_outbox_entry_is_flushed_before_the_next_step();
+    void two_stations_in_one_folder_send_each_record_once();
+    void two_identical_records_are_both_sent_and_noted();
+    void a_record_that_score_txt_refused_outlives_a_kill();
 };
 
 void ScoreUploadsTest::records_go_in_order_once_each() {
@@ -246,6 +294,7 @@ void ScoreUploadsTest::a_refused_record_that_score_txt_lacks_is_kept() {
         threw = QString::fromUtf8(e.what()).startsWith("无法写入成绩文件");
     }
     QVERIFY(threw);
+    QVERIFY(!u.notices.empty());
     QCOMPARE(u.notices.back().title, QString("成绩保存失败"));
     StderrCapture err;
     u.part->close();
@@ -253,14 +302,14 @@ void ScoreUploadsTest::a_refused_record_that_score_txt_lacks_is_kept() {
                                  QString::fromStdString(u.path("score_unsent.txt")) + " 中"),
              qPrintable(err.text()));
     const evalclient::OutboxContent kept =
-        evalclient::decode_score_outbox(evaltest::read_file(u.path("score_unsent.txt")));
+        evalclient::decode_score_outbox(read_if_there(u.path("score_unsent.txt")));
     QCOMPARE(kept.records.size(), std::size_t(1));
     QCOMPARE(kept.records[0].entry.record, record(5));
     QCOMPARE(kept.records[0].state, evalclient::OutboxState::kept);
 
     QVERIFY(QDir().rmdir(QString::fromStdString(u.path("score.txt"))));
     u.make();  // not sent again: written to score.txt
-    QCOMPARE(evaltest::read_file(u.path("score.txt")), record(5));
+    QCOMPARE(read_if_there(u.path("score.txt")), record(5));
     QVERIFY(!QFile::exists(QString::fromStdString(u.path("score_unsent.txt"))));
     QCOMPARE(server.requests().size(), std::size_t(1));
 }
@@ -304,9 +353,9 @@ void ScoreUploadsTest::https_against_plain_http_is_said() {
              qPrintable(u.notices.back().text));
 }
 
-// An outbox of 100000 records: each record sent changes its one byte of the same file, and
-// the close names a count and the first few, not every record.
-void ScoreUploadsTest::a_big_outbox_is_sent_from_in_place() {
+// An outbox of 100000 records: each record sent adds a note of a few bytes to the same file,
+// and the close names a count and the first few, not every record.
+void ScoreUploadsTest::a_big_outbox_is_sent_from_where_it_is() {
     evaltest::ScriptedServer server;
     Uploads u(server.base());
     u.part.reset();
@@ -322,7 +371,6 @@ void ScoreUploadsTest::a_big_outbox_is_sent_from_in_place() {
     struct stat after {};
     QCOMPARE(::stat(path.c_str(), &after), 0);
     QCOMPARE(after.st_ino, before.st_ino);
-    QCOMPARE(after.st_size, before.st_size);
     u.part->set_close_wait_ms(2000);
     StderrCapture err;
     u.part->close();
@@ -332,6 +380,8 @@ void ScoreUploadsTest::a_big_outbox_is_sent_from_in_place() {
     QCOMPARE(now.records.size(), std::size_t(100000));
     std::size_t done = 0;
     for (const auto& r : now.records) done += r.state == evalclient::OutboxState::done;
+    const std::size_t grown = evaltest::read_file(path).size() - std::size_t(before.st_size);
+    QVERIFY2(grown <= 40 * done, qPrintable(QString("%1 %2").arg(grown).arg(done)));
     // The one that the close's wait cut off may have arrived unanswered: it stays to send.
     QVERIFY2(done == sent || done + 1 == sent, qPrintable(QString("%1 %2").arg(done).arg(sent)));
     QCOMPARE(field(server.accepted_bodies()[0], "score"), record(0));
@@ -365,6 +415,268 @@ void ScoreUploadsTest::an_outbox_made_immutable_meanwhile_sends_no_more() {
     QVERIFY2(notice->text.contains(QString::fromStdString(outbox)) &&
                  notice->text.contains("不可改属性") && notice->text.contains("score.txt"),
              qPrintable(notice->text));
+}
+
+// A save killed at each of its steps (the writes, flushes, renames and removals of its files,
+// over two saves, with no server set so that nothing goes): the next start sends each record
+// that score.txt holds once, writes to score.txt what it lacks, and doubles no line. Records
+// of distinct bytes, and of the same bytes (保存 twice in one second).
+void ScoreUploadsTest::a_kill_at_any_step_of_a_save_loses_no_upload_data() {
+    QTest::addColumn<bool>("same");
+    QTest::newRow("two records") << false;
+    QTest::newRow("one record twice") << true;
+}
+
+void ScoreUploadsTest::a_kill_at_any_step_of_a_save_loses_no_upload() {
+    QFETCH(bool, same);
+    evaltest::ScriptedServer server;
+    QStringList steps;
+    {
+        Uploads u(server.base());
+        u.part.reset();
+        QProcessEnvironment log;
+        log.insert("SHIM_LOG", u.dir.filePath("steps.log"));
+        QVERIFY(QDir().mkpath(u.dir.path() + "/box"));
+        const ProbeRun whole = run_probe(u.dir.path() + "/box", "", "=", 2, log);
+        QVERIFY2(whole.out.contains("DONE"), qPrintable(whole.err));
+        QFile file(u.dir.filePath("steps.log"));
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        steps = QString::fromUtf8(file.readAll()).split('\n', Qt::SkipEmptyParts);
+    }
+    QVERIFY2(steps.size() >= 8, qPrintable(steps.join('\n')));
+    // The first record's own write: the outbox's second (its first line comes first).
+    int first_record = 0;
+    for (int i = 0, writes = 0; i < steps.size() && !first_record; ++i)
+        if (steps[i].startsWith("write ") && steps[i].endsWith("/score_unsent.txt") &&
+            ++writes == 2)
+            first_record = i + 1;
+    QVERIFY(first_record > 0);
+    for (int at = 1; at <= steps.size(); ++at) {
+        Uploads u(server.base());
+        u.part.reset();
+        const QString tag = (same ? "=" : "") + QString::number(at);
+        QProcessEnvironment kill;
+        kill.insert("SHIM_KILL_AT", QString::number(at));
+        const ProbeRun run = run_probe(u.dir.path(), "", tag, 2, kill);
+        QVERIFY2(run.killed, qPrintable(QString("step %1: %2").arg(at).arg(run.err)));
+        const std::string score_before = read_if_there(u.path("score.txt"));
+        u.make();  // the next start
+        QVERIFY(QTest::qWaitFor([&] { return u.part->queue().empty(); }, 30000));
+        QVERIFY(u.settled());
+        const std::string score = read_if_there(u.path("score.txt"));
+        std::string arrived;
+        for (const std::string& body : server.accepted_bodies()) arrived += field(body, "score");
+        const std::string id = "Id:" + tag.toStdString();
+        std::size_t in_score[2], sent[2];
+        for (int k = 0; k < 2; ++k) {
+            const std::string line = id + (same ? "" : "-" + std::to_string(k + 1)) + "\n";
+            in_score[k] = count_of(score, line);
+            sent[k] = count_of(arrived, line);
+        }
+        const QString seen =
+            QString(
+                "killed before step %1 (%2): score.txt had %3 line(s), then "
+                "%4; the server got %5")
+                .arg(at)
+                .arg(steps[at - 1].section('/', 0, 0) + steps[at - 1].section('/', -1))
+                .arg(count_of(score_before, id))
+                .arg(in_score[0] + (same ? 0 : in_score[1]))
+                .arg(sent[0] + (same ? 0 : sent[1]));
+        qInfo("%s", qPrintable(seen));
+        if (same) {
+            QVERIFY2(in_score[0] <= 2 && sent[0] == in_score[0], qPrintable(seen));
+        } else {
+            for (int k = 0; k < 2; ++k)
+                QVERIFY2(in_score[k] <= 1 && sent[k] == in_score[k], qPrintable(seen));
+            QVERIFY2(in_score[1] <= in_score[0], qPrintable(seen));
+        }
+        // What the press of 保存 began reaches the server: all but a record whose own first
+        // write the kill cut off.
+        if (at > first_record)
+            QVERIFY2(in_score[0] == 1 || (same && in_score[0] == 2), qPrintable(seen));
+        QVERIFY2(!QFile::exists(QString::fromStdString(u.path("score_unsent.txt"))),
+                 qPrintable(seen));
+    }
+}
+
+// A start killed at each step of carrying an earlier version's file into a log and sending
+// its records: the next start sends each waiting record, none that went before, and a second
+// time only the one whose upload the kill cut off before its note.
+void ScoreUploadsTest::a_kill_at_any_step_of_a_start_sends_no_record_twice_but_one_in_flight() {
+    evaltest::ScriptedServer server;
+    const std::string earlier = "score records not yet sent, format 2\n";
+    const auto entry = [](const std::string& r, char state) {
+        return "user 5\nalice\nrecord " + std::to_string(r.size()) + "\n" + r +
+               "\nin score.txt 1\nstate " + state + "\n";
+    };
+    int steps = 0;
+    for (int at = 1; at < 60; ++at) {
+        Uploads u(server.base());
+        u.part.reset();
+        const std::string tag = "s" + std::to_string(at) + "-";
+        const std::string rs[3] = {record(1) + tag, record(2) + tag, record(3) + tag};
+        evaltest::write_file(u.path("score_unsent.txt"),
+                             earlier + entry(rs[0], '+') + entry(rs[1], '-') + entry(rs[2], '-'));
+        QProcessEnvironment kill;
+        kill.insert("SHIM_KILL_AT", QString::number(at));
+        const ProbeRun run = run_probe(u.dir.path(), server.base(), "x", 0, kill);
+        if (!run.killed) {
+            QVERIFY2(run.out.contains("DONE 0"), qPrintable(run.out + run.err));
+            break;
+        }
+        ++steps;
+        u.make();
+        QVERIFY(QTest::qWaitFor([&] { return u.part->queue().empty(); }, 30000));
+        QVERIFY(u.settled());
+        std::string arrived;
+        for (const std::string& body : server.accepted_bodies()) arrived += field(body, "score");
+        const std::size_t sent[3] = {count_of(arrived, rs[0]), count_of(arrived, rs[1]),
+                                     count_of(arrived, rs[2])};
+        const QString seen = QString("killed before step %1: the server got %2, %3, %4")
+                                 .arg(at)
+                                 .arg(sent[0])
+                                 .arg(sent[1])
+                                 .arg(sent[2]);
+        qInfo("%s", qPrintable(seen));
+        QVERIFY2(sent[0] == 0 && sent[1] >= 1 && sent[2] >= 1 && sent[1] + sent[2] <= 3,
+                 qPrintable(seen));
+        QCOMPARE(QDir(u.dir.path()).entryList({"*score_unsent*"}, QDir::Files | QDir::Hidden),
+                 QStringList());
+    }
+    QVERIFY(steps >= 8);
+}
+
+// Every write to the outbox (a record, a note that it is in score.txt, that it was sent) is
+// flushed before the station's next step on its files, and a new outbox's folder too.
+void ScoreUploadsTest::every_outbox_entry_is_flushed_before_the_next_step() {
+    evaltest::ScriptedServer server;
+    Uploads u(server.base());
+    u.part.reset();
+    QProcessEnvironment log;
+    log.insert("SHIM_LOG", u.dir.filePath("steps.log"));
+    const QString folder = u.dir.path() + "/box";
+    QVERIFY(QDir().mkpath(folder));
+    const ProbeRun run = run_probe(folder, server.base(), "f", 2, log);
+    QVERIFY2(run.out.contains("DONE 0"), qPrintable(run.out + run.err));
+    QCOMPARE(server.accepted_bodies().size(), std::size_t(2));
+    QFile file(u.dir.filePath("steps.log"));
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QStringList steps = QString::fromUtf8(file.readAll()).split('\n', Qt::SkipEmptyParts);
+    QString dirty;  // the outbox file written since its last flush
+    int outbox_writes = 0;
+    bool folder_synced = false;
+    for (const QString& step : steps) {
+        const QString what = step.section(' ', 0, 0), path = step.section(' ', 1);
+        const bool outbox = path.contains("score_unsent.txt");
+        if (what == "sync" && path == folder) folder_synced = true;
+        if (what == "write" && path.endsWith("/score.txt"))
+            QVERIFY2(folder_synced, "score.txt written before the outbox's folder was flushed");
+        if (what == "sync" && path == dirty) {
+            dirty.clear();
+        } else if (what == "write" && outbox && (dirty.isEmpty() || dirty == path)) {
+            dirty = path;
+            ++outbox_writes;
+        } else {
+            QVERIFY2(dirty.isEmpty(),
+                     qPrintable("not flushed before \"" + step + "\":\n" + steps.join('\n')));
+        }
+    }
+    QVERIFY2(dirty.isEmpty(), qPrintable("not flushed at the end:\n" + steps.join('\n')));
+    QVERIFY2(outbox_writes >= 7, qPrintable(steps.join('\n')));  // header, 2 x (record, 2 notes)
+}
+
+// Two stations in one folder whose lock did not keep the second out: one sends from the
+// outbox, the other keeps a file of its own and says so; each record reaches the server once,
+// also those that both leave to the next start.
+void ScoreUploadsTest::two_stations_in_one_folder_send_each_record_once() {
+    evaltest::ScriptedServer server({Kind::reply, 200, "1", 1000});  // slow: the files stay
+    Uploads u(server.base());
+    const auto second = [&] {
+        station::ScoreUploads::Setup setup;
+        setup.base_server = [&u] { return QString::fromStdString(u.base); };
+        setup.time_limit_seconds = [] { return 2; };
+        setup.score_file = u.path("score.txt");
+        setup.outbox_file = u.path("score_unsent.txt");
+        auto part = std::make_unique<station::ScoreUploads>(std::move(setup));
+        part->start();
+        return part;
+    };
+    u.part->save(record(1), "alice");
+    u.notices.clear();
+    std::unique_ptr<station::ScoreUploads> other = second();
+    u.part->save(record(2), "alice");
+    other->save(record(3), "bob");
+    QVERIFY(!u.notices.empty());
+    QCOMPARE(u.notices[0].title, QString("未上传成绩记录文件"));
+    QVERIFY2(u.notices[0].text.contains("另一个工作站正在使用") &&
+                 u.notices[0].text.contains("score_unsent.txt.station-"),
+             qPrintable(u.notices[0].text));
+    QVERIFY(
+        QTest::qWaitFor([&] { return u.part->queue().empty() && other->queue().empty(); }, 30000));
+    // Both leave records: a silent server.
+    server.set_answer({Kind::silent});
+    u.part->set_close_wait_ms(300);
+    other->set_close_wait_ms(300);
+    u.part->save(record(4), "alice");
+    other->save(record(5), "bob");
+    u.part->close();
+    other->close();
+    other.reset();
+    server.set_answer({});
+    u.make();
+    QVERIFY(QTest::qWaitFor([&] { return u.part->queue().empty(); }, 30000));
+    QVERIFY(u.settled());
+    std::string arrived;
+    for (const std::string& body : server.accepted_bodies()) arrived += field(body, "score");
+    for (int n = 1; n <= 5; ++n)
+        QVERIFY2(count_of(arrived, record(n)) == 1, qPrintable(QString::number(n)));
+    QCOMPARE(QDir(u.dir.path()).entryList({"score_unsent*"}), QStringList());
+}
+
+// 保存 twice in one second makes two records of the same bytes: both go, both are noted.
+void ScoreUploadsTest::two_identical_records_are_both_sent_and_noted() {
+    evaltest::ScriptedServer server({Kind::silent});
+    Uploads u(server.base());
+    u.part->set_close_wait_ms(300);
+    u.part->save(record(1), "alice");
+    u.part->save(record(1), "alice");
+    u.part->close();
+    server.set_answer({});
+    u.make();
+    QVERIFY(QTest::qWaitFor([&] { return u.part->queue().empty(); }, 30000));
+    QVERIFY(u.settled());
+    QCOMPARE(u.part->queue().size(), std::size_t(0));
+    u.part->save(record(1), "alice");
+    QVERIFY(QTest::qWaitFor([&] { return u.part->queue().empty(); }, 30000));
+    QVERIFY(u.settled());
+    std::size_t sent = 0;
+    for (const std::string& body : server.accepted_bodies())
+        sent += field(body, "score") == record(1);
+    QCOMPARE(sent, std::size_t(3));
+    QCOMPARE(count_of(read_if_there(u.path("score.txt")), record(1)), std::size_t(3));
+    QVERIFY(!QFile::exists(QString::fromStdString(u.path("score_unsent.txt"))));
+    u.make();  // nothing is left to send again
+    QVERIFY(u.settled());
+    QCOMPARE(server.accepted_bodies().size(), sent);
+}
+
+// A record that score.txt refused is on disk at once: a station killed then (no close) leaves
+// it, and the next start writes it to score.txt and sends it.
+void ScoreUploadsTest::a_record_that_score_txt_refused_outlives_a_kill() {
+    evaltest::ScriptedServer server;
+    Uploads u(server.base());
+    QVERIFY(QDir().mkdir(QString::fromStdString(u.path("score.txt"))));
+    QVERIFY_THROWS_EXCEPTION(std::exception, u.part->save(record(6), "alice"));
+    QVERIFY(u.part->queue().empty());
+    u.part.reset();  // as a kill: no close
+    QVERIFY(QDir().rmdir(QString::fromStdString(u.path("score.txt"))));
+    u.make();
+    QVERIFY(QTest::qWaitFor([&] { return u.part->queue().empty(); }, 30000));
+    QVERIFY(u.settled());
+    QCOMPARE(read_if_there(u.path("score.txt")), record(6));
+    QCOMPARE(server.accepted_bodies().size(), std::size_t(1));
+    QCOMPARE(field(server.accepted_bodies()[0], "score"), record(6));
+    QVERIFY(!QFile::exists(QString::fromStdString(u.path("score_unsent.txt"))));
 }
 
 QTEST_MAIN(ScoreUploadsTest)

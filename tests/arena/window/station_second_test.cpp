@@ -4,7 +4,8 @@
 // ended (killed, with its simulator still running), its place is free again; a station that
 // ends removes its lock files; the lock folder is the machine's whatever TMPDIR says, and a
 // lock that cannot be used is said while the others hold; a port that a program still holds
-// is said at the start, with the program.
+// is said at the start, with the program; two stations in a folder whose lock cannot be used
+// send each score record once.
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -26,6 +27,7 @@
 #include "dds_domain.h"
 #include "maze/display.h"
 #include "maze/generate.h"
+#include "scripted_server.h"
 #include "window/lock_file.h"
 
 namespace {
@@ -531,6 +533,54 @@ TEST_F(SecondStation, PortStillHeldIsSaidAtTheStart) {
     ASSERT_TRUE(says(again, again_out)) << again_out.toStdString();
     EXPECT_FALSE(again_out.contains("仿真端口被占用")) << again_out.toStdString();
     EXPECT_TRUE(end(again));
+}
+
+// The folder's lock a folder: two stations run in it. One sends from the outbox; the other
+// keeps its records in a file of its own and says so; a later start sends both, once each.
+TEST_F(SecondStation, TwoInAFolderWhoseLockCannotBeUsedSendEachRecordOnce) {
+    const QString one = project("one");
+    ASSERT_TRUE(QDir().mkpath(one + "/.arena-station.lock"));
+    evaltest::ScriptedServer server({evaltest::ScriptedServer::Kind::silent});
+    QFile settings(one + "/config.ini");
+    ASSERT_TRUE(settings.open(QIODevice::ReadOnly));
+    QByteArray text = settings.readAll();
+    settings.close();
+    text.replace("base_server = http://127.0.0.1:8000",
+                 "base_server = " + QByteArray::fromStdString(server.base()));
+    ASSERT_TRUE(text.contains(QByteArray::fromStdString(server.base())));
+    ASSERT_TRUE(settings.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    settings.write(text);
+    settings.close();
+    const int domain = testsupport::test_domain();
+    const testsupport::DomainClaim other_domain(domain + 1);
+    QProcessEnvironment env = place(free_port(), domain);
+    env.insert("PROBE_SCRIPT", "save");
+    QProcess& first = start(one, env);
+    QByteArray first_out;
+    ASSERT_TRUE(says(first, first_out, "SAVED")) << first_out.toStdString();
+    QProcessEnvironment other = place(free_port(), other_domain.id());
+    other.insert("PROBE_SCRIPT", "save");
+    QProcess& second = start(one, other);
+    QByteArray second_out;
+    ASSERT_TRUE(says(second, second_out, "SAVED")) << second_out.toStdString();
+    EXPECT_TRUE(
+        second_out.contains("NOTICE 未上传成绩记录文件|另一个工作站正在使用 score_unsent.txt，"))
+        << second_out.toStdString();
+    EXPECT_EQ(QDir(one).entryList({"score_unsent.txt*"}).size(), 2);
+    EXPECT_TRUE(end(first));
+    EXPECT_TRUE(end(second));
+
+    server.set_answer({});
+    env.insert("PROBE_SCRIPT", "ready");
+    QProcess& third = start(one, env);
+    QByteArray third_out;
+    ASSERT_TRUE(says(third, third_out)) << third_out.toStdString();
+    for (int i = 0; i < 600 && server.accepted_bodies().size() < 2; ++i) ::usleep(50 * 1000);
+    ::usleep(500 * 1000);  // nothing more comes
+    EXPECT_TRUE(end(third));
+    EXPECT_EQ(server.accepted_bodies().size(), std::size_t(2));
+    EXPECT_EQ(read_file(one + "/score.txt").count("~~~~~~~~~~~end~~~~~~~~~~~\n"), 2);
+    EXPECT_EQ(QDir(one).entryList({"score_unsent*"}), QStringList());
 }
 
 }  // namespace

@@ -1,22 +1,24 @@
 #pragma once
 
-// The score records not yet sent, kept in a file of the project folder beside score.txt so
-// that they outlive the station. The file is a journal: a record is appended when it is
-// queued, and its state is changed in place, one byte, when it went; so sending one record
-// costs the same whatever the queue's length. The file goes once nothing in it waits.
+// The score records not yet sent, kept in a file beside score.txt so that they outlive the
+// station: an append-only log. A record is appended when it is saved, before score.txt gets
+// it; notes that it is in score.txt, that it was sent, or that it was set aside follow it.
+// Every entry carries its length and checksums, so that a crash can leave a torn last entry
+// and nothing else; the file goes once nothing in it waits. A station holds a lock on the
+// file for as long as it uses it: no two stations read or send from one file.
 //
-// The text: a first line "score records not yet sent, format 2", then per record, oldest
-// first, a line "user N", the N bytes of the user's name and a line feed, a line "record M",
-// the M bytes of the record and a line feed, a line "in score.txt Y" (1 when score.txt holds
-// the record, else 0) and a line "state S": "-" waiting, "+" done (sent, or set aside while
-// score.txt holds it), "!" set aside and kept here because score.txt does not hold it.
-// Files of format 1 (records without the last two lines, all waiting, in score.txt) and
-// files whose line ends became CR LF are read too.
+// The text: a first line "score records not yet sent, format 3", then entries, each a line
+// "L B H" (the body's length L, the CRC-32 of the body B and that of the text "L B" H, in
+// hex) and the L bytes of the body and a line feed. A body is "record N\nin score.txt F S\n
+// user U\n", the U bytes of the user's name, a line feed and the record (N counts the records
+// of the file from 1; F is 1 when score.txt holds it; S is the size of score.txt before the
+// record was written to it, where to look for it), or a note "sent N", "set aside N" or
+// "in score.txt N". Files of the earlier formats 1 and 2 are read and carried into a log.
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
-#include <unordered_map>
 #include <vector>
 
 #include "evalclient/score_queue.h"
@@ -27,33 +29,45 @@ inline constexpr const char* score_outbox_file = "score_unsent.txt";
 // The most of the file that is read: a longer file is set aside whole.
 inline constexpr std::size_t score_outbox_read_limit = std::size_t(64) << 20;
 
+// waiting: to send; done: sent or set aside, and in score.txt; kept: not to send, but
+// score.txt lacks it.
 enum class OutboxState : char { waiting = '-', done = '+', kept = '!' };
+enum class OutboxNote { sent, set_aside, in_score_file };
 
 struct OutboxRecord {
     ScoreEntry entry;
     bool in_score_file = true;
     OutboxState state = OutboxState::waiting;
+    std::uint64_t score_size = 0;  // score.txt's size before the record went there
     bool operator==(const OutboxRecord& o) const {
         return entry == o.entry && in_score_file == o.in_score_file && state == o.state;
     }
 };
 
+// A log of `records` (those done included, as sent).
 std::string encode_score_outbox(const std::vector<OutboxRecord>& records);
 
-// The records of an outbox text. `error` says where and what the first thing is that does
-// not fit the form; `records` holds the whole records before it and those that follow the
-// damage (from the next line "user N" that starts a whole record). `state_at` holds the
-// offset of each record's state byte when the text is in the written form (`in_place`),
-// so that states can be changed where they are.
+// What a text holds: the records read (numbered from 1 in order) up to the first entry that
+// does not fit; `torn` when that is a last entry cut off by the end of the text, and `error`
+// says where and what it is unless that is all in a log. `whole`: the length read.
 struct OutboxContent {
     std::vector<OutboxRecord> records;
-    std::vector<std::uint64_t> state_at;
-    bool in_place = true;  // format 2 as written, LF line ends
-    std::string error;     // empty when the whole text was read
+    int format = 0;  // 1, 2 or 3; 0: no outbox's first line
+    bool torn = false;
+    std::string error;
+    std::size_t whole = 0;
 };
-OutboxContent decode_score_outbox(const std::string& text);
+OutboxContent decode_score_outbox(std::string text);
 
-// The outbox file of one station.
+// The files that stations kept for themselves beside `path`, where no other station sent
+// from ("PATH.station-XXXXXX").
+std::vector<std::string> score_outbox_own_files(const std::string& path);
+
+// Whether the score file at `path` holds `record` at or after `from` (from its start when it
+// is shorter now).
+bool score_file_holds(const std::string& path, const std::string& record, std::uint64_t from);
+
+// One log file, used by one station at a time.
 class ScoreOutbox {
 public:
     explicit ScoreOutbox(std::string path);
@@ -61,55 +75,73 @@ public:
     ScoreOutbox(const ScoreOutbox&) = delete;
     ScoreOutbox& operator=(const ScoreOutbox&) = delete;
 
+    // A log of this station's own beside `path`, where no other station sends from; nullptr
+    // when none can be made (`why`).
+    static std::unique_ptr<ScoreOutbox> make_own(const std::string& path, std::string& why);
+
     struct Held {
         OutboxRecord record;
-        std::uint64_t id = 0;  // for note()
+        std::uint64_t id = 0;  // its number, for note()
     };
-    // What a start found. A file that cannot be read whole is never written over: it is
-    // renamed aside (to `moved_to`, "PATH.broken-YYYYmmdd-HHMMSS"), and the whole records
-    // read before the fault are carried into a new file. Where the station cannot note that
-    // a record went (`unwritable` says why: the file itself cannot be changed, or it could
-    // not be renamed aside), nothing of the file may be sent: `waiting` is then what it holds,
-    // for the message, and this run keeps its queue in memory only.
+    // What a start found. A file that cannot be trusted (anything wrong but a last entry cut
+    // off) is never written over nor sent from: it is renamed aside (to `moved_to`,
+    // "PATH.broken-YYYYmmdd-HHMMSS-INODE") with every byte. Where the station cannot note that
+    // a record went, or another station uses the file (why_unwritable() says why), nothing of
+    // it is sent: `waiting` is then what it holds, for the message.
     struct Opened {
         std::vector<Held> waiting;  // oldest first
-        std::vector<Held> kept;     // set aside, not in score.txt
+        std::vector<Held> kept;     // not to send, not in score.txt
         std::string problem;        // what could not be read (the station's words)
         std::string moved_to;
-        std::string unwritable;
-        std::size_t stale_removed = 0;  // pieces of writes cut off by a crash, cleared up
+        bool taken = false;             // another station uses it
+        std::size_t stale_removed = 0;  // pieces of rewrites that a crash cut off
     };
     Opened open();
 
-    // Whether records can be added and their state noted; why not.
+    // Whether records can be added and noted; why not.
     bool writable() const { return unwritable_.empty(); }
     const std::string& why_unwritable() const { return unwritable_; }
     const std::string& path() const { return path_; }
 
-    // Appends a waiting record and flushes it to disk; returns its id. Throws ScoreFileError
-    // naming the file and the cause; the file then holds none of it.
-    std::uint64_t add(const OutboxRecord& record);
-    // Whether the state of a record in the file can still be changed (a byte written over
-    // itself); once it cannot, the file counts as unwritable, and why_unwritable() says why.
-    bool can_note(std::uint64_t id);
-    // Changes a record's state in place and flushes it. Throws ScoreFileError. Once nothing
-    // waits or is kept, the file is removed.
-    void note(std::uint64_t id, OutboxState state);
+    // Appends a record (not in score.txt yet, whose size was `score_size`) and flushes it to
+    // disk; returns its number. A file that went is made anew. Throws ScoreFileError naming
+    // the file and the cause (with taken() when another station has the file now).
+    std::uint64_t add(const ScoreEntry& entry, std::uint64_t score_size);
+    bool taken() const { return taken_; }
+    // Whether notes can still be added (not made immutable meanwhile, say); once not, the
+    // file counts as unwritable.
+    bool can_note();
+    // Appends a note and flushes it. Throws ScoreFileError. Once nothing waits, the file goes.
+    void note(std::uint64_t number, OutboxNote what);
 
 private:
-    void create();
+    struct State {
+        bool in_score_file, gone;
+    };
+    void begin(int fd, int err);  // a file just made (or why not) gets its first line
+    void take(std::uint64_t end, const std::vector<OutboxRecord>& records);
+    void append(const std::string& body);
+    void rewrite(const std::vector<OutboxRecord>& live);  // a new file of them in its place
+    std::string set_aside(const std::string& why);
     void done_with_file();
     std::string path_;
     int fd_ = -1;
+    std::uint64_t end_ = 0;
+    bool taken_ = false;
     std::string unwritable_;
-    std::size_t live_ = 0;                                   // records waiting or kept
-    std::unordered_map<std::uint64_t, OutboxState> states_;  // of those, by id
+    std::vector<State> states_;  // by number - 1
+    std::size_t live_ = 0;       // records not done
 };
 
-// The window's notice of what a start found in the outbox `file` (a part it could not read, a
-// file it cannot change, `why_unwritable`); empty when there is nothing to say.
+// The window's notice of what a start found in the outbox `file` (a part it could not read,
+// a file it cannot change or that another station uses, `why_unwritable`); `own` is where
+// this station keeps its records instead (empty: nowhere). Empty when there is nothing to say.
 std::string score_outbox_open_text(const ScoreOutbox::Opened& opened, const std::string& file,
-                                   const std::string& why_unwritable);
+                                   const std::string& why_unwritable, const std::string& own);
+
+// The window's notice that this station keeps its records in `own`, as another station uses
+// `file`.
+std::string score_outbox_own_text(const std::string& file, const std::string& own);
 
 // The window's notice of a write to the outbox that failed (`why`).
 std::string score_outbox_write_failure_text(const std::string& why);

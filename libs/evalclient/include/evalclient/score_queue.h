@@ -8,13 +8,16 @@
 
 namespace evalclient {
 
+class ScoreOutbox;
+
 // One score record to send, with the user's name it goes out under (the name of the user
 // who made it, also when it is sent by a later start of the station).
 struct ScoreEntry {
     std::string record;
     std::string username;
-    bool in_score_file = true;    // score.txt holds the record
-    std::uint64_t outbox_id = 0;  // its place in the outbox file; 0: not there
+    bool in_score_file = true;      // score.txt holds the record
+    ScoreOutbox* outbox = nullptr;  // the file that keeps it; nullptr: none
+    std::uint64_t outbox_id = 0;    // its number there
     bool operator==(const ScoreEntry& other) const {
         return record == other.record && username == other.username;
     }
