@@ -27,4 +27,18 @@ inline void run_on_own_display(int argc, char** argv, const std::string& server_
     std::exit(1);
 }
 
+// Takes `NAME VALUE` out of `args` (a test's arguments); returns VALUE, or `fallback` when
+// the option is not there.
+inline std::string take_option(std::vector<char*>& args, const std::string& name,
+                               std::string fallback) {
+    for (std::size_t i = 0; i + 1 < args.size(); ++i) {
+        if (name != args[i]) continue;
+        fallback = args[i + 1];
+        args.erase(args.begin() + static_cast<std::ptrdiff_t>(i),
+                   args.begin() + static_cast<std::ptrdiff_t>(i + 2));
+        break;
+    }
+    return fallback;
+}
+
 }  // namespace test_support

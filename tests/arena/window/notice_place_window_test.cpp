@@ -153,20 +153,14 @@ void NoticePlaceWindowTest::boxes_leave_the_contest_free() {
 }
 
 int main(int argc, char** argv) {
-    QString screen = "1920x1080";
-    std::vector<char*> args;
-    for (int i = 0; i < argc; ++i) {
-        const std::string a = argv[i];
-        if (a == "--screen" && i + 1 < argc) {
-            screen = argv[++i];
-        } else if (a == "--window" && i + 1 < argc) {
-            const QStringList xy = QString(argv[++i]).split(',');
-            window_at = QPoint(xy.value(0).toInt(), xy.value(1).toInt());
-        } else {
-            args.push_back(argv[i]);
-        }
+    std::vector<char*> args(argv, argv + argc);
+    const std::string screen = test_support::take_option(args, "--screen", "1920x1080");
+    const std::string window = test_support::take_option(args, "--window", "");
+    if (!window.empty()) {
+        const QStringList xy = QString::fromStdString(window).split(',');
+        window_at = QPoint(xy.value(0).toInt(), xy.value(1).toInt());
     }
-    test_support::run_on_own_display(argc, argv, "-screen 0 " + screen.toStdString() + "x24");
+    test_support::run_on_own_display(argc, argv, "-screen 0 " + screen + "x24");
     int count = static_cast<int>(args.size());
     args.push_back(nullptr);
     QApplication app(count, args.data());

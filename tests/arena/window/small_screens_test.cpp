@@ -243,13 +243,9 @@ void SmallScreensTest::a_contest_on_this_screen() {
 }
 
 int main(int argc, char** argv) {
-    std::vector<char*> args;
-    for (int i = 0; i < argc; ++i) {
-        if (std::string(argv[i]) == "--screen" && i + 1 < argc)
-            screen_size = argv[++i];
-        else
-            args.push_back(argv[i]);
-    }
+    std::vector<char*> args(argv, argv + argc);
+    screen_size = QString::fromStdString(
+        test_support::take_option(args, "--screen", screen_size.toStdString()));
     test_support::run_on_own_display(argc, argv, "-screen 0 " + screen_size.toStdString() + "x24");
     int count = static_cast<int>(args.size());
     args.push_back(nullptr);
