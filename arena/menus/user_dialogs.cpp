@@ -47,13 +47,17 @@ QString choose_directory() {
 namespace {
 
 // What a box must leave free in its window, most needed first: the contest buttons, then the
-// clock's labels (object names of the main window's form).
+// clock's labels, then the other buttons that a contest needs (object names of the main
+// window's form).
 const std::initializer_list<const char*> contest_button_names = {
     "timer_btn_touch", "timer_btn_save", "timer_btn_stop", "timer_btn_reset", "timer_btn_start"};
 const std::initializer_list<const char*> clock_label_names = {
     "Label_5",  "timer_label_totaltime", "Label_6",          "timer_label_mazetime",
     "Label_11", "timer_label_runtime",   "Label_10",         "timer_label_currentscore",
     "Label_12", "timer_label_bestscore", "timer_label_touch"};
+// Then, each on its own, the simulator's start, the clean-up and the control panel's save.
+const std::initializer_list<const char*> station_button_names = {"arena_btn", "arena_btn_reset_bg",
+                                                                 "control_btn_save"};
 
 // The rectangle on the screen that the shown widgets of `names` in `window` take together.
 QRect screen_rect(QWidget* window, std::initializer_list<const char*> names) {
@@ -65,12 +69,13 @@ QRect screen_rect(QWidget* window, std::initializer_list<const char*> names) {
     return all;
 }
 
-// Keeps a box clear of the contest buttons and the clock's labels of its parent's window, of the
-// other open boxes and, where the screens leave room, of the whole window: placed on the
-// window's screen or another of its desktop when it is shown (before the dialog would centre it
-// over its parent, from where the centre would be) and again whenever its size changes while it
-// is shown (a new text). A box that the user has moved stays where it is, unless it covers the
-// contest buttons or the clock's labels there: then it moves clear, as little as needed.
+// Keeps a box clear of the contest buttons and the clock's labels of its parent's window, of its
+// simulator start, clean-up and save buttons, of the other open boxes and, where the screens leave
+// room, of the whole window: placed on the window's screen or another of its desktop when it is
+// shown (before the dialog would centre it over its parent, from where the centre would be) and
+// again whenever its size changes while it is shown (a new text). A box that the user has moved
+// stays where it is, unless it covers the contest buttons or the clock's labels there: then it
+// moves clear, as little as needed.
 class NoticePlacer : public QObject {
 public:
     using QObject::QObject;
@@ -109,8 +114,12 @@ private:
                 if (other != box && other->isVisible()) others |= other->frameGeometry();
             const QPoint wanted =
                 window->frameGeometry().center() - QPoint(frame.width(), frame.height()) / 2;
-            place = notice_place(frame.size(), wanted, areas,
-                                 {buttons, clocks, others, window->frameGeometry()});
+            std::vector<QRect> keep_clear = {buttons, clocks};
+            for (const char* name : station_button_names)
+                keep_clear.push_back(screen_rect(window, {name}));
+            keep_clear.push_back(others);
+            keep_clear.push_back(window->frameGeometry());
+            place = notice_place(frame.size(), wanted, areas, keep_clear);
         }
         placed_.push_back(place);
         if (placed_.size() > 4) placed_.erase(placed_.begin());

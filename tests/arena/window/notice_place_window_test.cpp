@@ -2,7 +2,8 @@
 // starts itself again under xvfb-run with the screen that --screen WxH gives, 1920x1080 by
 // default; --window X,Y moves the window from where the station puts it): a failed score
 // upload, the records sent later, the ends of the simulator and a viewer, the time limit. None
-// covers a contest button or a clock label, and each lies on the screen.
+// covers a contest button, a clock label, 启动仿真, 清理后台进程 or 保存数据, and each lies on the
+// screen.
 #include <QApplication>
 #include <QMessageBox>
 #include <QPushButton>
@@ -42,7 +43,8 @@ private slots:
     void boxes_leave_the_contest_free();
 
 private:
-    // Fails when `box` covers a contest button or a clock label of `w`, or leaves the screen.
+    // Fails when `box` covers a contest button, a clock label, the simulator's start, the
+    // clean-up or the panel's save of `w`, or leaves the screen.
     void check_clear(Mydemo& w, QWidget* box, const QString& shot);
 };
 
@@ -52,11 +54,25 @@ void NoticePlaceWindowTest::check_clear(Mydemo& w, QWidget* box, const QString& 
     const QRect frame = box->frameGeometry();
     const QRect screen = w.screen()->availableGeometry();
     QVERIFY2(screen.contains(frame), qPrintable(shot));
-    const std::vector<QWidget*> keep_clear = {
-        w.timer_btn_touch,          w.timer_btn_save, w.timer_btn_stop,        w.timer_btn_reset,
-        w.timer_btn_start,          w.Label_5,        w.timer_label_totaltime, w.Label_6,
-        w.timer_label_mazetime,     w.Label_11,       w.timer_label_runtime,   w.Label_10,
-        w.timer_label_currentscore, w.Label_12,       w.timer_label_bestscore, w.timer_label_touch};
+    const std::vector<QWidget*> keep_clear = {w.timer_btn_touch,
+                                              w.timer_btn_save,
+                                              w.timer_btn_stop,
+                                              w.timer_btn_reset,
+                                              w.timer_btn_start,
+                                              w.Label_5,
+                                              w.timer_label_totaltime,
+                                              w.Label_6,
+                                              w.timer_label_mazetime,
+                                              w.Label_11,
+                                              w.timer_label_runtime,
+                                              w.Label_10,
+                                              w.timer_label_currentscore,
+                                              w.Label_12,
+                                              w.timer_label_bestscore,
+                                              w.timer_label_touch,
+                                              w.arena_btn,
+                                              w.arena_btn_reset_bg,
+                                              w.control_btn_save};
     for (QWidget* part : keep_clear)
         QVERIFY2(!frame.intersects(screen_rect(part)),
                  qPrintable(QString("%1: the box at %2,%3 %4x%5 covers %6")
