@@ -245,8 +245,7 @@ TEST(ScoreOutbox, ALogNotesEachRecordAtItsEnd) {
         outbox.note(201, OutboxNote::set_aside);
     }
     {
-        // The next start: what waits, and the kept one apart; the file is written again
-        // without what is done, once.
+        // The next start: what waits, and the kept one apart; the file stays as it is.
         evalclient::ScoreOutbox outbox(path);
         const evalclient::ScoreOutbox::Opened opened = outbox.open();
         EXPECT_EQ(opened.problem, "");
@@ -256,7 +255,7 @@ TEST(ScoreOutbox, ALogNotesEachRecordAtItsEnd) {
         EXPECT_EQ(opened.kept[0].record.score_size, 9u);
         EXPECT_FALSE(opened.kept[0].record.in_score_file);
         EXPECT_EQ(opened.waiting[0].record.entry.record, "record 1\n");
-        EXPECT_EQ(evalclient::decode_score_outbox(evaltest::read_file(path)).records.size(), 199u);
+        EXPECT_EQ(evalclient::decode_score_outbox(evaltest::read_file(path)).records.size(), 201u);
         for (const auto& held : opened.waiting) outbox.note(held.id, OutboxNote::sent);
         EXPECT_TRUE(fs::exists(path));  // the kept one stays
         outbox.note(opened.kept[0].id, OutboxNote::in_score_file);
