@@ -267,16 +267,6 @@ int lock(int fd, const std::string& path, int& err) {
     return -1;
 }
 
-// Opens `path` and locks it, again while the path comes to name another file.
-int open_locked(const std::string& path, int flags, int& err) {
-    for (int tries = 0; tries < 8; ++tries) {
-        const int fd = lock(::open(path.c_str(), flags | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0644),
-                            path, err);
-        if (fd >= 0 || err != ESTALE) return fd;
-    }
-    return -1;
-}
-
 // The pieces of rewrites (".NAME.tmp-*") that a crash cut off: nobody holds them.
 std::size_t remove_stale_pieces(const std::string& path) {
     std::size_t removed = 0;
@@ -288,6 +278,18 @@ std::size_t remove_stale_pieces(const std::string& path) {
         ::close(fd);
     }
     return removed;
+}
+
+// Writes `text` into the new file `fd` (-1: not made, for `err`) at `path` and flushes it
+// and its folder; throws, the file removed, when it cannot.
+int fill(int fd, int err, const std::string& path, const std::string& text) {
+    if (fd >= 0 && (err = write_all(fd, text, 0)) != 0) {
+        ::unlink(path.c_str());
+        ::close(fd);
+    }
+    if (fd < 0 || err != 0) fail_outbox(path, err);
+    sync_folder(path);
+    return fd;
 }
 
 // What waits of `records`, for a message: their numbers are of no use.
@@ -318,24 +320,20 @@ OutboxContent decode_score_outbox(std::string text) {
         c.torn = !text.empty();
         return c;
     }
+    // Line ends that became CR LF: an earlier format's values' own line feeds with them.
     const bool crlf = end != std::string::npos && end > 0 && text[end - 1] == '\r';
-    const std::string first =
-        end == std::string::npos ? std::string() : text.substr(0, end - crlf) + "\n";
+    for (std::size_t i = 0; crlf && (i = text.find("\r\n", i)) != std::string::npos; ++i)
+        text.erase(i, 1);
     for (int format = 1; format <= 3; ++format)
-        if (first == header(format)) c.format = format;
-    if (c.format == 0) {
-        c.error =
-            "第一行不是“" + header(3).substr(0, header(3).size() - 1) + "”（或旧版的格式 1、2）";
-    } else if (c.format == 3) {
-        if (crlf) c.error = "行尾被改成了 CR LF";
-        if (!crlf) decode_log(text, end + 1, c);
-    } else {
-        // Line ends that became CR LF: the values' own line feeds became CR LF with them.
-        std::string lf;
-        for (std::size_t i = 0; i < text.size(); ++i)
-            if (!crlf || text[i] != '\r' || text.compare(i + 1, 1, "\n") != 0) lf += text[i];
-        decode_earlier(lf, lf.find('\n') + 1, c);
-    }
+        if (text.compare(0, header(format).size(), header(format)) == 0) c.format = format;
+    if (c.format == 0)
+        c.error = "第一行不是“score records not yet sent, format 3”（或旧版的格式 1、2）";
+    else if (c.format == 3 && crlf)
+        c.error = "行尾被改成了 CR LF";
+    else if (c.format == 3)
+        decode_log(text, header(3).size(), c);
+    else
+        decode_earlier(text, header(1).size(), c);
     return c;
 }
 
@@ -374,34 +372,24 @@ ScoreOutbox::~ScoreOutbox() {
 std::unique_ptr<ScoreOutbox> ScoreOutbox::make_own(const std::string& path, std::string& why) {
     auto own = std::make_unique<ScoreOutbox>(path + ".station-XXXXXX");
     int err = 0;
-    const int fd = lock(::mkostemp(own->path_.data(), O_CLOEXEC), own->path_, err);
     try {
-        own->begin(fd, err);
+        own->fd_ = fill(lock(::mkostemp(own->path_.data(), O_CLOEXEC), own->path_, err), err,
+                        own->path_, header(3));
     } catch (const ScoreFileError& e) {
         why = std::string("无法另建本工作站自己的未上传记录文件：") + e.what();
         return nullptr;
     }
+    own->end_ = header(3).size();
     return own;
-}
-
-void ScoreOutbox::begin(int fd, int err) {
-    if (fd >= 0 && (err = write_all(fd, header(3), 0)) != 0) {
-        ::unlink(path_.c_str());
-        ::close(fd);
-    }
-    if (fd < 0 || err != 0) fail_outbox(path_, err);
-    sync_folder(path_);
-    fd_ = fd;
-    take(header(3).size(), {});
 }
 
 ScoreOutbox::Opened ScoreOutbox::open() {
     Opened opened;
-    int err = 0;
-    int fd = open_locked(path_, O_RDWR, err);
+    int err = ESTALE, fd = -1;
+    for (int tries = 0; fd < 0 && err == ESTALE && tries < 8; ++tries)  // again when replaced
+        fd = lock(::open(path_.c_str(), O_RDWR | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK), path_, err);
     if (fd < 0 && err == ENOENT) return opened;
-    if (fd < 0 && err == EWOULDBLOCK) {
-        opened.taken = taken_ = true;
+    if ((opened.taken = taken_ = fd < 0 && err == EWOULDBLOCK)) {
         unwritable_ = "另一个工作站正在使用 " + path_;
         return opened;
     }
@@ -419,28 +407,30 @@ ScoreOutbox::Opened ScoreOutbox::open() {
     std::string text;
     const std::string unread = read_whole(fd, err, text);
     const OutboxContent content = unread.empty() ? decode_score_outbox(text) : OutboxContent{};
-    if (!writable() || !unread.empty() || !content.error.empty()) {
-        opened.problem = writable() ? (unread.empty() ? content.error : unread) : std::string();
+    opened.problem = !writable() ? std::string() : unread.empty() ? content.error : unread;
+    if (!writable() || !opened.problem.empty()) {
+        // Set aside whole when it cannot be trusted; where it stays, nothing of it goes.
         if (writable()) opened.moved_to = set_aside(opened.problem);
         if (opened.moved_to.empty()) opened.waiting = waiting_of(content.records);
         if (fd >= 0) ::close(fd);
         return opened;
     }
     fd_ = fd;
-    take(content.whole, content.records);
+    end_ = content.whole;
+    for (const OutboxRecord& r : content.records) {
+        states_.push_back({r.in_score_file, r.state != OutboxState::waiting});
+        live_ += r.state != OutboxState::done;
+    }
     try {
         if (content.format < 3 && live_ > 0) rewrite(content.records);  // carried into a log
     } catch (const ScoreFileError& e) {
         unwritable_ = "无法改写 " + path_ + "：" + e.what();
     }
     if (writable() && content.torn &&
-        (::ftruncate(fd_, static_cast<off_t>(content.whole)) != 0 || ::fdatasync(fd_) != 0))
+        (::ftruncate(fd_, static_cast<off_t>(end_)) != 0 || ::fdatasync(fd_) != 0))
         unwritable_ = "无法删去 " + path_ + " 末尾不完整的条目：" + file_cause_text(errno);
-    if (!writable()) {
-        opened.waiting = waiting_of(content.records);
-        return opened;
-    }
-    for (std::size_t i = 0; i < content.records.size(); ++i)
+    if (!writable()) opened.waiting = waiting_of(content.records);
+    for (std::size_t i = 0; i < content.records.size() && writable(); ++i)
         if (content.records[i].state != OutboxState::done)
             (content.records[i].state == OutboxState::kept ? opened.kept : opened.waiting)
                 .push_back({content.records[i], i + 1});
@@ -448,25 +438,13 @@ ScoreOutbox::Opened ScoreOutbox::open() {
     return opened;
 }
 
-void ScoreOutbox::take(std::uint64_t end, const std::vector<OutboxRecord>& records) {
-    end_ = end;
-    states_.clear();
-    live_ = 0;
-    for (const OutboxRecord& r : records) {
-        states_.push_back({r.in_score_file, r.state != OutboxState::waiting});
-        live_ += r.state != OutboxState::done;
-    }
-}
-
 void ScoreOutbox::rewrite(const std::vector<OutboxRecord>& records) {
     std::string piece = folder_of(path_) + "/." + name_of(path_) + ".tmp-XXXXXX";
-    int err = 0;
-    const int fd = lock(::mkostemp(piece.data(), O_CLOEXEC), piece, err);
-    if (fd < 0) fail_outbox(piece, err);
     const std::string text = encode_score_outbox(records);
-    err = write_all(fd, text, 0);
-    if (err == 0 && ::rename(piece.c_str(), path_.c_str()) != 0) err = errno;
-    if (err != 0) {
+    int err = 0;
+    const int fd = fill(lock(::mkostemp(piece.data(), O_CLOEXEC), piece, err), err, piece, text);
+    if (::rename(piece.c_str(), path_.c_str()) != 0) {
+        err = errno;
         ::unlink(piece.c_str());
         ::close(fd);
         fail_outbox(path_, err);
@@ -498,16 +476,19 @@ std::uint64_t ScoreOutbox::add(const ScoreEntry& e, std::uint64_t score_size) {
     if (fd_ < 0) {
         // Made anew, unless another station made it meanwhile.
         int err = 0;
-        int fd = open_locked(path_, O_RDWR | O_CREAT, err);
+        int fd = lock(
+            ::open(path_.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0644),
+            path_, err);
         struct stat st {};
         if (fd >= 0 && (::fstat(fd, &st) != 0 || st.st_size != 0)) {
             ::close(fd);
             fd = -1;
             err = EWOULDBLOCK;
         }
-        if ((taken_ = fd < 0 && err == EWOULDBLOCK))
+        if ((taken_ = fd < 0 && (err == EWOULDBLOCK || err == ESTALE)))
             throw ScoreFileError("另一个工作站正在使用 " + path_, err);
-        begin(fd, err);
+        fd_ = fill(fd, err, path_, header(3));
+        end_ = header(3).size();
     }
     append(record_body(states_.size() + 1, {e, false, OutboxState::waiting, score_size}));
     states_.push_back({false, false});
@@ -556,7 +537,7 @@ void ScoreOutbox::done_with_file() {
     sync_folder(path_);
     ::close(fd_);
     fd_ = -1;
-    take(0, {});
+    states_.clear();
 }
 
 }  // namespace evalclient
