@@ -165,15 +165,13 @@ void decode_earlier(std::string_view text, std::size_t at, OutboxContent& c) {
         }
         const std::size_t from = at;
         std::string_view flag, state;
-        if (c.format == 2 && (!line(text, at, flag) || !line(text, at, state)))
+        if (c.format == 2 && !(line(text, at, flag) && line(text, at, state)))
             return fail(from, true, "的记录不完整");
         if (c.format == 2 && ((flag != "in score.txt 0" && flag != "in score.txt 1") ||
                               (state != "state -" && state != "state +" && state != "state !")))
             return fail(from, false, "不是所应有的一行");
-        if (c.format == 2) {
-            r.in_score_file = flag.back() == '1';
-            r.state = static_cast<OutboxState>(state.back());
-        }
+        r.in_score_file = c.format == 1 || flag.back() == '1';
+        if (c.format == 2) r.state = static_cast<OutboxState>(state.back());
         c.records.push_back(std::move(r));
     }
 }
@@ -322,8 +320,10 @@ OutboxContent decode_score_outbox(std::string text) {
     }
     // Line ends that became CR LF: an earlier format's values' own line feeds with them.
     const bool crlf = end != std::string::npos && end > 0 && text[end - 1] == '\r';
-    for (std::size_t i = 0; crlf && (i = text.find("\r\n", i)) != std::string::npos; ++i)
-        text.erase(i, 1);
+    std::size_t kept = 0;
+    for (std::size_t i = 0; crlf && i < text.size(); ++i)
+        if (text.compare(i, 2, "\r\n") != 0) text[kept++] = text[i];
+    if (crlf) text.resize(kept);
     for (int format = 1; format <= 3; ++format)
         if (text.compare(0, header(format).size(), header(format)) == 0) c.format = format;
     if (c.format == 0)
@@ -338,13 +338,11 @@ OutboxContent decode_score_outbox(std::string text) {
 }
 
 std::vector<std::string> score_outbox_own_files(const std::string& path) {
-    std::vector<std::string> found = files_beside(path, name_of(path) + ".station-");
-    // One set aside stays aside.
-    found.erase(std::remove_if(
-                    found.begin(), found.end(),
-                    [](const std::string& f) { return f.find(".broken-") != std::string::npos; }),
-                found.end());
-    return found;
+    std::vector<std::string> own;
+    for (std::string& file : files_beside(path, name_of(path) + ".station-"))
+        if (name_of(file).find(".broken-") == std::string::npos)  // one set aside stays aside
+            own.push_back(std::move(file));
+    return own;
 }
 
 bool score_file_holds(const std::string& path, const std::string& record, std::uint64_t from) {
