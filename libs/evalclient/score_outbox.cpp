@@ -14,7 +14,6 @@
 #include <cerrno>
 #include <charconv>
 #include <cstdio>
-#include <cstring>
 #include <ctime>
 #include <string_view>
 
@@ -290,14 +289,6 @@ int fill(int fd, int err, const std::string& path, const std::string& text) {
     return fd;
 }
 
-// What waits of `records`, for a message: their numbers are of no use.
-std::vector<ScoreOutbox::Held> waiting_of(const std::vector<OutboxRecord>& records) {
-    std::vector<ScoreOutbox::Held> waiting;
-    for (const OutboxRecord& r : records)
-        if (r.state == OutboxState::waiting) waiting.push_back({r, 0});
-    return waiting;
-}
-
 }  // namespace
 
 std::string encode_score_outbox(const std::vector<OutboxRecord>& records) {
@@ -409,30 +400,29 @@ ScoreOutbox::Opened ScoreOutbox::open() {
     if (!writable() || !opened.problem.empty()) {
         // Set aside whole when it cannot be trusted; where it stays, nothing of it goes.
         if (writable()) opened.moved_to = set_aside(opened.problem);
-        if (opened.moved_to.empty()) opened.waiting = waiting_of(content.records);
         if (fd >= 0) ::close(fd);
-        return opened;
+    } else {
+        fd_ = fd;
+        end_ = content.whole;
+        for (const OutboxRecord& r : content.records) {
+            states_.push_back({r.in_score_file, r.state != OutboxState::waiting});
+            live_ += r.state != OutboxState::done;
+        }
+        try {
+            if (content.format < 3 && live_ > 0) rewrite(content.records);  // carried into a log
+        } catch (const ScoreFileError& e) {
+            unwritable_ = "无法改写 " + path_ + "：" + e.what();
+        }
+        if (writable() && content.torn &&
+            (::ftruncate(fd_, static_cast<off_t>(end_)) != 0 || ::fdatasync(fd_) != 0))
+            unwritable_ = "无法删去 " + path_ + " 末尾不完整的条目：" + file_cause_text(errno);
     }
-    fd_ = fd;
-    end_ = content.whole;
-    for (const OutboxRecord& r : content.records) {
-        states_.push_back({r.in_score_file, r.state != OutboxState::waiting});
-        live_ += r.state != OutboxState::done;
-    }
-    try {
-        if (content.format < 3 && live_ > 0) rewrite(content.records);  // carried into a log
-    } catch (const ScoreFileError& e) {
-        unwritable_ = "无法改写 " + path_ + "：" + e.what();
-    }
-    if (writable() && content.torn &&
-        (::ftruncate(fd_, static_cast<off_t>(end_)) != 0 || ::fdatasync(fd_) != 0))
-        unwritable_ = "无法删去 " + path_ + " 末尾不完整的条目：" + file_cause_text(errno);
-    if (!writable()) opened.waiting = waiting_of(content.records);
-    for (std::size_t i = 0; i < content.records.size() && writable(); ++i)
+    // What it holds, unless it went aside; where it cannot be changed, only for the message.
+    for (std::size_t i = 0; i < content.records.size() && opened.moved_to.empty(); ++i)
         if (content.records[i].state != OutboxState::done)
             (content.records[i].state == OutboxState::kept ? opened.kept : opened.waiting)
                 .push_back({content.records[i], i + 1});
-    if (live_ == 0) done_with_file();
+    if (fd_ >= 0 && live_ == 0 && writable()) done_with_file();
     return opened;
 }
 
