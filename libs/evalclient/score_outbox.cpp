@@ -49,10 +49,8 @@ std::string record_body(std::uint64_t n, const OutboxRecord& r) {
 }
 
 std::string note_body(OutboxNote what, std::uint64_t n) {
-    const char* kind = what == OutboxNote::sent        ? "sent "
-                       : what == OutboxNote::set_aside ? "set aside "
-                                                       : "in score.txt ";
-    return kind + std::to_string(n);
+    static const char* const kinds[] = {"sent ", "set aside ", "in score.txt "};  // by OutboxNote
+    return kinds[static_cast<int>(what)] + std::to_string(n);
 }
 
 // A decimal number that is all of `text`.
@@ -498,9 +496,8 @@ void ScoreOutbox::append(const std::string& body) {
 bool ScoreOutbox::can_note() {
     if (!writable()) return false;
     // Made immutable or append-only, or its file system read-only, meanwhile.
-    int flags = 0;
+    int flags = 0, err = 0;
     struct statvfs fs {};
-    int err = 0;
     if (fd_ >= 0 && ::ioctl(fd_, FS_IOC_GETFLAGS, &flags) == 0 &&
         (flags & (FS_IMMUTABLE_FL | FS_APPEND_FL)) != 0)
         err = EPERM;

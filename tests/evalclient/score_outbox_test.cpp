@@ -246,6 +246,7 @@ TEST(ScoreOutbox, ALogNotesEachRecordAtItsEnd) {
     }
     {
         // The next start: what waits, and the kept one apart; the file stays as it is.
+        const std::string before = evaltest::read_file(path);
         evalclient::ScoreOutbox outbox(path);
         const evalclient::ScoreOutbox::Opened opened = outbox.open();
         EXPECT_EQ(opened.problem, "");
@@ -255,7 +256,7 @@ TEST(ScoreOutbox, ALogNotesEachRecordAtItsEnd) {
         EXPECT_EQ(opened.kept[0].record.score_size, 9u);
         EXPECT_FALSE(opened.kept[0].record.in_score_file);
         EXPECT_EQ(opened.waiting[0].record.entry.record, "record 1\n");
-        EXPECT_EQ(evalclient::decode_score_outbox(evaltest::read_file(path)).records.size(), 201u);
+        EXPECT_EQ(evaltest::read_file(path), before);
         for (const auto& held : opened.waiting) outbox.note(held.id, OutboxNote::sent);
         EXPECT_TRUE(fs::exists(path));  // the kept one stays
         outbox.note(opened.kept[0].id, OutboxNote::in_score_file);
