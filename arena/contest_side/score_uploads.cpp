@@ -193,16 +193,18 @@ void ScoreUploads::outbox_failed(const std::string& why) {
     }
 }
 
-void ScoreUploads::note(const evalclient::ScoreEntry& entry, evalclient::OutboxNote what) {
-    if (!entry.outbox || !entry.outbox->writable()) return;
+bool ScoreUploads::note(const evalclient::ScoreEntry& entry, evalclient::OutboxNote what) {
+    if (!entry.outbox || !entry.outbox->writable()) return false;
     try {
         entry.outbox->note(entry.outbox_id, what);
+        return true;
     } catch (const std::exception& e) {
         outbox_failed(std::string(e.what()) + "：无法记下“" +
                       evalclient::score_record_name(entry.record) +
                       (what == evalclient::OutboxNote::in_score_file
                            ? "”已写入 score.txt（下次启动时先查看 score.txt，不会重复写入）"
                            : "”已离开队列，下次启动时它可能再上传一次"));
+        return false;
     }
 }
 
@@ -309,16 +311,7 @@ void ScoreUploads::set_aside(const std::string& why, bool by_server) {
             note(entry, evalclient::OutboxNote::in_score_file);
             note(entry, evalclient::OutboxNote::set_aside);
         } catch (const std::exception& e) {
-            bool in_outbox = false;
-            if (entry.outbox && entry.outbox->writable()) {
-                try {
-                    entry.outbox->note(entry.outbox_id, evalclient::OutboxNote::set_aside);
-                    in_outbox = true;
-                } catch (const std::exception& failed) {
-                    common::report_error("score upload", failed.what());
-                }
-            }
-            if (in_outbox) {
+            if (note(entry, evalclient::OutboxNote::set_aside)) {
                 kept_in = "score.txt 无法写入，记录保存在 " + entry.outbox->path() +
                           " 中（标为搁置，不再上传；下次启动时补写入 score.txt）";
             } else {

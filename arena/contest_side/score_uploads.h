@@ -111,7 +111,8 @@ private:
     // again then, once.
     bool new_reason(const evalclient::ScoreTrouble& trouble);
     void trouble_over();  // nothing waits any more
-    void note(const evalclient::ScoreEntry& entry, evalclient::OutboxNote what);
+    // Notes `what` of `entry` in its outbox; false when it is not noted.
+    bool note(const evalclient::ScoreEntry& entry, evalclient::OutboxNote what);
     void outbox_failed(const std::string& why);  // said once until a write succeeds
     void show(const char* title, const std::string& text, NoticeIcon icon = NoticeIcon::warning);
 

@@ -245,8 +245,8 @@ TEST(ScoreOutbox, ALogNotesEachRecordAtItsEnd) {
         outbox.note(201, OutboxNote::set_aside);
     }
     {
-        // The next start: what waits, and the kept one apart; the file is written again
-        // without what is done, once.
+        // The next start: what waits, and the kept one apart; the file stays as it is.
+        const std::string before = evaltest::read_file(path);
         evalclient::ScoreOutbox outbox(path);
         const evalclient::ScoreOutbox::Opened opened = outbox.open();
         EXPECT_EQ(opened.problem, "");
@@ -256,7 +256,7 @@ TEST(ScoreOutbox, ALogNotesEachRecordAtItsEnd) {
         EXPECT_EQ(opened.kept[0].record.score_size, 9u);
         EXPECT_FALSE(opened.kept[0].record.in_score_file);
         EXPECT_EQ(opened.waiting[0].record.entry.record, "record 1\n");
-        EXPECT_EQ(evalclient::decode_score_outbox(evaltest::read_file(path)).records.size(), 199u);
+        EXPECT_EQ(evaltest::read_file(path), before);
         for (const auto& held : opened.waiting) outbox.note(held.id, OutboxNote::sent);
         EXPECT_TRUE(fs::exists(path));  // the kept one stays
         outbox.note(opened.kept[0].id, OutboxNote::in_score_file);
@@ -372,15 +372,29 @@ TEST(ScoreOutbox, OneStationAtATime) {
         evalclient::ScoreOutbox third(file);
         EXPECT_TRUE(third.open().taken) << file;
     }
-    // A program that the station started keeps no lock once the station has let go.
+    // A program that the station started keeps no lock once the station has let go, of a
+    // file that it made or of one that it found.
+    const std::string found = (dir.path() / "found.txt").string();
+    evaltest::write_file(found, evalclient::encode_score_outbox({records[0]}));
+    auto reopened = std::make_unique<evalclient::ScoreOutbox>(found);
+    ASSERT_EQ(reopened->open().waiting.size(), 1u);
     pid_t child = 0;
     char* argv[] = {const_cast<char*>("sleep"), const_cast<char*>("30"), nullptr};
     ASSERT_EQ(::posix_spawnp(&child, "sleep", nullptr, nullptr, argv, environ), 0);
+    const struct Ended {  // in every outcome
+        pid_t pid;
+        ~Ended() {
+            ::kill(pid, SIGKILL);
+            ::waitpid(pid, nullptr, 0);
+        }
+    } ended{child};
     const std::string own_path = own->path();
     own.reset();
     first.reset();
-    for (const auto& [file, text] :
-         {std::pair<std::string, std::string>{path, "first's\n"}, {own_path, "second's\n"}}) {
+    reopened.reset();
+    for (const auto& [file, text] : {std::pair<std::string, std::string>{path, "first's\n"},
+                                     {own_path, "second's\n"},
+                                     {found, records[0].entry.record}}) {
         evalclient::ScoreOutbox later(file);
         const evalclient::ScoreOutbox::Opened opened = later.open();
         EXPECT_FALSE(opened.taken) << file;
@@ -389,8 +403,6 @@ TEST(ScoreOutbox, OneStationAtATime) {
         later.note(1, OutboxNote::sent);
         EXPECT_FALSE(fs::exists(file));
     }
-    ::kill(child, SIGKILL);
-    ::waitpid(child, nullptr, 0);
 }
 
 // A file that the station cannot change: nothing of it may go (it would go at every start),

@@ -118,10 +118,8 @@ private:
     struct State {
         bool in_score_file, gone;
     };
-    void begin(int fd, int err);  // a file just made (or why not) gets its first line
-    void take(std::uint64_t end, const std::vector<OutboxRecord>& records);
     void append(const std::string& body);
-    void rewrite(const std::vector<OutboxRecord>& live);  // a new file of them in its place
+    void rewrite(const std::vector<OutboxRecord>& records);  // a new file of them in its place
     std::string set_aside(const std::string& why);
     void done_with_file();
     std::string path_;
