@@ -1,5 +1,6 @@
 // The file of score records not yet sent: its form, earlier and damaged forms, the log's
 // appended notes, one station at a time, and files that cannot be read or changed.
+#include <dlfcn.h>
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/file.h>
@@ -11,6 +12,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <set>
 #include <stdexcept>
 #include <string>
@@ -20,6 +22,19 @@
 #include "server_process.h"
 
 extern char** environ;
+
+namespace {
+// Run once at the next flock of this program, before it: what another station does between
+// an open and its lock.
+std::function<void()> before_next_lock;
+}  // namespace
+
+extern "C" int flock(int fd, int operation) noexcept {
+    using Real = int (*)(int, int);
+    static const Real real = reinterpret_cast<Real>(::dlsym(RTLD_NEXT, "flock"));
+    if (before_next_lock) std::exchange(before_next_lock, nullptr)();
+    return real(fd, operation);
+}
 
 namespace {
 
@@ -348,6 +363,40 @@ TEST(ScoreOutbox, AStoredFileOfAnEarlierVersionIsSentAndNoted) {
 
 // One station at a time reads and sends from a file, whatever became of the folder's lock;
 // one that cannot have it keeps a file of its own, which another start sends from once free.
+// The lock holds the file that the path names once it is taken: an outbox removed (its
+// station sent the last record), or made anew by another station, between the open and the
+// lock is not the one read and written, or the records written to it would go with it.
+TEST(ScoreOutbox, AFileReplacedBeforeItsLockIsNotUsed) {
+    evaltest::TempDir dir;
+    const std::string path = (dir.path() / evalclient::score_outbox_file).string();
+    evaltest::write_file(path, evalclient::encode_score_outbox({records[0]}));
+    before_next_lock = [&] {
+        fs::remove(path);
+        evaltest::write_file(path, evalclient::encode_score_outbox({records[4]}));
+    };
+    {
+        evalclient::ScoreOutbox box(path);
+        const evalclient::ScoreOutbox::Opened opened = box.open();
+        EXPECT_FALSE(before_next_lock);
+        EXPECT_TRUE(opened.waiting.empty());
+        EXPECT_EQ(texts(opened.kept), std::vector<std::string>{records[4].entry.record});
+        box.add({"after\n", "dave"}, 0);
+        box.note(1, OutboxNote::in_score_file);  // the kept one goes now: the file stays
+        const std::vector<OutboxRecord> on_disk =
+            evalclient::decode_score_outbox(evaltest::read_file(path)).records;
+        ASSERT_EQ(on_disk.size(), 2u);
+        EXPECT_EQ(on_disk[1].entry.record, "after\n");
+    }
+    // A file made when none is there, removed before its lock: the record is not written to
+    // it, and the add says that another station has the outbox.
+    fs::remove(path);
+    evalclient::ScoreOutbox box(path);
+    box.open();
+    before_next_lock = [&] { fs::remove(path); };
+    EXPECT_THROW(box.add({"lost?\n", "erin"}, 0), evalclient::ScoreFileError);
+    EXPECT_FALSE(before_next_lock);
+}
+
 TEST(ScoreOutbox, OneStationAtATime) {
     evaltest::TempDir dir;
     const std::string path = (dir.path() / evalclient::score_outbox_file).string();
