@@ -3,14 +3,13 @@
 #include <algorithm>
 #include <cstdint>
 
+#include "screens/screen_fit.h"
+
 namespace station {
 
 namespace {
 
-// The first coordinate of a box of `length` inside [low, low + span), `at` moved in.
-int clamped(int at, int length, int low, int span) {
-    return std::max(low, std::min(at, low + span - length));
-}
+using screens::clamped;
 
 std::int64_t area(const QRect& r) { return r.isEmpty() ? 0 : std::int64_t(r.width()) * r.height(); }
 

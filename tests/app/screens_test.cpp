@@ -68,15 +68,8 @@ private slots:
 };
 
 int main(int argc, char** argv) {
-    std::vector<char*> args(argv, argv + argc);
-    screen_size = QString::fromStdString(
-        test_support::take_option(args, "--screen", screen_size.toStdString()));
-    test_support::run_on_own_display(argc, argv, "-screen 0 " + screen_size.toStdString() + "x24");
-    int count = static_cast<int>(args.size());
-    args.push_back(nullptr);
-    QApplication app(count, args.data());
-    LauncherScreensTest test;
-    return QTest::qExec(&test, count, args.data());
+    return test_support::run_on_own_screen<LauncherScreensTest, QApplication>(argc, argv,
+                                                                              screen_size);
 }
 
 #include "screens_test.moc"

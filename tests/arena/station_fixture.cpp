@@ -156,6 +156,14 @@ bool process_alive(qint64 pid) {
     return !text.mid(text.lastIndexOf(')') + 2).startsWith('Z');
 }
 
+std::vector<QWidget*> contest_controls(Mydemo& w) {
+    return {
+        w.timer_btn_touch,          w.timer_btn_save, w.timer_btn_stop,        w.timer_btn_reset,
+        w.timer_btn_start,          w.Label_5,        w.timer_label_totaltime, w.Label_6,
+        w.timer_label_mazetime,     w.Label_11,       w.timer_label_runtime,   w.Label_10,
+        w.timer_label_currentscore, w.Label_12,       w.timer_label_bestscore, w.timer_label_touch};
+}
+
 double colour_share(const QImage& shot, QWidget* window, QWidget* part, const QColor& colour) {
     const QRect area(part->mapTo(window, QPoint(0, 0)), part->size());
     const QRect inside = area.intersected(shot.rect());

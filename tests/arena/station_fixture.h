@@ -75,6 +75,10 @@ class QImage;
 class QWidget;
 double colour_share(const QImage& shot, QWidget* window, QWidget* part, const QColor& colour);
 
+// The contest buttons and the clock's labels of `w`: what no box nor window of the station may
+// cover.
+std::vector<QWidget*> contest_controls(Mydemo& w);
+
 // What this process writes to standard error while the object lives (shown again in the
 // test's log at the end).
 class StderrCapture {

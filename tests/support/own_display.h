@@ -41,4 +41,18 @@ inline std::string take_option(std::vector<char*>& args, const std::string& name
     return fallback;
 }
 
+// The main() of a Qt Test of `Test` on a display of its own, whose one screen is `--screen WxH`
+// of the arguments (`size` where none is given; `size` then holds the size taken).
+template <class Test, class Application, class String>
+int run_on_own_screen(int argc, char** argv, String& size) {
+    std::vector<char*> args(argv, argv + argc);
+    size = String::fromStdString(take_option(args, "--screen", size.toStdString()));
+    run_on_own_display(argc, argv, "-screen 0 " + size.toStdString() + "x24");
+    int count = static_cast<int>(args.size());
+    args.push_back(nullptr);
+    Application app(count, args.data());
+    Test test;
+    return QTest::qExec(&test, count, args.data());
+}
+
 }  // namespace test_support

@@ -6,13 +6,11 @@
 
 namespace screens {
 
-namespace {
-
-// The first coordinate of a length at `at`, moved into [low, low + span) as little as needed;
-// a length larger than the span keeps to `low`.
 int clamped(int at, int length, int low, int span) {
     return std::max(low, std::min(at, low + span - length));
 }
+
+namespace {
 
 QSize fitted_size(const QSize& wanted, const QSize& room, const QSize& minimum, bool keep_aspect) {
     QSize size = wanted.boundedTo(room);

@@ -54,25 +54,8 @@ void NoticePlaceWindowTest::check_clear(Mydemo& w, QWidget* box, const QString& 
     const QRect frame = box->frameGeometry();
     const QRect screen = w.screen()->availableGeometry();
     QVERIFY2(screen.contains(frame), qPrintable(shot));
-    const std::vector<QWidget*> keep_clear = {w.timer_btn_touch,
-                                              w.timer_btn_save,
-                                              w.timer_btn_stop,
-                                              w.timer_btn_reset,
-                                              w.timer_btn_start,
-                                              w.Label_5,
-                                              w.timer_label_totaltime,
-                                              w.Label_6,
-                                              w.timer_label_mazetime,
-                                              w.Label_11,
-                                              w.timer_label_runtime,
-                                              w.Label_10,
-                                              w.timer_label_currentscore,
-                                              w.Label_12,
-                                              w.timer_label_bestscore,
-                                              w.timer_label_touch,
-                                              w.arena_btn,
-                                              w.arena_btn_reset_bg,
-                                              w.control_btn_save};
+    std::vector<QWidget*> keep_clear = contest_controls(w);
+    keep_clear.insert(keep_clear.end(), {w.arena_btn, w.arena_btn_reset_bg, w.control_btn_save});
     for (QWidget* part : keep_clear)
         QVERIFY2(!frame.intersects(screen_rect(part)),
                  qPrintable(QString("%1: the box at %2,%3 %4x%5 covers %6")

@@ -38,13 +38,7 @@ private:
     // The contest buttons and the clock's labels of the window, on its screen.
     std::vector<QRect> contest_parts(Mydemo& w) const {
         std::vector<QRect> parts;
-        for (QWidget* part : std::vector<QWidget*>{
-                 w.timer_btn_touch, w.timer_btn_save, w.timer_btn_stop, w.timer_btn_reset,
-                 w.timer_btn_start, w.Label_5, w.timer_label_totaltime, w.Label_6,
-                 w.timer_label_mazetime, w.Label_11, w.timer_label_runtime, w.Label_10,
-                 w.timer_label_currentscore, w.Label_12, w.timer_label_bestscore,
-                 w.timer_label_touch})
-            parts.push_back(global_rect(part));
+        for (QWidget* part : contest_controls(w)) parts.push_back(global_rect(part));
         return parts;
     }
     // Fails when `box` is not on the window's screen or covers a contest part.

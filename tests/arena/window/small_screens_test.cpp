@@ -201,24 +201,8 @@ void SmallScreensTest::a_contest_on_this_screen() {
     }
 
     // What a contest needs, all on the screen at once, none covered by a window of the station.
-    const std::vector<QWidget*> contest = {w.arena_btn,
-                                           w.arena_btn_reset_bg,
-                                           w.timer_btn_start,
-                                           w.timer_btn_reset,
-                                           w.timer_btn_stop,
-                                           w.timer_btn_save,
-                                           w.timer_btn_touch,
-                                           w.Label_5,
-                                           w.timer_label_totaltime,
-                                           w.Label_6,
-                                           w.timer_label_mazetime,
-                                           w.Label_11,
-                                           w.timer_label_runtime,
-                                           w.Label_10,
-                                           w.timer_label_currentscore,
-                                           w.Label_12,
-                                           w.timer_label_bestscore,
-                                           w.timer_label_touch};
+    std::vector<QWidget*> contest = {w.arena_btn, w.arena_btn_reset_bg};
+    for (QWidget* c : contest_controls(w)) contest.push_back(c);
     auto check_clear = [&](QWidget* c) {
         const QRect r = global_rect(c);
         const QString what = c->objectName() + " at " + text(r) + "; " + pictures;
@@ -243,15 +227,7 @@ void SmallScreensTest::a_contest_on_this_screen() {
 }
 
 int main(int argc, char** argv) {
-    std::vector<char*> args(argv, argv + argc);
-    screen_size = QString::fromStdString(
-        test_support::take_option(args, "--screen", screen_size.toStdString()));
-    test_support::run_on_own_display(argc, argv, "-screen 0 " + screen_size.toStdString() + "x24");
-    int count = static_cast<int>(args.size());
-    args.push_back(nullptr);
-    QApplication app(count, args.data());
-    SmallScreensTest test;
-    return QTest::qExec(&test, count, args.data());
+    return test_support::run_on_own_screen<SmallScreensTest, QApplication>(argc, argv, screen_size);
 }
 
 #include "small_screens_test.moc"

@@ -8,6 +8,10 @@
 
 namespace screens {
 
+// The first coordinate of a length at `at`, moved into [low, low + span) as little as needed;
+// a length larger than the span keeps to `low`.
+int clamped(int at, int length, int low, int span);
+
 // `wanted` where it lies inside `available`; else moved in as little as needed, and as large as
 // `available` where it is larger, though not below `minimum` (a window that stays larger keeps
 // to the top or left edge of `available`).
