@@ -12,7 +12,7 @@
 #include "evalclient/score_file.h"
 #include "menus/form_texts.h"
 #include "menus/user_dialogs.h"
-#include "window/ends_with_station.h"
+#include "station_life/ends_with_station.h"
 
 namespace station {
 

@@ -11,8 +11,8 @@
 #include "menus/user_dialogs.h"
 #include "myverifier.h"
 #include "sim_link/sim_commands_qt.h"
+#include "station_life/ends_with_station.h"
 #include "telemetry/command.h"
-#include "window/ends_with_station.h"
 
 void Mydemo::menubar_init() {
     menubar_ui_init();

@@ -8,9 +8,9 @@
 #include "common/guard.h"
 #include "menus/user_dialogs.h"
 #include "sim_link/sim_commands_qt.h"
+#include "station_life/run_command.h"
 #include "telemetry/sim_commands.h"
 #include "window/mydemo.h"
-#include "window/run_command.h"
 #include "window/window_fit.h"
 
 void Mydemo::gazebo_init() {

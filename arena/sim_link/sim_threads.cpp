@@ -11,10 +11,10 @@
 #include "common/guard.h"
 #include "rosdds/rosdds.h"
 #include "sim_link/sim_commands_qt.h"
+#include "station_life/ends_with_station.h"
+#include "station_life/process_watch.h"
+#include "station_life/run_command.h"
 #include "telemetry/sim_commands.h"
-#include "window/ends_with_station.h"
-#include "window/process_watch.h"
-#include "window/run_command.h"
 
 namespace {
 

@@ -34,11 +34,11 @@
 #include "sim_link/plot_items.h"
 #include "sim_link/robot_link.h"
 #include "sim_link/sim_threads.h"
+#include "station_life/station_programs.h"
 #include "telemetry/cell_entries.h"
 #include "telemetry/cell_report.h"
 #include "telemetry/latest_cell.h"
 #include "telemetry/sim_commands.h"
-#include "window/station_programs.h"
 
 class Myverifier;
 namespace station {

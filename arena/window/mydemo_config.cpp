@@ -4,7 +4,7 @@
 #include "common/guard.h"
 #include "contest_side/score_uploads.h"
 #include "menus/user_dialogs.h"
-#include "window/stand_in_server.h"
+#include "station_life/stand_in_server.h"
 
 // The file is read into a settings object of its own: only a read that succeeds, with a
 // section [maze] (and, after start-up, values that the control panel can take in), replaces

@@ -37,8 +37,8 @@
 #include <utility>
 
 #include "menus/user_dialogs.h"
+#include "station_life/station_main.h"
 #include "window/mydemo.h"
-#include "window/station_main.h"
 #include "window_shown.h"
 
 namespace {

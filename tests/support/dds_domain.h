@@ -4,7 +4,7 @@
 // at the same time, all on the loopback: each run claims its domain with a lock file in /tmp
 // (whatever TMPDIR says), so that no two runs hear each other.
 
-#include "window/lock_file.h"
+#include "station_life/lock_file.h"
 
 namespace testsupport {
 

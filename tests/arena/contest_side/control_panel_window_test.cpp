@@ -24,8 +24,8 @@
 
 #include "menus/user_dialogs.h"
 #include "station_fixture.h"
+#include "station_life/process_watch.h"
 #include "window/mydemo.h"
-#include "window/process_watch.h"
 
 using contest::ControlKey;
 using namespace std::chrono_literals;

@@ -16,8 +16,8 @@
 #include "menus/user_dialogs.h"
 #include "sim_link_setup.h"
 #include "station_fixture.h"
+#include "station_life/program_ends_notice.h"
 #include "window/mydemo.h"
-#include "window/program_ends_notice.h"
 
 namespace {
 

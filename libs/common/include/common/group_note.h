@@ -11,10 +11,6 @@
 
 namespace common {
 
-// The variable of the station's mark, which every program that the station starts inherits
-// and the sentinel looks for.
-inline constexpr char station_mark_variable[] = "ARENA_STATION_MARK";
-
 // The start time of process `pid`; 0 when it cannot be read (no such process).
 unsigned long long process_start_time(pid_t pid);
 

@@ -1,4 +1,4 @@
-#include "window/program_ends_notice.h"
+#include "station_life/program_ends_notice.h"
 
 #include <QMessageBox>
 #include <QStringList>

@@ -1,4 +1,4 @@
-#include "window/station_main.h"
+#include "station_life/station_main.h"
 
 #include "common/heap.h"
 
@@ -12,10 +12,10 @@
 #include "common/qt_texts.h"
 #include "menus/station_rules.h"
 #include "menus/user_dialogs.h"
-#include "window/ends_with_station.h"
+#include "station_life/ends_with_station.h"
+#include "station_life/signal_close.h"
+#include "station_life/station_lock.h"
 #include "window/mydemo.h"
-#include "window/signal_close.h"
-#include "window/station_lock.h"
 
 namespace station {
 

@@ -1,4 +1,4 @@
-#include "window/lock_file.h"
+#include "station_life/lock_file.h"
 
 #include <fcntl.h>
 #include <sys/file.h>

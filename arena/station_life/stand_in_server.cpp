@@ -1,4 +1,4 @@
-#include "window/stand_in_server.h"
+#include "station_life/stand_in_server.h"
 
 namespace station {
 

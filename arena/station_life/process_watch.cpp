@@ -1,4 +1,4 @@
-#include "window/process_watch.h"
+#include "station_life/process_watch.h"
 
 #include <QFileInfo>
 #include <QRegularExpression>

@@ -6,7 +6,7 @@
 
 #include <cstdio>
 
-#include "window/ends_with_station.h"
+#include "station_life/ends_with_station.h"
 
 int main(int argc, char** argv) {
     station::station_mark();

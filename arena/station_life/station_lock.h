@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-#include "window/lock_file.h"
+#include "station_life/lock_file.h"
 
 namespace station {
 

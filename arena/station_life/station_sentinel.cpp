@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "common/group_note.h"
+#include "station_life/station_mark.h"
 
 namespace {
 
@@ -56,7 +57,7 @@ void take_note(const std::string& line, std::vector<Group>& groups) {
 class Marked {
 public:
     explicit Marked(const std::string& mark)
-        : entry(std::string(common::station_mark_variable) + '=' + mark) {
+        : entry(std::string(station::station_mark_variable) + '=' + mark) {
         unsigned long long start = 0;
         if (std::sscanf(mark.c_str(), "%d-%llu", &station, &start) != 2) station = 0;
         if (station > 0 && common::process_start_time(station) != start) station = 0;

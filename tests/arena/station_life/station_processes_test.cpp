@@ -14,8 +14,8 @@
 
 #include <cstdio>
 
-#include "window/ends_with_station.h"
-#include "window/process_watch.h"
+#include "station_life/ends_with_station.h"
+#include "station_life/process_watch.h"
 
 namespace {
 

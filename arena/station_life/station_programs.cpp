@@ -1,4 +1,4 @@
-#include "window/station_programs.h"
+#include "station_life/station_programs.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -12,9 +12,9 @@
 #include "common/guard.h"
 #include "menus/user_dialogs.h"
 #include "sim_link/sim_commands_qt.h"
-#include "window/ends_with_station.h"
-#include "window/process_watch.h"
-#include "window/run_command.h"
+#include "station_life/ends_with_station.h"
+#include "station_life/process_watch.h"
+#include "station_life/run_command.h"
 
 namespace station {
 

@@ -1,10 +1,10 @@
-#include "window/run_command.h"
+#include "station_life/run_command.h"
 
 #include <QProcess>
 
 #include "common/guard.h"
 #include "sim_link/sim_commands_qt.h"
-#include "window/ends_with_station.h"
+#include "station_life/ends_with_station.h"
 
 namespace station {
 

@@ -15,16 +15,16 @@
 #include <string>
 
 #include "common/group_note.h"
+#include "station_life/station_mark.h"
 
 class QProcess;
 
 namespace station {
 
-// The variable of the mark, and its value for this station ("PID-START", START the station's
-// start time in clock ticks after boot). The first call puts it in the station's own
+// The mark's value for this station (its variable: station_mark.h), "PID-START", START the
+// station's start time in clock ticks after boot. The first call puts it in the station's own
 // environment, in place of one that the station inherited: make it at start-up, before any
 // other thread runs.
-using common::station_mark_variable;
 const std::string& station_mark();
 
 // The station's environment without its mark: for a program that stays when the station ends

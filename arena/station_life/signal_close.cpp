@@ -1,4 +1,4 @@
-#include "window/signal_close.h"
+#include "station_life/signal_close.h"
 
 #include <QSocketNotifier>
 

@@ -1,4 +1,4 @@
-#include "window/ends_with_station.h"
+#include "station_life/ends_with_station.h"
 
 #include <QCoreApplication>
 #include <QFile>

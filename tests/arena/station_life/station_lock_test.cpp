@@ -22,9 +22,9 @@
 #include <thread>
 #include <vector>
 
-#include "window/lock_file.h"
-#include "window/port_holder.h"
-#include "window/station_lock.h"
+#include "station_life/lock_file.h"
+#include "station_life/port_holder.h"
+#include "station_life/station_lock.h"
 
 namespace {
 

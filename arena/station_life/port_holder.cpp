@@ -1,4 +1,4 @@
-#include "window/port_holder.h"
+#include "station_life/port_holder.h"
 
 #include <QDir>
 #include <QFile>

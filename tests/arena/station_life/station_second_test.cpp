@@ -28,7 +28,7 @@
 #include "maze/display.h"
 #include "maze/generate.h"
 #include "scripted_server.h"
-#include "window/lock_file.h"
+#include "station_life/lock_file.h"
 
 namespace {
 

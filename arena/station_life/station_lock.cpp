@@ -1,4 +1,4 @@
-#include "window/station_lock.h"
+#include "station_life/station_lock.h"
 
 #include <QDir>
 #include <QFile>
@@ -14,7 +14,7 @@
 #include <string>
 
 #include "master_uri.h"
-#include "window/port_holder.h"
+#include "station_life/port_holder.h"
 
 namespace station {
 

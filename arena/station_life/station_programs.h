@@ -15,9 +15,9 @@
 #include <vector>
 
 #include "sim_link/sim_programs.h"
+#include "station_life/ends_with_station.h"
+#include "station_life/program_ends_notice.h"
 #include "telemetry/command.h"
-#include "window/ends_with_station.h"
-#include "window/program_ends_notice.h"
 
 class QWidget;
 
