@@ -76,7 +76,7 @@ install(CODE "
 install(FILES config.ini contest.py debug.py robot_program.py requirements.txt README.md LICENSE
   DESTINATION .)
 install(FILES platform/cyclonedds-loopback.xml DESTINATION platform)
-install(DIRECTORY statics models mazes DESTINATION .)
+install(DIRECTORY statics models mazes docs DESTINATION .)
 install(DIRECTORY world/ DESTINATION world FILES_MATCHING PATTERN "*.world" PATTERN "levels.txt")
 # The launcher starts the installed station program.
 install(CODE "

@@ -97,6 +97,8 @@ TEST(InstallPrefix, WholeBuildInstallsAProjectFolderThatRunsTheContestant) {
         EXPECT_TRUE(QFileInfo::exists(prefix + "/" + file)) << file;
     for (const char* file : {"bin/worldbuild", "bin/app", "bin/verifier_run"})
         EXPECT_TRUE(QFileInfo::exists(prefix + "/" + file)) << file;
+    // The README's links lead to the pages beside it.
+    EXPECT_TRUE(QFileInfo::exists(prefix + "/docs/contest-day.md"));
     // The stand-in simulator only in libexec/, no test programs.
     for (const char* file : {"bin/gzserver", "bin/station_probe", "bin/dds_domain_run"})
         EXPECT_FALSE(QFileInfo::exists(prefix + "/" + file)) << file;
