@@ -22,6 +22,7 @@
 #include "dds_domain.h"
 #include "maze/display.h"
 #include "maze/generate.h"
+#include "settings/levels.h"
 #include "station_launch.h"
 
 namespace {
@@ -139,7 +140,7 @@ protected:
         world.generate_all(
             display::Display((qEnvironmentVariable("ARENA_MAZES_DIR") + "/88.ZLN").toStdString())
                 .wallinfo());
-        for (const char* level : {"primary", "junior", "senior", "college", "university"})
+        for (const char* level : settings::levels)
             world.save(QString("%1/world/%2.world").arg(folder, level).toStdString());
     }
 
