@@ -27,16 +27,26 @@ void put_bytes(const QString& path, const QByteArray& content) {
     f.write(content);
 }
 
+// config.ini in a folder of its own, holding `content` and read into `in_use`.
+struct ReadFile {
+    QTemporaryDir dir;
+    const QString path = dir.filePath("config.ini");
+    settings::SettingsFile file{path};
+    settings::Settings in_use;
+    explicit ReadFile(const QByteArray& content) {
+        put_bytes(path, content);
+        file.read(in_use);
+    }
+};
+
 }  // namespace
 
 TEST(SettingsFile, NeverWritesOverAChangeOnDisk) {
-    QTemporaryDir dir;
-    const QString path = dir.filePath("config.ini");
     const QByteArray first = "[system]\nbase_server = http://127.0.0.1:8000\n";
-    put_bytes(path, first);
-    settings::SettingsFile file(path);
-    settings::Settings in_use;
-    file.read(in_use);
+    ReadFile read(first);
+    const QString& path = read.path;
+    settings::SettingsFile& file = read.file;
+    settings::Settings& in_use = read.in_use;
     in_use.set("system", "flag", "0");
     file.write(in_use);
     const QByteArray written = in_use.text().toUtf8();
@@ -106,12 +116,10 @@ TEST(SettingsFile, FailedReadRefusesEveryWriteUntilAReadSucceeds) {
         {"read, but not of use", "[other]\nkey = 1\n", false},
     };
     for (const Row& row : rows) {
-        QTemporaryDir dir;
-        const QString path = dir.filePath("config.ini");
-        put_bytes(path, good);
-        settings::SettingsFile file(path);
-        settings::Settings in_use;
-        file.read(in_use);
+        ReadFile read(good);
+        const QString& path = read.path;
+        settings::SettingsFile& file = read.file;
+        settings::Settings& in_use = read.in_use;
         if (row.on_disk.isEmpty())
             ASSERT_TRUE(QFile::remove(path));
         else
@@ -171,12 +179,10 @@ TEST(SettingsFile, FailedWriteLeavesTheFileAndSaysWhy) {
          "然后再保存。", 2},
     };
     for (const Row& row : rows) {
-        QTemporaryDir dir;
-        const QString path = dir.filePath("config.ini");
-        put_bytes(path, first);
-        settings::SettingsFile file(path);
-        settings::Settings in_use;
-        file.read(in_use);
+        ReadFile read(first);
+        const QString& path = read.path;
+        settings::SettingsFile& file = read.file;
+        settings::Settings& in_use = read.in_use;
         in_use.set("system", "flag", "1");
         int checks = 0;
         file.set_before_check([&] {
@@ -207,7 +213,8 @@ TEST(SettingsFile, FailedWriteLeavesTheFileAndSaysWhy) {
             << row.name << ": " << said.toStdString();
         EXPECT_TRUE(said.endsWith(row.said_end)) << row.name << ": " << said.toStdString();
         EXPECT_EQ(bytes_of(path), row.on_disk) << row.name;
-        EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"config.ini"})
+        EXPECT_EQ(QDir(read.dir.path()).entryList(QDir::Files | QDir::Hidden),
+                  QStringList{"config.ini"})
             << row.name;
 
         settings::Settings next = in_use;
