@@ -10,6 +10,7 @@
 
 #include "install.h"
 #include "install_texts.h"
+#include "program_names/program_names.h"
 #include "signing_key.h"
 #include "step_commands.h"
 
@@ -330,8 +331,9 @@ void Install::install_gazebo_test() {
 
 void Install::gazebo_close() {
     details({QStringLiteral("Gazebo自动关闭, 继续安装")});
-    start_detached(QStringLiteral("killall"), {QStringLiteral("-9"), QStringLiteral("gzclient")});
-    start_detached(QStringLiteral("killall"), {QStringLiteral("-9"), QStringLiteral("gzserver")});
+    for (const char* program : {program_names::sim_window, program_names::sim_server})
+        start_detached(QStringLiteral("killall"),
+                       {QStringLiteral("-9"), QString::fromLatin1(program)});
     if (id == 10) {  // exact: `id` is only ever set from literals
         details({QStringLiteral("安装继续。")});
         later(pacing.pause, &Install::gazebo_model_wait);

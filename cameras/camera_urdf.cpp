@@ -3,19 +3,12 @@
 #include <picture/picture.h>
 #include <rosdds/image.h>
 
+#include "program_names/program_names.h"
+
 namespace cameras {
 
 Camera_urdf::Camera_urdf()
-    : node(std::make_shared<rosdds::Node>("camera_urdf")),
-      sub(node->create_subscription<rosdds::ImageFrame>(
-          "/camera_urdf/image_raw", 10,
-          [this](const rosdds::ImageFrame& frame) { get_range(frame); })) {
-    wake_spin_on_messages(*sub);
-}
-
-void Camera_urdf::get_range(const sensor_msgs::msg::Image& msg) {
-    get_range(rosdds::frame_of(msg));
-}
+    : ImageViewer("camera_urdf", "/camera_urdf/image_raw", program_names::robot_viewer) {}
 
 void Camera_urdf::get_range(const rosdds::ImageFrame& frame) {
     rosdds::checked_channels(frame);
@@ -25,7 +18,5 @@ void Camera_urdf::get_range(const rosdds::ImageFrame& frame) {
     }
     show_frame(window_name, frame);
 }
-
-void Camera_urdf::ros_spin() { spin_failed_ = !spin_and_serve(*node, "robotcam_node"); }
 
 }  // namespace cameras

@@ -66,6 +66,16 @@ void show_frame(const std::string& window, const rosdds::ImageFrame& frame) {
     picture::imshow(window, shared_rows(frame, frame.data, frame.step, format, frame.pixels));
 }
 
+ImageViewer::ImageViewer(const char* node_name, const char* topic, const char* program)
+    : node(std::make_shared<rosdds::Node>(node_name)),
+      sub(node->create_subscription<rosdds::ImageFrame>(
+          topic, 10, [this](const rosdds::ImageFrame& frame) { get_range(frame); })),
+      program_(program) {
+    wake_spin_on_messages(*sub);
+}
+
+void ImageViewer::ros_spin() { spin_failed_ = !spin_and_serve(*node, program_); }
+
 bool spin_and_serve(rosdds::Node& node, const char* program) {
     try {
         while (rosdds::ok()) {

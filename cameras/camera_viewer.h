@@ -10,11 +10,39 @@
 
 #include <opencv2/core.hpp>
 
+#include <cstdint>
 #include <exception>
 #include <iostream>
 #include <string>
 
 namespace cameras {
+
+// A camera viewer: a node subscribed to one image topic, each frame handed to get_range, and
+// the spin that shows them. Camera_urdf and Camera_world say what a frame does.
+class ImageViewer {
+public:
+    virtual ~ImageViewer() = default;
+    ImageViewer(const ImageViewer&) = delete;
+    ImageViewer& operator=(const ImageViewer&) = delete;
+
+    void get_range(const sensor_msgs::msg::Image& msg) { get_range(rosdds::frame_of(msg)); }
+    virtual void get_range(const rosdds::ImageFrame& frame) = 0;  // what the subscription delivers
+    void ros_spin();
+    bool spin_failed() const { return spin_failed_; }
+    // Frames dropped: cut short, or of sizes that do not fit (0 once the subscription ended).
+    std::uint64_t dropped_frames() const { return sub ? sub->get_dropped_count() : 0; }
+
+protected:
+    // `program` names the viewer's failures on standard error.
+    ImageViewer(const char* node_name, const char* topic, const char* program);
+
+    rosdds::Node::SharedPtr node;
+    rosdds::Subscription<rosdds::ImageFrame>::SharedPtr sub;
+
+private:
+    const char* program_;
+    bool spin_failed_ = false;
+};
 
 // Shows an image frame in a picture window, painted 1:1 from the frame's own rows: a frame the
 // library lends is kept by the window, without a copy, until the next one; a message's

@@ -8,13 +8,11 @@
 
 #include "common/guard.h"
 #include "common/program_path.h"
+#include "program_names/program_names.h"
 
 namespace station {
 
 namespace {
-
-const char* const viewer_names[] = {"robotcam_node", "overheadcam_node"};
-const char* const simulator_names[] = {"gzserver", "gazebo", "gzclient", "gz"};
 
 bool is_program(const QString& file) { return common::is_program(file.toStdString()); }
 
@@ -48,7 +46,7 @@ QStringList stand_in_folders(const QString& own_folder) {
 
 ProgramChoice choose_programs(const ProgramPlaces& places) {
     ProgramChoice choice;
-    for (const char* name : viewer_names)
+    for (const char* name : program_names::viewers)
         choice.programs[name] = QDir(places.own_folder).filePath(QString::fromLatin1(name));
 
     // The folder of our stand-in, and the canonical forms of every folder it may stand in
@@ -57,10 +55,11 @@ ProgramChoice choose_programs(const ProgramPlaces& places) {
     QStringList ours;
     for (const QString& folder : stand_in_folders(places.own_folder)) {
         if (QFileInfo(folder).isDir()) ours << QFileInfo(folder).canonicalFilePath();
-        if (stand_in.isEmpty() && is_program(folder + QStringLiteral("/gzserver")))
+        if (stand_in.isEmpty() &&
+            is_program(QDir(folder).filePath(QString::fromLatin1(program_names::sim_server))))
             stand_in = folder;
     }
-    for (const char* name : simulator_names) {
+    for (const char* name : program_names::simulator) {
         const QString on_path = installed(QString::fromLatin1(name), places.path_variable, ours);
         if (!on_path.isEmpty()) {
             choice.programs[name] = on_path;

@@ -2,7 +2,7 @@
 
 #include "drive_loop.h"
 #include "maze_map.h"
-#include "robot_link.h"
+#include "mouse_link.h"
 #include "scan_walls.h"
 
 #include <cmath>
@@ -21,7 +21,7 @@ std::string cell_text(const Cell& c) {
 
 class Explorer {
 public:
-    Explorer(RobotLink& link, const Options& options) : link_(link), options_(options) {}
+    Explorer(MouseLink& link, const Options& options) : link_(link), options_(options) {}
 
     void start() {
         const Odometry odom = wait_first_odometry(link_, 10s);
@@ -129,7 +129,7 @@ private:
         map_.mark_visited(cell_);
     }
 
-    RobotLink& link_;
+    MouseLink& link_;
     const Options& options_;
     static constexpr int max_stalls = 10;
     static constexpr const char* side_names[] = {"north", "east", "south", "west"};
@@ -142,7 +142,7 @@ private:
 }  // namespace
 
 int run_contest(const Options& options) {
-    RobotLink link("contestant_mouse");
+    MouseLink link("contestant_mouse");
     Explorer explorer(link, options);
     try {
         explorer.start();

@@ -26,7 +26,7 @@ std::string number(double v) {
     return s.str();
 }
 
-std::string straight_run(RobotLink& link, const StraightRun& run) {
+std::string straight_run(MouseLink& link, const StraightRun& run) {
     if (run.speed_x == 0) return "not driven: the forward speed is 0";
     const Odometry start = link.odometry();
     const double axis = direction_yaw(nearest_direction(start.pose.yaw));
@@ -66,7 +66,7 @@ std::string straight_run(RobotLink& link, const StraightRun& run) {
     return how;
 }
 
-std::string turn(RobotLink& link, double target, double speed_z) {
+std::string turn(MouseLink& link, double target, double speed_z) {
     if (speed_z == 0) return "not turned: the turn speed is 0";
     const Odometry end = turn_to(link, target, speed_z);
     return "turned to heading " + number(end.pose.yaw) + " rad (asked " + number(target) + ")";
@@ -98,7 +98,7 @@ double rotation_target(const Rotation& r, double yaw) {
                                                                                         : r.lyaw1;
 }
 
-std::string carry_out(RobotLink& link, const ControlCommand& command) {
+std::string carry_out(MouseLink& link, const ControlCommand& command) {
     if (const auto* run = std::get_if<StraightRun>(&command)) return straight_run(link, *run);
     if (const auto* c = std::get_if<Calibration>(&command)) return turn(link, c->yaw, c->speed_z);
     const auto& r = std::get<Rotation>(command);
@@ -109,7 +109,7 @@ int run_debug() {
     std::mutex mutex;
     std::condition_variable arrived;
     std::deque<std::string> texts;
-    RobotLink link("contestant_mouse", [&](const std::string& text) {
+    MouseLink link("contestant_mouse", [&](const std::string& text) {
         std::lock_guard<std::mutex> lock(mutex);
         texts.push_back(text);
         arrived.notify_one();

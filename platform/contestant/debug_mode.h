@@ -1,7 +1,7 @@
 #pragma once
 
 #include "control_command.h"
-#include "robot_link.h"
+#include "mouse_link.h"
 
 namespace contestant {
 
@@ -11,7 +11,7 @@ int facing_side(const Rotation& r, double yaw);
 double rotation_target(const Rotation& r, double yaw);
 
 // Carries out one command on the robot; returns a line saying how it ended.
-std::string carry_out(RobotLink& link, const ControlCommand& command);
+std::string carry_out(MouseLink& link, const ControlCommand& command);
 
 // Debugging mode: carries out the commands on /mycontrol one after the other until killed.
 int run_debug();

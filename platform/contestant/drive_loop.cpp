@@ -7,7 +7,7 @@ namespace contestant {
 
 using namespace std::chrono_literals;
 
-Odometry wait_first_odometry(RobotLink& link, std::chrono::seconds report_every) {
+Odometry wait_first_odometry(MouseLink& link, std::chrono::seconds report_every) {
     while (true) {
         if (auto odom = link.wait_odometry(0, report_every)) return *odom;
         std::cerr << "contestant_mouse: no odometry on /odom yet (domain " << rosdds::domain_id()
@@ -15,7 +15,7 @@ Odometry wait_first_odometry(RobotLink& link, std::chrono::seconds report_every)
     }
 }
 
-Odometry run_motion(RobotLink& link, const std::string& what,
+Odometry run_motion(MouseLink& link, const std::string& what,
                     const std::function<Command(const Odometry&)>& step,
                     const std::function<double(const Odometry&)>& progress, double still,
                     std::chrono::milliseconds stall_after, bool stop_at_end) {
@@ -47,7 +47,7 @@ Odometry run_motion(RobotLink& link, const std::string& what,
     }
 }
 
-Odometry turn_to(RobotLink& link, double target, double max_rate) {
+Odometry turn_to(MouseLink& link, double target, double max_rate) {
     return run_motion(
         link, "turn to heading " + std::to_string(target),
         [&](const Odometry& o) { return turn_step(o.pose.yaw, target, max_rate); },

@@ -2,7 +2,7 @@
 
 // What the mouse knows of the maze's walls, and the flood fill that plans its way.
 
-#include "maze_geometry.h"
+#include "maze_cells.h"
 
 #include <array>
 #include <vector>

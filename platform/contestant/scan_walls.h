@@ -2,7 +2,7 @@
 
 // The walls around a cell, read from one laser scan taken at a known pose.
 
-#include "maze_geometry.h"
+#include "maze_cells.h"
 #include "maze_map.h"
 
 #include <array>

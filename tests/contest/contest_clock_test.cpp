@@ -139,18 +139,20 @@ TEST_F(ContestClockTest, GoalScoresKeepsEveryScoreAndTheBest) {
     start(1);
     at(1010);
     clock.tick(600);
-    EXPECT_DOUBLE_EQ(goal(5), 7.0);  // 60 / 30 + 10 - 5
+    const double score = contest::run_score(60, 10, 0, 5);  // maze time 60, run time 10
+    EXPECT_DOUBLE_EQ(goal(5), score);
     EXPECT_FALSE(clock.run_time_counted());
     at(1020);
     clock.tick(600);
     EXPECT_EQ(clock.run_time(), 10.0);  // no longer counted
-    EXPECT_DOUBLE_EQ(goal(5), 7.0);     // a second goal cell: the same score again
+    EXPECT_DOUBLE_EQ(goal(5), score);   // a second goal cell: the same score again
     clock.touch(3);
     clock.touch(3);
-    EXPECT_DOUBLE_EQ(goal(5), 17.0);  // two touches
-    EXPECT_EQ(clock.scores(), (std::vector<double>{7.0, 7.0, 17.0}));
-    EXPECT_DOUBLE_EQ(clock.best_score(), 7.0);
-    EXPECT_DOUBLE_EQ(clock.current_score(), 17.0);
+    const double touched = contest::run_score(60, 10, 2, 5);
+    EXPECT_DOUBLE_EQ(goal(5), touched);
+    EXPECT_EQ(clock.scores(), (std::vector<double>{score, score, touched}));
+    EXPECT_DOUBLE_EQ(clock.best_score(), score);
+    EXPECT_DOUBLE_EQ(clock.current_score(), touched);
 }
 
 // Start and goal events handled after the robot entered the cell, and after ticks in
@@ -163,10 +165,10 @@ TEST_F(ContestClockTest, EventsAreTimedWhenTheRobotEnteredTheCell) {
     clock.tick(600);
     EXPECT_EQ(clock.total_time(), 3.25);
     EXPECT_EQ(clock.run_time(), 3.25);
-    EXPECT_EQ(clock.goal(5, 1003.25, 600), 3.0 - 5);  // not the 3.25 of the later tick
+    EXPECT_EQ(clock.goal(5, 1003.25, 600), contest::run_score(0, 3.0, 0, 5));  // not 3.25
     EXPECT_EQ(clock.run_time(), 3.0);
     EXPECT_EQ(clock.total_time(), 3.0);
-    EXPECT_EQ(clock.goal(5, 1003.75, 600), 3.0 - 5);  // a second goal cell
+    EXPECT_EQ(clock.goal(5, 1003.75, 600), contest::run_score(0, 3.0, 0, 5));  // a second goal
     EXPECT_EQ(clock.total_time(), 3.5);
     at(1011);
     clock.tick(600);
@@ -178,7 +180,7 @@ TEST_F(ContestClockTest, EventsAreTimedWhenTheRobotEnteredTheCell) {
     clock.tick(600);
     EXPECT_EQ(clock.run_time(), 1.25);
     clock.stop();  // a stopped clock keeps the times of its last tick
-    EXPECT_DOUBLE_EQ(clock.goal(5, 1011.5, 600), 10.5 / 30 + 1.25 - 5);
+    EXPECT_DOUBLE_EQ(clock.goal(5, 1011.5, 600), contest::run_score(10.5, 1.25, 0, 5));
     EXPECT_EQ(clock.total_time(), 11.75);
     // Outside contest mode an event with its time changes nothing.
     clock.reset();
@@ -234,7 +236,7 @@ TEST_F(ContestClockTest, EventsAfterTheContestsEndKeepTheLastTick) {
     clock.tick(600);
     EXPECT_FALSE(clock.start_event(1, true, 1600.002, 600).maze_stamped);  // beyond the limit
     EXPECT_TRUE(clock.run_time_counted());
-    EXPECT_DOUBLE_EQ(clock.goal(5, 1600.004, 600), 599.995 - 5);
+    EXPECT_DOUBLE_EQ(clock.goal(5, 1600.004, 600), contest::run_score(0, 599.995, 0, 5));
     EXPECT_DOUBLE_EQ(clock.total_time(), 599.995);
     EXPECT_EQ(clock.maze_time(), 0.0);
     at(1600.005);
@@ -252,7 +254,7 @@ TEST_F(ContestClockTest, EventsAfterTheContestsEndKeepTheLastTick) {
     at(2030);
     EXPECT_FALSE(start(1).maze_stamped);
     EXPECT_EQ(clock.maze_time(), 10.0);
-    EXPECT_DOUBLE_EQ(goal(5), 10.0 / 30 + 10.0 - 5);
+    EXPECT_DOUBLE_EQ(goal(5), contest::run_score(10.0, 10.0, 0, 5));
     EXPECT_EQ(clock.total_time(), 20.0);
 }
 

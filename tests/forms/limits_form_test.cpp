@@ -3,6 +3,7 @@
 #include <QPushButton>
 #include <QSpinBox>
 
+#include "contest/contest_rules.h"
 #include "dialog_checks.h"
 #include "forms/limits_form.h"
 
@@ -52,13 +53,16 @@ void TestLimitsForm::widgets_data() {
         {{"minimum", 1},
          {"maximum", 5},
          {"singleStep", 1},
-         {"value", 3},
+         {"value", contest::default_touch_limit},
          {"prefix", ""},
          {"suffix", ""}});
     row("sbox_totaltime_limit", "QSpinBox",
-        {{"minimum", 300}, {"maximum", 1200}, {"singleStep", 60}, {"value", 600}});
+        {{"minimum", 300},
+         {"maximum", 1200},
+         {"singleStep", 60},
+         {"value", contest::default_totaltime_limit}});
     row("sbox_reward", "QSpinBox",
-        {{"minimum", 0}, {"maximum", 10}, {"singleStep", 1}, {"value", 5}});
+        {{"minimum", 0}, {"maximum", 10}, {"singleStep", 1}, {"value", contest::default_reward}});
     row("label_3", "QLabel",
         {{"text", "Reward / Punishment(s)"}, {"wordWrap", false}, {"ownFont", false}});
     row("label_2", "QLabel", {{"text", "Total Limit(s)"}});
@@ -80,13 +84,14 @@ void TestLimitsForm::limits_stay_in_their_ranges_data() {
     QTest::addColumn<int>("start");
     QTest::addColumn<int>("steps");
     QTest::addColumn<int>("value");
-    QTest::newRow("total steps by 60") << "sbox_totaltime_limit" << 600 << 1 << 660;
+    // The ranges: 300 to 1200 by 60, 1 to 5, 0 to 10.
+    QTest::newRow("total steps by 60") << "sbox_totaltime_limit" << 660 << 1 << 720;
     QTest::newRow("total stops at 1200") << "sbox_totaltime_limit" << 1140 << 2 << 1200;
-    QTest::newRow("total stops at 300") << "sbox_totaltime_limit" << 600 << -6 << 300;
-    QTest::newRow("touches stop at 1") << "sbox_touch_limit" << 3 << -5 << 1;
-    QTest::newRow("touches stop at 5") << "sbox_touch_limit" << 3 << 5 << 5;
-    QTest::newRow("reward reaches 0") << "sbox_reward" << 5 << -5 << 0;
-    QTest::newRow("reward stops at 10") << "sbox_reward" << 5 << 9 << 10;
+    QTest::newRow("total stops at 300") << "sbox_totaltime_limit" << 420 << -6 << 300;
+    QTest::newRow("touches stop at 1") << "sbox_touch_limit" << 2 << -5 << 1;
+    QTest::newRow("touches stop at 5") << "sbox_touch_limit" << 4 << 5 << 5;
+    QTest::newRow("reward reaches 0") << "sbox_reward" << 4 << -5 << 0;
+    QTest::newRow("reward stops at 10") << "sbox_reward" << 6 << 9 << 10;
 }
 
 void TestLimitsForm::limits_stay_in_their_ranges() {
@@ -116,8 +121,9 @@ void TestLimitsForm::typed_values() {
     QCOMPARE(typed(b.ui.sbox_totaltime_limit, "601"), 601);
     QCOMPARE(typed(b.ui.sbox_reward, "0"), 0);
     // 0 and 6 are refused: the box keeps its value.
-    QCOMPARE(typed(b.ui.sbox_touch_limit, "0"), 3);
-    QCOMPARE(typed(b.ui.sbox_touch_limit, "6"), 3);
+    const int touches = b.ui.sbox_touch_limit->value();
+    QCOMPARE(typed(b.ui.sbox_touch_limit, "0"), touches);
+    QCOMPARE(typed(b.ui.sbox_touch_limit, "6"), touches);
 }
 
 void TestLimitsForm::text_is_twelve_point() {

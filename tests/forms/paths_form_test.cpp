@@ -4,9 +4,19 @@
 
 #include "dialog_checks.h"
 #include "forms/paths_form.h"
+#include "settings/levels.h"
 
 using namespace form_checks;
 using Ui = form_paths::Ui_Form;
+
+namespace {
+// The levels in their order: the items of the level box.
+QStringList levels() {
+    QStringList names;
+    for (const char* level : settings::levels) names << level;
+    return names;
+}
+}  // namespace
 
 class TestPathsForm : public QObject {
     Q_OBJECT
@@ -14,10 +24,7 @@ private slots:
     void widgets_data();
     void widgets() { check_row<Ui>(); }
     void window_name() { check_window_name<Ui>(); }
-    void texts() {
-        check_texts<Ui>(
-            {"Form", "确定", "更改", "primary", "junior", "senior", "college", "university"});
-    }
+    void texts() { check_texts<Ui>(QStringList{"Form", "确定", "更改"} << levels()); }
     void connects_nothing() { check_no_connections<Ui>(); }
     void resizing_moves_nothing() { check_fixed_children<Ui>({"gridLayoutWidget"}); }
 };
@@ -57,9 +64,9 @@ void TestPathsForm::widgets_data() {
     row("cbbox_kind", "QComboBox",
         {{"hpolicy", Pref},
          {"vpolicy", Pref},
-         {"items", QStringList{"primary", "junior", "senior", "college", "university"}},
+         {"items", levels()},
          {"currentIndex", 0},
-         {"currentText", "primary"}});
+         {"currentText", levels().first()}});
     row("label_path", "QLabel",
         {{"hpolicy", Pref},
          {"vpolicy", Pref},

@@ -27,16 +27,26 @@ void put_bytes(const QString& path, const QByteArray& content) {
     f.write(content);
 }
 
+// config.ini in a folder of its own, holding `content` and read into `in_use`.
+struct ReadFile {
+    QTemporaryDir dir;
+    const QString path = dir.filePath("config.ini");
+    settings::SettingsFile file{path};
+    settings::Settings in_use;
+    explicit ReadFile(const QByteArray& content) {
+        put_bytes(path, content);
+        file.read(in_use);
+    }
+};
+
 }  // namespace
 
 TEST(SettingsFile, NeverWritesOverAChangeOnDisk) {
-    QTemporaryDir dir;
-    const QString path = dir.filePath("config.ini");
     const QByteArray first = "[system]\nbase_server = http://127.0.0.1:8000\n";
-    put_bytes(path, first);
-    settings::SettingsFile file(path);
-    settings::Settings in_use;
-    file.read(in_use);
+    ReadFile read(first);
+    const QString& path = read.path;
+    settings::SettingsFile& file = read.file;
+    settings::Settings& in_use = read.in_use;
     in_use.set("system", "flag", "0");
     file.write(in_use);
     const QByteArray written = in_use.text().toUtf8();
@@ -88,39 +98,6 @@ TEST(SettingsFile, NeverWritesOverAChangeOnDisk) {
     EXPECT_EQ(bytes_of(path), again.text().toUtf8());
 }
 
-// A failed write says so in the station's words, with the system's reason, and leaves the
-// file whole; the next write is not taken for a change on disk.
-TEST(SettingsFile, FailedWriteIsSaidAndLeavesTheFile) {
-    QTemporaryDir dir;
-    const QString path = dir.filePath("config.ini");
-    put_bytes(path, "[system]\n");
-    settings::SettingsFile file(path);
-    settings::Settings in_use;
-    file.read(in_use);
-    in_use.set("system", "flag", "519");
-    // A file-size limit below the new content.
-    rlimit before{};
-    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &before), 0);
-    const auto old_handler = std::signal(SIGXFSZ, SIG_IGN);
-    const rlimit small{4, before.rlim_max};
-    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
-    QString said;
-    try {
-        file.write(in_use);
-    } catch (const settings::WriteRefused& e) {
-        said = "refused: " + QString::fromUtf8(e.what());
-    } catch (const settings::Error& e) {
-        said = QString::fromUtf8(e.what());
-    }
-    setrlimit(RLIMIT_FSIZE, &before);
-    std::signal(SIGXFSZ, old_handler);
-    EXPECT_TRUE(said.startsWith("无法写入设置文件" + path + "(")) << said.toStdString();
-    EXPECT_TRUE(said.endsWith("文件保持原样。")) << said.toStdString();
-    EXPECT_EQ(bytes_of(path), QByteArray("[system]\n"));
-    EXPECT_NO_THROW(file.write(in_use));
-    EXPECT_EQ(bytes_of(path), in_use.text().toUtf8());
-}
-
 // After a read that failed, or one whose content could not be used, no write replaces the
 // file, whatever it holds: the station's settings do not stand for it. A read that succeeds
 // ends that.
@@ -139,12 +116,10 @@ TEST(SettingsFile, FailedReadRefusesEveryWriteUntilAReadSucceeds) {
         {"read, but not of use", "[other]\nkey = 1\n", false},
     };
     for (const Row& row : rows) {
-        QTemporaryDir dir;
-        const QString path = dir.filePath("config.ini");
-        put_bytes(path, good);
-        settings::SettingsFile file(path);
-        settings::Settings in_use;
-        file.read(in_use);
+        ReadFile read(good);
+        const QString& path = read.path;
+        settings::SettingsFile& file = read.file;
+        settings::Settings& in_use = read.in_use;
         if (row.on_disk.isEmpty())
             ASSERT_TRUE(QFile::remove(path));
         else
@@ -182,29 +157,74 @@ TEST(SettingsFile, FailedReadRefusesEveryWriteUntilAReadSucceeds) {
     }
 }
 
-// The check runs once the new file is on disk, right before it replaces the old one: an edit
-// made until then is kept, and the new file goes.
-TEST(SettingsFile, EditJustBeforeTheReplaceIsKept) {
-    QTemporaryDir dir;
-    const QString path = dir.filePath("config.ini");
-    put_bytes(path, "[system]\nflag = 0\n");
-    settings::SettingsFile file(path);
-    settings::Settings in_use;
-    file.read(in_use);
-    in_use.set("system", "flag", "1");
-    const QByteArray edit = "# by hand\n[system]\nflag = 2\n";
-    int checks = 0;
-    file.set_before_check([&] {
-        if (checks++ == 0) put_bytes(path, edit);
-    });
-    EXPECT_THROW(file.write(in_use), settings::WriteRefused);
-    EXPECT_EQ(bytes_of(path), edit);
-    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"config.ini"});
-    // Read again, the edit is the one known, and the next write replaces it.
-    settings::Settings again;
-    file.read(again);
-    again.set("system", "flag", "3");
-    EXPECT_NO_THROW(file.write(again));
-    EXPECT_EQ(checks, 2);
-    EXPECT_EQ(bytes_of(path), again.text().toUtf8());
+// A write that fails leaves config.ini as it then is, with nothing beside it, and says why:
+// a disk that takes no more keeps the old file; an edit made once the new file is on disk,
+// right before it would replace the old one, is kept and the new file goes. The next write
+// is not taken for a change on disk (after the edit, once the file is read again).
+TEST(SettingsFile, FailedWriteLeavesTheFileAndSaysWhy) {
+    enum class Fault { file_size_limit, edit_before_replace };
+    const QByteArray first = "[system]\nflag = 0\n", edit = "# by hand\n[system]\nflag = 2\n";
+    const struct Row {
+        const char* name;
+        Fault fault;
+        QByteArray on_disk;  // config.ini after the failed write
+        bool refused;        // settings::WriteRefused, else settings::Error
+        QString said_start;  // %1: the file's path
+        QString said_end;
+        int checks;  // calls of the check before the replace, in both writes
+    } rows[] = {
+        {"the disk takes no more", Fault::file_size_limit, first, false, "无法写入设置文件%1(",
+         "文件保持原样。", 1},
+        {"edited before the replace", Fault::edit_before_replace, edit, true, "%1未写入",
+         "然后再保存。", 2},
+    };
+    for (const Row& row : rows) {
+        ReadFile read(first);
+        const QString& path = read.path;
+        settings::SettingsFile& file = read.file;
+        settings::Settings& in_use = read.in_use;
+        in_use.set("system", "flag", "1");
+        int checks = 0;
+        file.set_before_check([&] {
+            if (checks++ == 0 && row.fault == Fault::edit_before_replace) put_bytes(path, edit);
+        });
+        rlimit before{};
+        ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &before), 0);
+        const auto old_handler = std::signal(SIGXFSZ, SIG_IGN);
+        if (row.fault == Fault::file_size_limit) {
+            const rlimit small{4, before.rlim_max};  // below the new content
+            ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+        }
+        QString said;
+        bool refused = false;
+        try {
+            file.write(in_use);
+            said = "written";
+        } catch (const settings::WriteRefused& e) {
+            said = QString::fromUtf8(e.what());
+            refused = true;
+        } catch (const settings::Error& e) {
+            said = QString::fromUtf8(e.what());
+        }
+        setrlimit(RLIMIT_FSIZE, &before);
+        std::signal(SIGXFSZ, old_handler);
+        EXPECT_EQ(refused, row.refused) << row.name << ": " << said.toStdString();
+        EXPECT_TRUE(said.startsWith(row.said_start.arg(path)))
+            << row.name << ": " << said.toStdString();
+        EXPECT_TRUE(said.endsWith(row.said_end)) << row.name << ": " << said.toStdString();
+        EXPECT_EQ(bytes_of(path), row.on_disk) << row.name;
+        EXPECT_EQ(QDir(read.dir.path()).entryList(QDir::Files | QDir::Hidden),
+                  QStringList{"config.ini"})
+            << row.name;
+
+        settings::Settings next = in_use;
+        if (row.refused) {
+            next = settings::Settings();
+            file.read(next);
+            next.set("system", "flag", "3");
+        }
+        EXPECT_NO_THROW(file.write(next)) << row.name;
+        EXPECT_EQ(checks, row.checks) << row.name;
+        EXPECT_EQ(bytes_of(path), next.text().toUtf8()) << row.name;
+    }
 }

@@ -12,7 +12,11 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 
+#include <algorithm>
+#include <cstring>
+
 #include "../support/test_env.h"
+#include "program_names/program_names.h"
 
 namespace {
 
@@ -76,15 +80,25 @@ void evalserver_runs_in(const QString& prefix) {
     }
 }
 
-const char* const station_files[] = {"bin/arena",          "bin/station_sentinel",
-                                     "bin/robotcam_node",  "bin/overheadcam_node",
-                                     "bin/evalserver",     "bin/contestant_mouse",
-                                     "libexec/gzserver",   "libexec/gz",
-                                     "libexec/gazebo",     "libexec/gzclient",
-                                     "contest.py",         "debug.py",
-                                     "robot_program.py",   "config.ini",
-                                     "launcher.ini",       "platform/cyclonedds-loopback.xml",
-                                     "world/primary.world"};
+// What an install of the station holds: its programs, the simulator's in libexec/, and the
+// project folder's files.
+QStringList station_files() {
+    QStringList files;
+    for (const char* program : program_names::all) {
+        const bool simulator = std::find_if(program_names::simulator.begin(),
+                                            program_names::simulator.end(), [&](const char* sim) {
+                                                return std::strcmp(sim, program) == 0;
+                                            }) != program_names::simulator.end();
+        files << QString(simulator ? "libexec/" : "bin/") + program;
+    }
+    return files << "contest.py"
+                 << "debug.py"
+                 << "robot_program.py"
+                 << "config.ini"
+                 << "launcher.ini"
+                 << "platform/cyclonedds-loopback.xml"
+                 << "world/primary.world";
+}
 
 }  // namespace
 
@@ -93,8 +107,8 @@ TEST(InstallPrefix, WholeBuildInstallsAProjectFolderThatRunsTheContestant) {
     const QString prefix = dir.filePath("P");
     const Outcome install = run("cmake", {"--install", build_dir(), "--prefix", prefix});
     ASSERT_EQ(install.exit_code, 0) << install.out.toStdString();
-    for (const char* file : station_files)
-        EXPECT_TRUE(QFileInfo::exists(prefix + "/" + file)) << file;
+    for (const QString& file : station_files())
+        EXPECT_TRUE(QFileInfo::exists(prefix + "/" + file)) << file.toStdString();
     for (const char* file : {"bin/worldbuild", "bin/app", "bin/verifier_run"})
         EXPECT_TRUE(QFileInfo::exists(prefix + "/" + file)) << file;
     // The README's links lead to the pages beside it.
@@ -121,9 +135,7 @@ TEST(InstallPrefix, StationOnlyBuildInstallsWhatWasBuilt) {
     ASSERT_EQ(configure.exit_code, 0) << configure.out.toStdString();
     QDir().mkpath(build + "/bin");
     QDir().mkpath(build + "/lib");
-    for (const char* program :
-         {"arena", "station_sentinel", "gzserver", "gz", "gazebo", "gzclient", "robotcam_node",
-          "overheadcam_node", "evalserver", "contestant_mouse"}) {
+    for (const char* program : program_names::all) {
         ASSERT_TRUE(QFile::copy(build_dir() + "/bin/" + program, build + "/bin/" + program))
             << program;
     }
@@ -133,8 +145,8 @@ TEST(InstallPrefix, StationOnlyBuildInstallsWhatWasBuilt) {
     const QString prefix = dir.filePath("P");
     const Outcome install = run("cmake", {"--install", build, "--prefix", prefix});
     ASSERT_EQ(install.exit_code, 0) << install.out.toStdString();
-    for (const char* file : station_files)
-        EXPECT_TRUE(QFileInfo::exists(prefix + "/" + file)) << file;
+    for (const QString& file : station_files())
+        EXPECT_TRUE(QFileInfo::exists(prefix + "/" + file)) << file.toStdString();
     EXPECT_FALSE(QFileInfo::exists(prefix + "/bin/worldbuild"));
     EXPECT_TRUE(
         install.out.contains(QRegularExpression("Not built, so not installed: .*worldbuild")))

@@ -6,6 +6,7 @@
 #include <system_error>
 
 #include "common/program_path.h"
+#include "program_names/program_names.h"
 
 namespace rosdds {
 
@@ -17,7 +18,7 @@ namespace fs = std::filesystem;
 
 // A gzserver on PATH outside the folders `ours` (canonical paths).
 bool installed_simulator(const std::string& path_variable, const std::vector<std::string>& ours) {
-    return !common::find_on_path("gzserver", path_variable, ours).empty();
+    return !common::find_on_path(program_names::sim_server, path_variable, ours).empty();
 }
 
 }  // namespace
@@ -34,7 +35,8 @@ StationDds choose_station_dds(const StationPlaces& places) {
     for (const std::string& folder : stand_in_simulator_folders(places.program_folder)) {
         const std::string canonical = common::canonical_folder(folder);
         if (!canonical.empty()) ours.push_back(canonical);
-        stand_in = stand_in || common::is_program((fs::path(folder) / "gzserver").string());
+        stand_in =
+            stand_in || common::is_program((fs::path(folder) / program_names::sim_server).string());
     }
     dds.stand_in_simulator = stand_in && !installed_simulator(places.path_variable, ours);
 

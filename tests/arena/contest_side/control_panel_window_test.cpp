@@ -94,8 +94,8 @@ private slots:
     void failed_write_is_one_notice();
     void hand_edit_is_kept_until_reload_data();
     void hand_edit_is_kept_until_reload();
+    void reload_takes_hand_edits_into_the_panel_data();
     void reload_takes_hand_edits_into_the_panel();
-    void edit_during_a_save_is_not_written_over();
     void senior_page_keeps_its_colours_in_contest_mode();
 };
 
@@ -371,22 +371,50 @@ QByteArray hand_edited(const QByteArray& config) {
 
 }  // namespace
 
-// config.ini edited by hand (two values and a comment) while the station runs: Save is
-// refused; after 重载配置 the panel shows the edited values, and Save keeps them with what was
-// sent before the edit (kp) and after the reload (threshold_l). The comment goes, as every
-// write drops comments. Each save reads config.ini once.
+void ControlPanelWindowTest::reload_takes_hand_edits_into_the_panel_data() {
+    QTest::addColumn<bool>("during_save");  // the edit lands while a save writes
+    QTest::addColumn<QString>("notice");
+    QTest::newRow("edited before the save") << false << "其中的修改随之生效";
+    // After the new file is written and flushed, just before it would take the old one's place.
+    QTest::newRow("edited during the save") << true << "被修改过";
+}
+
+// config.ini edited by hand (two values and a comment) while the station runs, before a save or
+// while one writes: Save is refused and the file keeps the edit. After 重载配置 the panel shows
+// the edited values, and Save keeps them with what was sent before the edit (kp) and after the
+// reload (threshold_l). The comment goes, as every write drops comments. Each save reads
+// config.ini once.
 void ControlPanelWindowTest::reload_takes_hand_edits_into_the_panel() {
+    QFETCH(bool, during_save);
+    QFETCH(QString, notice);
     PanelStation s;
     Mydemo& w = *s.w;
     w.control_junior_sbox_kp->setValue(7);
     QCOMPARE(s.command(w.control_junior_btn_run),
              QString("0,0.085,0.12,0.075,0.12,0.085,1,0.175,0.10,7"));
     const QByteArray edited = hand_edited(s.f.original_config);
-    s.f.write("config.ini", edited);
+    const auto beside = [&] {
+        return QDir(s.f.path(".")).entryList({".config.ini.tmp-*"}, QDir::Files | QDir::Hidden);
+    };
+    bool edit_made = !during_save;
+    if (during_save) {
+        w.config_file.set_before_check([&] {
+            if (edit_made) return;
+            edit_made = true;
+            QCOMPARE(beside().size(), 1);  // the new file is on disk beside config.ini by now
+            s.f.write("config.ini", edited);
+        });
+    } else {
+        s.f.write("config.ini", edited);
+    }
     QTest::mouseClick(w.control_btn_save, Qt::LeftButton);
+    QVERIFY(edit_made);
     QCOMPARE(s.f.read("config.ini"), edited);
     QCOMPARE(s.f.notices.size(), std::size_t(1));
-    QVERIFY(s.f.notices[0].text.contains("其中的修改随之生效"));
+    QVERIFY2(s.f.notices[0].text.contains(notice), qPrintable(s.f.notices[0].text));
+    QVERIFY(beside().isEmpty());
+    QCOMPARE(s.working(ControlKey::kp), std::string("7"));
+    QCOMPARE(w.control_values.saved(ControlKey::kp), std::string("10"));  // as on disk
 
     w.file_action_reloadconfig->trigger();
     QVERIFY(s.f.info_boxes.empty());
@@ -426,43 +454,6 @@ void ControlPanelWindowTest::reload_takes_hand_edits_into_the_panel() {
     QVERIFY2(s.f.info_boxes[0].text.contains("speed_x"), qPrintable(s.f.info_boxes[0].text));
     QCOMPARE(w.control_junior_sbox_speed_x->text(), QString("0.12"));
     QCOMPARE(s.working(ControlKey::speed_x), std::string("0.12"));
-}
-
-// An edit that lands after the new file is written and flushed, just before it would take the
-// old one's place, is not written over: the save is refused and the file keeps the edit.
-void ControlPanelWindowTest::edit_during_a_save_is_not_written_over() {
-    PanelStation s;
-    Mydemo& w = *s.w;
-    w.control_junior_sbox_kp->setValue(7);
-    QCOMPARE(s.command(w.control_junior_btn_run),
-             QString("0,0.085,0.12,0.075,0.12,0.085,1,0.175,0.10,7"));
-    const QByteArray edited = hand_edited(s.f.original_config);
-    bool edit_made = false;
-    w.config_file.set_before_check([&] {
-        if (edit_made) return;
-        edit_made = true;
-        // The new file is on disk beside config.ini by now.
-        const QStringList beside =
-            QDir(s.f.path(".")).entryList({".config.ini.tmp-*"}, QDir::Files | QDir::Hidden);
-        QCOMPARE(beside.size(), 1);
-        s.f.write("config.ini", edited);
-    });
-    QTest::mouseClick(w.control_btn_save, Qt::LeftButton);
-    QVERIFY(edit_made);
-    QCOMPARE(s.f.read("config.ini"), edited);
-    QCOMPARE(s.f.notices.size(), std::size_t(1));
-    QVERIFY2(s.f.notices[0].text.contains("被修改过"), qPrintable(s.f.notices[0].text));
-    QVERIFY(
-        QDir(s.f.path(".")).entryList({".config.ini.tmp-*"}, QDir::Files | QDir::Hidden).isEmpty());
-    QCOMPARE(s.working(ControlKey::kp), std::string("7"));
-    QCOMPARE(w.control_values.saved(ControlKey::kp), std::string("10"));  // as on disk
-
-    // Taken in by a reload, the edit is kept by the next save, and so is what was sent.
-    w.file_action_reloadconfig->trigger();
-    QTest::mouseClick(w.control_btn_save, Qt::LeftButton);
-    QCOMPARE(s.f.read("config.ini"), s.config_with({{"threshold_f = 0.075", "threshold_f = 0.080"},
-                                                    {"speed_x = 0.10", "speed_x = 0.12"},
-                                                    {"kp = 10", "kp = 7"}}));
 }
 
 // While the debug tabs are disabled (contest mode), the senior page's two buttons keep their

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include "program_names/program_names.h"
 #include "sim_link/sim_programs.h"
 
 namespace {
@@ -14,13 +15,16 @@ namespace {
 struct Layout {
     QTemporaryDir dir;
     Layout() {
-        for (const char* p :
-             {"build/bin/arena", "build/bin/robotcam_node", "build/bin/overheadcam_node",
-              "build/bin/gzserver", "build/bin/gz", "build/bin/gazebo", "build/bin/gzclient",
-              "P/bin/arena", "P/bin/robotcam_node", "P/bin/overheadcam_node", "P/libexec/gzserver",
-              "P/libexec/gz", "P/libexec/gazebo", "P/libexec/gzclient", "bare/bin/arena",
-              "real/gzserver", "real/gz", "real/gazebo", "real/gzclient"})
-            program(p);
+        for (const char* folder : {"build/bin", "P/bin", "bare/bin"})
+            program(QString(folder) + "/" + program_names::station);
+        for (const char* viewer : program_names::viewers) {
+            for (const char* folder : {"build/bin", "P/bin"})
+                program(QString(folder) + "/" + viewer);
+        }
+        for (const char* sim : program_names::simulator) {
+            for (const char* folder : {"build/bin", "P/libexec", "real"})
+                program(QString(folder) + "/" + sim);
+        }
         QDir(dir.path()).mkpath("project/platform");
         QFile xml(path("project/platform/cyclonedds-loopback.xml"));
         EXPECT_TRUE(xml.open(QIODevice::WriteOnly));
@@ -84,12 +88,12 @@ TEST_P(SimPrograms, ChoosesPlacesAndDds) {
     for (const QString& folder : QString(c.path).split(':')) path << layout.path(folder);
     const station::ProgramChoice choice = station::choose_programs(
         {layout.path(c.own), path.join(':'), layout.path(c.project), c.user_dds});
-    for (const char* viewer : {"robotcam_node", "overheadcam_node"}) {
+    for (const char* viewer : program_names::viewers) {
         EXPECT_EQ(QFileInfo(choice.program(viewer)).canonicalFilePath(),
                   QFileInfo(layout.path(QString(c.viewers) + "/" + viewer)).canonicalFilePath())
             << viewer;
     }
-    for (const char* sim : {"gzserver", "gazebo", "gzclient", "gz"}) {
+    for (const char* sim : program_names::simulator) {
         if (QString(c.simulator).isEmpty()) {
             EXPECT_EQ(choice.program(sim), QString(sim));
         } else {

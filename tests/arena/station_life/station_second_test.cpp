@@ -28,6 +28,7 @@
 #include "maze/display.h"
 #include "maze/generate.h"
 #include "scripted_server.h"
+#include "settings/levels.h"
 #include "station_life/lock_file.h"
 
 namespace {
@@ -84,7 +85,7 @@ protected:
                 display::Display(
                     (qEnvironmentVariable("ARENA_MAZES_DIR") + "/88.ZLN").toStdString())
                     .wallinfo());
-            for (const char* level : {"primary", "junior", "senior", "college", "university"})
+            for (const char* level : settings::levels)
                 world.save(QString("%1/world/%2.world").arg(folder, level).toStdString());
         }
         return QFileInfo(folder).canonicalFilePath();

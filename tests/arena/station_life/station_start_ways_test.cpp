@@ -22,6 +22,8 @@
 #include "dds_domain.h"
 #include "maze/display.h"
 #include "maze/generate.h"
+#include "program_names/program_names.h"
+#include "settings/levels.h"
 #include "station_launch.h"
 
 namespace {
@@ -139,7 +141,7 @@ protected:
         world.generate_all(
             display::Display((qEnvironmentVariable("ARENA_MAZES_DIR") + "/88.ZLN").toStdString())
                 .wallinfo());
-        for (const char* level : {"primary", "junior", "senior", "college", "university"})
+        for (const char* level : settings::levels)
             world.save(QString("%1/world/%2.world").arg(folder, level).toStdString());
     }
 
@@ -148,11 +150,12 @@ protected:
     void make_installed(const QString& p, const QString& missing) {
         make_project(p);
         copy_program(bin("station_probe"), p + "/bin/arena");
-        for (const char* program : {"robotcam_node", "overheadcam_node", "contestant_mouse"}) {
+        for (const char* program : {program_names::robot_viewer, program_names::overhead_viewer,
+                                    program_names::contestant}) {
             if (missing != program) copy_program(bin(program), p + "/bin/" + program);
         }
         if (missing != "simulator") {
-            for (const char* sim : {"gzserver", "gz", "gazebo", "gzclient"})
+            for (const char* sim : program_names::simulator)
                 copy_program(bin(sim), p + "/libexec/" + sim);
         }
         ASSERT_TRUE(QFile::link(qEnvironmentVariable("ARENA_BINARY_DIR") + "/lib", p + "/lib"));

@@ -18,9 +18,11 @@
 
 #include <initializer_list>
 
+#include "contest/contest_rules.h"
 #include "menus/user_dialogs.h"
 #include "myverifier.h"
 #include "picture/picture.h"
+#include "settings/levels.h"
 #include "sim_link_setup.h"
 #include "station_fixture.h"
 #include "window/mydemo.h"
@@ -114,10 +116,11 @@ void StationWindowTest::startup_states() {
     QVERIFY(w.arena_cbbox->isEnabled());
     QVERIFY(w.arena_btn->isEnabled());
     QVERIFY(w.arena_rbtn->isHidden());  // flag 0
-    QStringList levels;
-    for (int i = 0; i < w.arena_cbbox->count(); ++i) levels << w.arena_cbbox->itemText(i);
-    QCOMPARE(levels, QStringList({"primary", "junior", "senior", "college", "university"}));
-    QCOMPARE(w.arena_cbbox->currentText(), QString("primary"));
+    QStringList items, levels;
+    for (int i = 0; i < w.arena_cbbox->count(); ++i) items << w.arena_cbbox->itemText(i);
+    for (const char* level : settings::levels) levels << level;
+    QCOMPARE(items, levels);
+    QCOMPARE(w.arena_cbbox->currentText(), levels.first());
     const QList<QWidget*> dialogs = {w.widget_modelpath.get(), w.widget_timer_rules.get(),
                                      w.widget_scores.get(),    w.widget_common.get(),
                                      w.widget_mazemake.get(),  w.widget_verify.get(),
@@ -127,9 +130,9 @@ void StationWindowTest::startup_states() {
         QVERIFY(!d->parent());
         QCOMPARE(d->pos(), QPoint(800, 300));
     }
-    QCOMPARE(w.timer_totaltime_limit, 600);
-    QCOMPARE(w.timer_touch_limit, 3);
-    QCOMPARE(w.timer_reward, 5);
+    QCOMPARE(w.timer_totaltime_limit, contest::default_totaltime_limit);
+    QCOMPARE(w.timer_touch_limit, contest::default_touch_limit);
+    QCOMPARE(w.timer_reward, contest::default_reward);
     QCOMPARE(w.score4, std::make_pair(0, 1));
     QCOMPARE(w.process_code->state(), QProcess::NotRunning);
     QCOMPARE(w.process_debug->state(), QProcess::NotRunning);

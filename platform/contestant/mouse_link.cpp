@@ -1,4 +1,4 @@
-#include "robot_link.h"
+#include "mouse_link.h"
 
 #include "signal_stop.h"
 
@@ -8,7 +8,7 @@
 
 namespace contestant {
 
-RobotLink::RobotLink(const std::string& node_name, std::function<void(const std::string&)> on_text,
+MouseLink::MouseLink(const std::string& node_name, std::function<void(const std::string&)> on_text,
                      const std::string& text_topic)
     : on_text_(std::move(on_text)) {
     rosdds::use_station_dds("contestant_mouse");
@@ -59,7 +59,7 @@ RobotLink::RobotLink(const std::string& node_name, std::function<void(const std:
     });
 }
 
-RobotLink::~RobotLink() {
+MouseLink::~MouseLink() {
     try {
         stop();
         cmd_->wait_for_all_acked(std::chrono::milliseconds(500));
@@ -71,7 +71,7 @@ RobotLink::~RobotLink() {
     spinner_.join();
 }
 
-std::optional<Odometry> RobotLink::wait_odometry(std::uint64_t after,
+std::optional<Odometry> MouseLink::wait_odometry(std::uint64_t after,
                                                  std::chrono::milliseconds timeout) {
     std::unique_lock<std::mutex> lock(mutex_);
     if (!changed_.wait_for(lock, timeout, [&] { return odom_.count > after || spin_error_; })) {
@@ -81,7 +81,7 @@ std::optional<Odometry> RobotLink::wait_odometry(std::uint64_t after,
     return odom_;
 }
 
-std::optional<Scan> RobotLink::wait_scan(std::uint64_t after, std::chrono::milliseconds timeout) {
+std::optional<Scan> MouseLink::wait_scan(std::uint64_t after, std::chrono::milliseconds timeout) {
     std::unique_lock<std::mutex> lock(mutex_);
     if (!changed_.wait_for(lock, timeout, [&] { return scan_.count > after || spin_error_; })) {
         return std::nullopt;
@@ -90,25 +90,25 @@ std::optional<Scan> RobotLink::wait_scan(std::uint64_t after, std::chrono::milli
     return scan_;
 }
 
-Odometry RobotLink::odometry() {
+Odometry MouseLink::odometry() {
     std::lock_guard<std::mutex> lock(mutex_);
     return odom_;
 }
 
-void RobotLink::drive(double speed, double turn_rate) {
+void MouseLink::drive(double speed, double turn_rate) {
     geometry_msgs::msg::Twist t;
     t.linear.x = speed;
     t.angular.z = turn_rate;
     cmd_->publish(t);
 }
 
-void RobotLink::stop() { drive(0, 0); }
+void MouseLink::stop() { drive(0, 0); }
 
-bool RobotLink::wait_for_drive(std::chrono::milliseconds timeout) {
+bool MouseLink::wait_for_drive(std::chrono::milliseconds timeout) {
     return cmd_->wait_for_subscriptions(1, timeout);
 }
 
-void RobotLink::check() const {
+void MouseLink::check() const {
     std::lock_guard<std::mutex> lock(mutex_);
     if (spin_error_) std::rethrow_exception(spin_error_);
 }

@@ -31,17 +31,17 @@ struct Scan {
     std::uint64_t count = 0;
 };
 
-class RobotLink {
+class MouseLink {
 public:
     // Starts the node `node_name` on the domain of ROS_DOMAIN_ID. With `on_text`, also
     // subscribes the text topic `text_topic` and hands each message's text to it (on the
     // spin thread).
-    explicit RobotLink(const std::string& node_name,
+    explicit MouseLink(const std::string& node_name,
                        std::function<void(const std::string&)> on_text = nullptr,
                        const std::string& text_topic = "/mycontrol");
-    ~RobotLink();  // stops the robot, ends the spin
-    RobotLink(const RobotLink&) = delete;
-    RobotLink& operator=(const RobotLink&) = delete;
+    ~MouseLink();  // stops the robot, ends the spin
+    MouseLink(const MouseLink&) = delete;
+    MouseLink& operator=(const MouseLink&) = delete;
 
     // Waits for odometry newer than `after` (a count); nothing after `timeout`.
     std::optional<Odometry> wait_odometry(std::uint64_t after, std::chrono::milliseconds timeout);
