@@ -62,7 +62,7 @@ int run_station(int argc, char** argv) {
         // are joined when it is destroyed, after the loop.
         signal_close = std::make_unique<SignalClose>([&](int number) {
             std::fprintf(stderr, "arena: %s: closing the station\n", strsignal(number));
-            if (window->close()) QCoreApplication::quit();
+            if (window->close_unasked()) QCoreApplication::quit();
         });
     } catch (const std::exception& e) {
         common::report_error("start-up failed", e.what());
