@@ -414,8 +414,8 @@ void ScoreUploads::set_aside(const std::string& why, bool by_server) {
                 kept_in = "score.txt 无法写入，记录保存在 " + entry.outbox->path() +
                           " 中（标为搁置，不再上传；下次启动时补写入 score.txt）";
             } else {
-                kept_in = "score.txt 和 " + setup_.outbox_file +
-                          " 都无法写入，记录全文只在标准错误输出中";
+                kept_in =
+                    "score.txt 和 " + outbox_name() + " 都无法写入，记录全文只在标准错误输出中";
                 common::report_error("score upload", "成绩记录全文（用户名“" + entry.username +
                                                          "”）：\n" + entry.record);
             }

@@ -41,7 +41,8 @@ public:
         full->setLineWrapMode(QPlainTextEdit::NoWrap);
         layout->addWidget(full, 1);
         auto* buttons = new QDialogButtonBox;
-        QPushButton* again = buttons->addButton(QStringLiteral("重试"), QDialogButtonBox::AcceptRole);
+        QPushButton* again =
+            buttons->addButton(QStringLiteral("重试"), QDialogButtonBox::AcceptRole);
         again->setObjectName(QStringLiteral("retry"));
         again->setDefault(true);
         QPushButton* anyway =

@@ -7,7 +7,8 @@ namespace evalclient {
 std::string score_outbox_open_text(const ScoreOutbox::Opened& opened, const std::string& file,
                                    const std::string& why_unwritable, const std::string& own) {
     const std::string own_text =
-        own.empty() ? "本次运行的新记录照常上传，但关闭时仍未上传的只保存在 score.txt 中。"
+        own.empty() ? "本次运行的新记录照常上传，但关闭时仍未上传的只保存在 score.txt 中（工作站在"
+                      "每次保存、上传时再试着另建自己的文件）。"
                     : "本次运行的新记录保存在 " + own + " 中，照常上传。";
     const std::size_t read = opened.waiting.size() + opened.kept.size();
     if (!opened.problem.empty())

@@ -695,88 +695,104 @@ void ScoreUploadsTest::a_record_that_score_txt_refused_outlives_a_kill() {
 QTEST_MAIN(ScoreUploadsTest)
 #include "score_uploads_test.moc"
 
-// On a real full disk 保存 is refused by both files; once there is room, the next 保存 writes the
-// refused record and its own, once each, to both; the close says they are kept for the next
-// start, and that start sends both.
+// On a real full disk 保存 is refused by both files; once there is room, the next 保存 (or the
+// close) writes the refused record (and the save's own), once each, to both; the close says
+// they are kept for the next start, and that start sends them.
 void ScoreUploadsTest::a_full_disk_loses_no_record_once_it_has_room() {
-    test_support::SmallDisk disk;
-    if (!disk.ok()) QSKIP(disk.why.c_str());
-    evaltest::ScriptedServer server;
-    Uploads u("http://127.0.0.1:9", disk.path);  // no server there
-    u.part->set_close_wait_ms(300);
-    disk.fill();
-    QVERIFY_THROWS_EXCEPTION(std::exception, u.part->save(record(1), "alice"));
-    QCOMPARE(u.titles(), QStringList{"成绩保存失败"});
-    for (const QString& part :
-         {QString("磁盘已满"), QString("腾出磁盘空间"),
-          QString("也没有写入 " + QString::fromStdString(u.path("score_unsent.txt"))),
-          QString("只在工作站的内存里")})
-        QVERIFY2(u.notices[0].text.contains(part), qPrintable(u.notices[0].text + "\n--- " + part));
-    QVERIFY2(!u.notices[0].text.contains("已保存在"), qPrintable(u.notices[0].text));
+    for (const bool saved_again : {true, false}) {
+        test_support::SmallDisk disk;
+        if (!disk.ok()) QSKIP(disk.why.c_str());
+        evaltest::ScriptedServer server;
+        Uploads u("http://127.0.0.1:9", disk.path);  // no server there
+        u.part->set_close_wait_ms(300);
+        disk.fill();
+        QVERIFY_THROWS_EXCEPTION(std::exception, u.part->save(record(1), "alice"));
+        QCOMPARE(u.titles(), QStringList{"成绩保存失败"});
+        const QString outbox_name = QString::fromStdString(u.path("score_unsent.txt"));
+        for (const QString& part : {QString("磁盘已满"), QString("腾出磁盘空间"),
+                                    "也没有写入 " + outbox_name, QString("只在工作站的内存里")})
+            QVERIFY2(u.notices[0].text.contains(part),
+                     qPrintable(u.notices[0].text + "\n--- " + part));
+        QVERIFY2(!u.notices[0].text.contains("已保存在"), qPrintable(u.notices[0].text));
 
-    disk.free();  // while the station runs
-    u.part->save(record(2), "alice");
-    QVERIFY(u.settled());
-    QCOMPARE(read_if_there(u.path("score.txt")), record(1) + record(2));
-    const std::string outbox = read_if_there(u.path("score_unsent.txt"));
-    for (int n : {1, 2}) QCOMPARE(count_of(outbox, record(n)), std::size_t(1));
-    QVERIFY(!u.titles().contains("未上传成绩记录文件"));  // nothing in score.txt alone
-    // The upload's box says where the record is.
-    const int failed = static_cast<int>(u.titles().indexOf("成绩上传失败"));
-    QVERIFY2(failed >= 0, qPrintable(u.titles().join(", ")));
-    QVERIFY2(u.notices[failed].text.contains("记录已保存在 score.txt 和 " +
-                                             QString::fromStdString(u.path("score_unsent.txt"))),
-             qPrintable(u.notices[failed].text));
-    QVERIFY2(u.notices[failed].text.contains("无法连接评测服务器"),
-             qPrintable(u.notices[failed].text));
-    {
-        StderrCapture err;
-        u.part->close();
-        QVERIFY2(err.text().contains("2 条已保存在") && !err.text().contains("只保存在 score.txt"),
-                 qPrintable(err.text()));
+        disk.free();  // while the station runs
+        const std::string records = saved_again ? record(1) + record(2) : record(1);
+        if (saved_again) {
+            u.part->save(record(2), "alice");
+            QVERIFY(u.settled());
+            QCOMPARE(read_if_there(u.path("score.txt")), records);
+            QVERIFY(!u.titles().contains("未上传成绩记录文件"));  // nothing in score.txt alone
+            // The upload's box says where the record is, and why in Chinese.
+            const int failed = static_cast<int>(u.titles().indexOf("成绩上传失败"));
+            QVERIFY2(failed >= 0, qPrintable(u.titles().join(", ")));
+            for (const QString& part :
+                 {"记录已保存在 score.txt 和 " + outbox_name, QString("无法连接评测服务器")})
+                QVERIFY2(u.notices[failed].text.contains(part), qPrintable(u.notices[failed].text));
+        }
+        {
+            StderrCapture err;
+            u.part->close();
+            QVERIFY2(err.text().contains(QString("%1 条已保存在").arg(saved_again ? 2 : 1)) &&
+                         !err.text().contains("只保存在 score.txt"),
+                     qPrintable(err.text()));
+        }
+        QCOMPARE(read_if_there(u.path("score.txt")), records);
+        const std::string outbox = read_if_there(u.path("score_unsent.txt"));
+        for (int n : {1, 2})
+            QCOMPARE(count_of(outbox, record(n)), std::size_t(n == 1 || saved_again));
+
+        u.base = server.base();  // the next start, with the server up
+        u.make();
+        const std::size_t sent = saved_again ? 2 : 1;
+        QVERIFY(QTest::qWaitFor([&] { return server.accepted_bodies().size() == sent; }, 30000));
+        QVERIFY(u.settled());
+        for (std::size_t n = 1; n <= sent; ++n)
+            QCOMPARE(field(server.accepted_bodies()[n - 1], "score"), record(static_cast<int>(n)));
+        QCOMPARE(read_if_there(u.path("score.txt")), records);
     }
-
-    u.base = server.base();  // the next start, with the server up
-    u.make();
-    QVERIFY(QTest::qWaitFor([&] { return server.accepted_bodies().size() == 2; }, 30000));
-    QVERIFY(u.settled());
-    for (int n : {1, 2}) QCOMPARE(field(server.accepted_bodies()[n - 1], "score"), record(n));
-    QCOMPARE(read_if_there(u.path("score.txt")), record(1) + record(2));
 }
 
 // A record that only score.txt took (its last block had room, the outbox needs a new one) is
-// said as in score.txt alone, and goes into the outbox at the next send once there is room.
+// said as in score.txt alone, and goes into the outbox at the next send, or at the close, once
+// there is room.
 void ScoreUploadsTest::a_record_in_score_txt_alone_goes_into_the_outbox_at_the_next_send() {
-    test_support::SmallDisk disk;
-    if (!disk.ok()) QSKIP(disk.why.c_str());
-    Uploads u("http://127.0.0.1:9", disk.path);
-    u.part->set_close_wait_ms(300);
-    evaltest::write_file(u.path("score.txt"), "earlier\n");
-    disk.fill();
-    u.part->save(record(1), "alice");
-    QVERIFY(u.settled());
-    QCOMPARE(read_if_there(u.path("score.txt")), "earlier\n" + record(1));
-    QVERIFY(read_if_there(u.path("score_unsent.txt")).empty());
-    const int said = static_cast<int>(u.titles().indexOf("未上传成绩记录文件"));
-    QVERIFY2(said >= 0, qPrintable(u.titles().join(", ")));
-    for (const QString& part :
-         {QString("腾出磁盘空间"), QString("1 条成绩记录只保存在 score.txt 中")})
-        QVERIFY2(u.notices[said].text.contains(part), qPrintable(u.notices[said].text));
-    QVERIFY2(!u.notices[said].text.contains("也都在"), qPrintable(u.notices[said].text));
-    const int failed = static_cast<int>(u.titles().indexOf("成绩上传失败"));
-    QVERIFY(failed >= 0);
-    QVERIFY2(u.notices[failed].text.contains("记录已保存在 score.txt 中，但没有写入未上传记录文件"),
-             qPrintable(u.notices[failed].text));
+    for (const bool at_close : {false, true}) {
+        test_support::SmallDisk disk;
+        if (!disk.ok()) QSKIP(disk.why.c_str());
+        Uploads u("http://127.0.0.1:9", disk.path);
+        u.part->set_close_wait_ms(300);
+        evaltest::write_file(u.path("score.txt"), "earlier\n");
+        disk.fill();
+        u.part->save(record(1), "alice");
+        QVERIFY(u.settled());
+        QCOMPARE(read_if_there(u.path("score.txt")), "earlier\n" + record(1));
+        QVERIFY(read_if_there(u.path("score_unsent.txt")).empty());
+        const int said = static_cast<int>(u.titles().indexOf("未上传成绩记录文件"));
+        QVERIFY2(said >= 0, qPrintable(u.titles().join(", ")));
+        for (const QString& part :
+             {QString("腾出磁盘空间"), QString("1 条成绩记录只保存在 score.txt 中")})
+            QVERIFY2(u.notices[said].text.contains(part), qPrintable(u.notices[said].text));
+        QVERIFY2(!u.notices[said].text.contains("也都在"), qPrintable(u.notices[said].text));
+        const int failed = static_cast<int>(u.titles().indexOf("成绩上传失败"));
+        QVERIFY(failed >= 0);
+        QVERIFY2(
+            u.notices[failed].text.contains("记录已保存在 score.txt 中，但没有写入未上传记录文件"),
+            qPrintable(u.notices[failed].text));
 
-    disk.free();
-    u.part->retry();  // a send
-    QVERIFY(u.settled());
-    QCOMPARE(count_of(read_if_there(u.path("score_unsent.txt")), record(1)), std::size_t(1));
-    StderrCapture err;
-    u.part->close();
-    QVERIFY2(err.text().contains("1 条已保存在") && !err.text().contains("只保存在 score.txt"),
-             qPrintable(err.text()));
-    QCOMPARE(read_if_there(u.path("score.txt")), "earlier\n" + record(1));  // not twice
+        disk.free();
+        if (!at_close) {
+            u.part->retry();  // a send
+            QVERIFY(u.settled());
+            QCOMPARE(count_of(read_if_there(u.path("score_unsent.txt")), record(1)),
+                     std::size_t(1));
+        }
+        StderrCapture err;
+        u.part->close();
+        QVERIFY2(err.text().contains("1 条已保存在") && !err.text().contains("只保存在 score.txt"),
+                 qPrintable(err.text()));
+        QCOMPARE(count_of(read_if_there(u.path("score_unsent.txt")), record(1)), std::size_t(1));
+        QCOMPARE(read_if_there(u.path("score.txt")), "earlier\n" + record(1));  // not twice
+    }
 }
 
 // A read-only file system is advised a remount (or a move), not chattr or chmod: at a save, and

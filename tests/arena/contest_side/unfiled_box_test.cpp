@@ -162,9 +162,9 @@ void UnfiledBoxTest::close_anyway_leaves_them_on_standard_error() {
     // Esc keeps the window: nothing is let go.
     bool go = true, came = false;
     s.close_with({[&](QDialog* box) {
-                      came = true;
-                      QTest::keyClick(box, Qt::Key_Escape);
-                  }},
+                     came = true;
+                     QTest::keyClick(box, Qt::Key_Escape);
+                 }},
                  &go);
     QVERIFY(came && !go);
     QVERIFY(!open_box());
@@ -172,8 +172,9 @@ void UnfiledBoxTest::close_anyway_leaves_them_on_standard_error() {
     QVERIFY(s.close_with({[](QDialog* box) { press(box, "close_anyway"); }}));
     StderrCapture err;
     s.uploads->close();
-    for (const QString& part : {QString("1 条既没有写入 score.txt，也没有写入"),
-                                QString("用户名“alice”的成绩记录全文"), QString::fromStdString(record)})
+    for (const QString& part :
+         {QString("1 条既没有写入 score.txt，也没有写入"), QString("用户名“alice”的成绩记录全文"),
+          QString::fromStdString(record)})
         QVERIFY2(err.text().contains(part), qPrintable(err.text() + "\n--- " + part));
 }
 
