@@ -125,8 +125,9 @@ bool ScoreUploads::make_own() {
         evalclient::ScoreOutbox::make_own(setup_.outbox_file, why);
     writer_ = own.get();
     if (!own) {
+        if (why != outbox_problem_) common::report_error("score upload", why);  // once a cause
         outbox_problem_ = why;
-        common::report_error("score upload", why);
+        outbox_err_ = evalclient::file_refusal(setup_.outbox_file + ".station-new");
         return false;
     }
     outboxes_.push_back(std::move(own));
