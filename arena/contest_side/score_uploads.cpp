@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <stdexcept>
 
 #include "common/guard.h"
@@ -18,6 +19,16 @@ namespace station {
 
 namespace {
 QString text_of(const std::string& s) { return QString::fromStdString(s); }
+
+// The cause of a failed write of `path`: the one thrown, or (for a file that had already been
+// found unwritable) what the file shows now.
+int cause_of(const std::exception& e, const std::string& path) {
+    const auto* f = dynamic_cast<const evalclient::ScoreFileError*>(&e);
+    const int err = f ? f->error_number() : 0;
+    if (err != 0 && err != EPERM && err != EWOULDBLOCK && err != ESTALE) return err;
+    const int seen = evalclient::file_refusal(path);
+    return seen != 0 ? seen : err;
+}
 }  // namespace
 
 ScoreUploads::ScoreUploads(Setup setup)
@@ -114,31 +125,39 @@ bool ScoreUploads::make_own() {
         evalclient::ScoreOutbox::make_own(setup_.outbox_file, why);
     writer_ = own.get();
     if (!own) {
+        if (why != outbox_problem_) common::report_error("score upload", why);  // once a cause
         outbox_problem_ = why;
-        common::report_error("score upload", why);
+        outbox_err_ = evalclient::file_refusal(setup_.outbox_file + ".station-new");
         return false;
     }
     outboxes_.push_back(std::move(own));
     return true;
 }
 
-void ScoreUploads::journal(evalclient::ScoreEntry& entry) {
+bool ScoreUploads::journal(evalclient::ScoreEntry& entry) {
+    if (entry.outbox) return true;
+    if (!writer_ && !make_own()) return false;  // tried again: the folder may take one now
+    // Where to look for it in score.txt at the next start: from its start when it is there.
     struct stat st {};
-    const std::uint64_t size =
-        ::stat(setup_.score_file.c_str(), &st) == 0 ? static_cast<std::uint64_t>(st.st_size) : 0;
+    const std::uint64_t size = !entry.in_score_file && ::stat(setup_.score_file.c_str(), &st) == 0
+                                   ? static_cast<std::uint64_t>(st.st_size)
+                                   : 0;
     for (int tries = 0; tries < 2 && writer_; ++tries) {
         try {
             entry.outbox_id = writer_->add(entry, size);
             entry.outbox = writer_;
             outbox_failure_shown_ = false;
             outbox_problem_.clear();
-            return;
+            outbox_err_ = 0;
+            if (entry.in_score_file) note(entry, evalclient::OutboxNote::in_score_file);
+            return true;
         } catch (const std::exception& e) {
             // Another station made the outbox meanwhile: this one keeps a file of its own.
             if (tries > 0 || writer_ != outboxes_.front().get() || !writer_->taken() ||
                 !make_own()) {
-                outbox_failed(e.what());
-                return;
+                outbox_failed(e.what(), cause_of(e, writer_ ? writer_->path() : outbox_name()),
+                              false);
+                return false;
             }
             const std::string text =
                 evalclient::score_outbox_own_text(setup_.outbox_file, writer_->path());
@@ -146,29 +165,57 @@ void ScoreUploads::journal(evalclient::ScoreEntry& entry) {
             if (!closing_) show(station::score_outbox_title, text);
         }
     }
-    if (!writer_ && outbox_problem_.empty()) outbox_problem_ = outboxes_.front()->why_unwritable();
+    return false;
 }
 
-void ScoreUploads::save(std::optional<std::string> record, const std::string& username) {
-    if (record) {
-        evalclient::ScoreEntry entry{std::move(*record), username, false};
-        journal(entry);
-        unsaved_.push_back(std::move(entry));
-    }
+void ScoreUploads::journal_again() {
+    for (evalclient::ScoreEntry& e : queue_.records())
+        if (!journal(e)) return;
+    for (evalclient::ScoreEntry& e : unsaved_)
+        if (!journal(e)) return;
+}
+
+bool ScoreUploads::to_store() const {
+    const auto lacks_outbox = [](const evalclient::ScoreEntry& e) { return !e.outbox; };
+    return !unsaved_.empty() ||
+           std::any_of(queue_.records().begin(), queue_.records().end(), lacks_outbox);
+}
+
+std::optional<std::string> ScoreUploads::store() {
+    journal_again();
+    const bool queued = !unsaved_.empty();
     while (!unsaved_.empty()) {
         try {
             evalclient::append_score_record(setup_.score_file, unsaved_.front().record);
         } catch (const std::exception& e) {
-            station::show_notice(setup_.parent, QString::fromUtf8(station::score_save_failed_title),
-                                 QString::fromUtf8(e.what()) + QStringLiteral("\n\n") +
-                                     station::score_unsaved_text(unsaved_.size()));
-            throw;
+            score_problem_ = e.what();
+            return score_problem_;
         }
         unsaved_.front().in_score_file = true;
         note(unsaved_.front(), evalclient::OutboxNote::in_score_file);
-        push(std::move(unsaved_.front()));
+        queue_.push(std::move(unsaved_.front()));
         unsaved_.erase(unsaved_.begin());
     }
+    score_problem_.clear();
+    if (queued && trouble_) count_follows();
+    return std::nullopt;
+}
+
+void ScoreUploads::save(std::optional<std::string> record, const std::string& username) {
+    if (record) unsaved_.push_back({std::move(*record), username, false});
+    const std::optional<std::string> failure = store();
+    send();
+    if (failure) {
+        const std::size_t in_outbox = static_cast<std::size_t>(std::count_if(
+            unsaved_.begin(), unsaved_.end(), [](const auto& e) { return e.outbox != nullptr; }));
+        station::show_notice(
+            setup_.parent, QString::fromUtf8(station::score_save_failed_title),
+            text_of(*failure + "\n\n" +
+                    evalclient::score_unsaved_text(unsaved_.size(), in_outbox, outbox_name(),
+                                                   outbox_problem_)));
+        throw std::runtime_error(*failure);
+    }
+    say_outbox_state();
 }
 
 std::vector<std::string> ScoreUploads::unsaved() const {
@@ -177,20 +224,50 @@ std::vector<std::string> ScoreUploads::unsaved() const {
     return records;
 }
 
-void ScoreUploads::push(evalclient::ScoreEntry entry) {
-    queue_.push(std::move(entry));
-    if (trouble_) count_follows();
-    next();
+std::vector<evalclient::ScoreEntry> ScoreUploads::file_again(std::string& problems) {
+    store();
+    send();
+    std::vector<evalclient::ScoreEntry> nowhere;
+    for (const evalclient::ScoreEntry& e : queue_.records())
+        if (!e.outbox && !e.in_score_file) nowhere.push_back(e);
+    for (const evalclient::ScoreEntry& e : unsaved_)
+        if (!e.outbox) nowhere.push_back(e);
+    problems.clear();
+    if (!score_problem_.empty()) problems = score_problem_;
+    if (!outbox_problem_.empty())
+        problems += (problems.empty() ? "" : "\n") + outbox_problem_ + "。" +
+                    evalclient::file_advice_text(outbox_err_, outbox_name()) + "。";
+    return nowhere;
 }
 
-void ScoreUploads::outbox_failed(const std::string& why) {
+std::string ScoreUploads::outbox_name() const {
+    return writer_ ? writer_->path() : setup_.outbox_file;
+}
+
+evalclient::RecordPlace ScoreUploads::place_of(const evalclient::ScoreEntry& entry) const {
+    return {entry.in_score_file, entry.outbox ? entry.outbox->path() : std::string()};
+}
+
+void ScoreUploads::outbox_failed(const std::string& why, int err, bool now) {
+    if (why != outbox_problem_) common::report_error("score upload", why);
     outbox_problem_ = why;
-    const std::string text = evalclient::score_outbox_write_failure_text(why);
-    common::report_error("score upload", text);
-    if (!outbox_failure_shown_ && !closing_) {
+    outbox_err_ = err;
+    if (now && !outbox_failure_shown_ && !closing_) {
         outbox_failure_shown_ = true;
-        show(station::score_outbox_title, text);
+        show(station::score_outbox_title,
+             evalclient::score_outbox_write_failure_text(why, err, outbox_name(), 0));
     }
+}
+
+void ScoreUploads::say_outbox_state() {
+    if (outbox_problem_.empty() || outbox_failure_shown_ || closing_) return;
+    const std::size_t alone = static_cast<std::size_t>(
+        std::count_if(queue_.records().begin(), queue_.records().end(),
+                      [](const auto& e) { return !e.outbox && e.in_score_file; }));
+    if (alone == 0) return;
+    outbox_failure_shown_ = true;
+    show(station::score_outbox_title, evalclient::score_outbox_write_failure_text(
+                                          outbox_problem_, outbox_err_, outbox_name(), alone));
 }
 
 bool ScoreUploads::note(const evalclient::ScoreEntry& entry, evalclient::OutboxNote what) {
@@ -200,10 +277,11 @@ bool ScoreUploads::note(const evalclient::ScoreEntry& entry, evalclient::OutboxN
         return true;
     } catch (const std::exception& e) {
         outbox_failed(std::string(e.what()) + "：无法记下“" +
-                      evalclient::score_record_name(entry.record) +
-                      (what == evalclient::OutboxNote::in_score_file
-                           ? "”已写入 score.txt（下次启动时先查看 score.txt，不会重复写入）"
-                           : "”已离开队列，下次启动时它可能再上传一次"));
+                          evalclient::score_record_name(entry.record) +
+                          (what == evalclient::OutboxNote::in_score_file
+                               ? "”已写入 score.txt（下次启动时先查看 score.txt，不会重复写入）"
+                               : "”已离开队列，下次启动时它可能再上传一次"),
+                      cause_of(e, entry.outbox->path()), true);
         return false;
     }
 }
@@ -217,7 +295,17 @@ void ScoreUploads::count_follows() {
 
 QString ScoreUploads::waiting_text() const {
     if (!trouble_ || queue_.empty()) return {};
+    return text_of(evalclient::score_waiting_count_text(queue_.size()));
+}
+
+QString ScoreUploads::waiting_reason() const {
+    if (!trouble_ || queue_.empty()) return {};
     return text_of(evalclient::score_waiting_text(*trouble_, queue_.size()));
+}
+
+QString ScoreUploads::waiting_detail() const {
+    if (!trouble_ || queue_.empty()) return {};
+    return text_of(trouble_->outcome.why);
 }
 
 bool ScoreUploads::new_reason(const evalclient::ScoreTrouble& trouble) {
@@ -242,6 +330,20 @@ void ScoreUploads::retry() {
 }
 
 void ScoreUploads::next() {
+    if (to_store()) {
+        const bool unsaved = !unsaved_.empty();
+        store();
+        if (unsaved && unsaved_.empty() && !closing_)
+            station::update_notice(
+                setup_.parent, QString::fromUtf8(station::score_save_failed_title),
+                QStringLiteral("之前没能写入 score.txt 的成绩记录现已写入，并交给"
+                               "上传队列。"));
+        say_outbox_state();
+    }
+    send();
+}
+
+void ScoreUploads::send() {
     if (process_->state() != QProcess::NotRunning) return;
     const evalclient::ScoreEntry* entry = queue_.next();
     // What cannot be sent as it is would go cut or changed: it is set aside instead.
@@ -264,9 +366,8 @@ void ScoreUploads::next() {
     try {
         base = setup_.base_server();
     } catch (const std::exception&) {
-        failed({entry->record,
-                {evalclient::UploadEnd::setup, "config.ini 的 [system] 中没有 base_server", 0, {}},
-                "（未设置地址）"});
+        failed({evalclient::UploadEnd::setup, "config.ini 的 [system] 中没有 base_server", 0, {}},
+               "（未设置地址）");
         return;
     }
     QStringList arguments;
@@ -275,8 +376,7 @@ void ScoreUploads::next() {
                  base.toStdString(), entry->username, entry->record, setup_.time_limit_seconds()))
             arguments << QString::fromStdString(a);
     } catch (const std::exception& e) {
-        failed(
-            {entry->record, {evalclient::UploadEnd::setup, e.what(), 0, {}}, base.toStdString()});
+        failed({evalclient::UploadEnd::setup, e.what(), 0, {}}, base.toStdString());
         return;
     }
     address_ = evalclient::score_endpoint(base.toStdString());
@@ -315,8 +415,8 @@ void ScoreUploads::set_aside(const std::string& why, bool by_server) {
                 kept_in = "score.txt 无法写入，记录保存在 " + entry.outbox->path() +
                           " 中（标为搁置，不再上传；下次启动时补写入 score.txt）";
             } else {
-                kept_in = "score.txt 和 " + setup_.outbox_file +
-                          " 都无法写入，记录全文只在标准错误输出中";
+                kept_in =
+                    "score.txt 和 " + outbox_name() + " 都无法写入，记录全文只在标准错误输出中";
                 common::report_error("score upload", "成绩记录全文（用户名“" + entry.username +
                                                          "”）：\n" + entry.record);
             }
@@ -356,7 +456,7 @@ void ScoreUploads::finished(int exit_code, QProcess::ExitStatus status) {
             break;
         case evalclient::UploadEnd::setup:
         case evalclient::UploadEnd::failed:
-            failed({queue_.records().front().record, std::move(outcome), address_});
+            failed(std::move(outcome), address_);
             return;
     }
     went();
@@ -387,16 +487,18 @@ void ScoreUploads::went() {
 
 void ScoreUploads::start_failed(QProcess::ProcessError error) {
     if (error != QProcess::FailedToStart || !queue_.in_flight()) return;
-    failed({queue_.records().front().record,
-            {evalclient::UploadEnd::failed,
-             evalclient::score_upload_start_failure(process_->errorString().toStdString()),
-             0,
-             {}},
-            address_});
+    failed({evalclient::UploadEnd::failed,
+            evalclient::score_upload_start_failure(process_->errorString().toStdString()),
+            0,
+            {}},
+           address_);
 }
 
-void ScoreUploads::failed(evalclient::ScoreTrouble trouble) {
+void ScoreUploads::failed(evalclient::UploadOutcome outcome, std::string address) {
     queue_.failed();
+    const evalclient::ScoreEntry& head = queue_.records().front();
+    evalclient::ScoreTrouble trouble{head.record, std::move(outcome), std::move(address),
+                                     place_of(head)};
     const std::string text =
         evalclient::score_upload_notice_text(trouble, queue_.size(), retry_ms_ / 1000);
     common::report_error("score upload", text);
@@ -417,28 +519,21 @@ void ScoreUploads::failed(evalclient::ScoreTrouble trouble) {
 }
 
 void ScoreUploads::close() {
-    // The records that score.txt could not take go into it once more and, written or not, to
-    // the queue, which the close keeps for the next start.
+    closing_ = true;  // the window goes: standard error only
+    // What a file lacks goes there once more; the records that score.txt could not take go,
+    // written or not, to the queue, which the close keeps for the next start.
+    store();
     for (evalclient::ScoreEntry& entry : unsaved_) {
-        try {
-            evalclient::append_score_record(setup_.score_file, entry.record);
-            entry.in_score_file = true;
-            note(entry, evalclient::OutboxNote::in_score_file);
-        } catch (const std::exception& e) {
-            entry.in_score_file = false;
-            common::report_error("timer_save", std::string(e.what()) +
-                                                   "：这条成绩记录没有写入 score.txt；它仍交"
-                                                   "给评测服务器，关闭时的报告说明它最终"
-                                                   "保存在哪里");
-        }
-        push(std::move(entry));
+        common::report_error("timer_save", "这条成绩记录没有写入 score.txt（" + score_problem_ +
+                                               "）；它仍交给评测服务器，关闭时的报告说明它"
+                                               "最终保存在哪里");
+        queue_.push(std::move(entry));
     }
     unsaved_.clear();
 
-    closing_ = true;  // the window goes: standard error only
     retry_timer_.stop();
     queue_.retry();
-    next();
+    send();
     const QDeadlineTimer deadline(close_wait_ms_);
     while (process_->state() != QProcess::NotRunning && !deadline.hasExpired()) {
         process_->waitForFinished(static_cast<int>(deadline.remainingTime()));
@@ -460,9 +555,8 @@ void ScoreUploads::close() {
         else
             unsent.nowhere.push_back(&e);
     }
-    common::report_error("score upload", evalclient::score_upload_unsent_text(
-                                             unsent, writer_ ? writer_->path() : setup_.outbox_file,
-                                             outbox_problem_));
+    common::report_error("score upload", evalclient::score_upload_unsent_text(unsent, outbox_name(),
+                                                                              outbox_problem_));
 }
 
 }  // namespace station

@@ -12,8 +12,10 @@
 // gets it, and what became of it is noted there; the next start writes to score.txt what it
 // lacks, sends the rest first and then says what became of them; a record whose going cannot
 // be noted is not sent. Where another station uses the outbox, this one keeps a file of its
-// own. A record that score.txt could not take waits for the next save, unchanged. The notices
-// are not modal. The curl process ends with the station.
+// own. A record that score.txt could not take waits for the next save, unchanged. A record
+// that a file lacks (the outbox refused it, or score.txt) is tried there again, the outbox
+// first, at every later save, every send and the close, until both hold it; each notice says
+// where a record truly is. The notices are not modal. The curl process ends with the station.
 
 #include <QObject>
 #include <QProcess>
@@ -56,25 +58,36 @@ public:
     // Loads the records that an earlier run left and sends them first.
     void start();
 
-    // Puts `record` (when given) into the outbox, then writes the records that score.txt could
-    // not take yet, oldest first, and it, each to score.txt and then into the queue under
-    // `username`. A failure is said
-    // in a notice and thrown; the record that failed and those after it wait for the next
-    // save, unchanged.
+    // Puts every record that the outbox lacks, and `record` (when given), into the outbox, then
+    // writes the records that score.txt could not take yet, oldest first, and it, each to
+    // score.txt and then into the queue under `username`. A failure of score.txt is said in a
+    // notice and thrown; the record that failed and those after it wait for the next save,
+    // unchanged. One of the outbox alone is said once score.txt has them.
     void save(std::optional<std::string> record, const std::string& username);
     // The records that score.txt could not take, oldest first.
     std::vector<std::string> unsaved() const;
 
     void retry();  // the records that wait go again now (timer, reload)
 
-    // At the window's close: the records that score.txt could not take go there once more
-    // and to the queue; then a wait of at most the close wait for what is still to send, and
-    // what is left is kept for the next start. No notice opens from then on.
+    // Tries both files again, quietly, for every record that one lacks (the outbox first);
+    // returns the records then in neither, oldest first, and says why in `problems` (each
+    // file's failure with its advice).
+    std::vector<evalclient::ScoreEntry> file_again(std::string& problems);
+    // Where records go that the outbox has not taken (this station's file, or the outbox).
+    std::string outbox_name() const;
+
+    // At the window's close: the records that a file lacks go there once more, and those of
+    // them that score.txt could not take to the queue; then a wait of at most the close wait for
+    // what is still to send, and what is left is kept for the next start. No notice opens from then
+    // on.
     void close();
 
-    // While records wait after a failure: how many and the latest reason, for the window's
-    // title; empty when none waits. waiting_changed() says when it changes.
+    // While records wait after a failure: how many, for the window's title; how many and the
+    // latest reason in Chinese, for a line in the window; curl's own words for that reason.
+    // Empty when none waits. waiting_changed() says when they change.
     QString waiting_text() const;
+    QString waiting_reason() const;
+    QString waiting_detail() const;
 
     QProcess& process() { return *process_; }  // runs curl
     const evalclient::ScoreQueue& queue() const { return queue_; }
@@ -94,13 +107,22 @@ private:
                  const std::string& own);
     // Writes a record of an earlier run to score.txt unless it is there; false when it fails.
     bool to_score_file(evalclient::ScoreEntry& entry, std::uint64_t score_size);
-    bool make_own();                              // a file of this station's own to write to
-    void journal(evalclient::ScoreEntry& entry);  // into the outbox, before score.txt
-    void push(evalclient::ScoreEntry entry);
-    void next();
+    bool make_own();  // a file of this station's own to write to
+    // Into the outbox, before score.txt; false when it failed (outbox_problem_ says why).
+    bool journal(evalclient::ScoreEntry& entry);
+    void journal_again();  // every record that the outbox lacks, oldest first
+    // journal_again(), then the records that score.txt lacks into it, oldest first, each then
+    // to the queue; the failure of score.txt, when it refused one.
+    std::optional<std::string> store();
+    bool to_store() const;  // a record lacks a file
+    evalclient::RecordPlace place_of(const evalclient::ScoreEntry& entry) const;
+    void say_outbox_state();  // records in score.txt alone: said once until a write succeeds
+    void next();              // store(), quietly, then send()
+    void send();
     void finished(int exit_code, QProcess::ExitStatus status);
     void start_failed(QProcess::ProcessError error);
-    void failed(evalclient::ScoreTrouble trouble);  // the record stays queued
+    // The head did not go (`outcome`, to `address`): it stays queued.
+    void failed(evalclient::UploadOutcome outcome, std::string address);
     // The record in flight leaves the queue unsent (`by_server`: refused for good), kept in
     // the first place that takes it: score.txt, the outbox, standard error.
     void set_aside(const std::string& why, bool by_server);
@@ -113,7 +135,9 @@ private:
     void trouble_over();  // nothing waits any more
     // Notes `what` of `entry` in its outbox; false when it is not noted.
     bool note(const evalclient::ScoreEntry& entry, evalclient::OutboxNote what);
-    void outbox_failed(const std::string& why);  // said once until a write succeeds
+    // A write of the outbox failed (`why`, for the cause `err`): to standard error, and in a
+    // notice (`now`) once until a write succeeds.
+    void outbox_failed(const std::string& why, int err, bool now);
     void show(const char* title, const std::string& text, NoticeIcon icon = NoticeIcon::warning);
 
     Setup setup_;
@@ -133,6 +157,8 @@ private:
     QTimer retry_timer_;                                  // tries the waiting records again
     int retry_ms_ = 60000;
     std::string outbox_problem_;         // why the last write of the outbox failed
+    int outbox_err_ = 0;                 // its cause
+    std::string score_problem_;          // why score.txt refused the last record, with the advice
     bool outbox_failure_shown_ = false;  // until a write succeeds again
     int close_wait_ms_ = 5000;
     bool closing_ = false;  // the window goes: no more notices

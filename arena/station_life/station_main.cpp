@@ -57,12 +57,13 @@ int run_station(int argc, char** argv) {
     std::unique_ptr<Mydemo> window;
     try {
         window = std::make_unique<Mydemo>(*user);
-        // SIGINT and SIGTERM close the window as the user would, with the same clean-up,
-        // and end the event loop (also when other windows are open); the window's threads
+        // SIGINT and SIGTERM close the window as the user would, with the same clean-up but
+        // without asking about score records in no file (standard error gets them), and end
+        // the event loop (also when other windows are open); the window's threads
         // are joined when it is destroyed, after the loop.
         signal_close = std::make_unique<SignalClose>([&](int number) {
             std::fprintf(stderr, "arena: %s: closing the station\n", strsignal(number));
-            if (window->close()) QCoreApplication::quit();
+            if (window->close_unasked()) QCoreApplication::quit();
         });
     } catch (const std::exception& e) {
         common::report_error("start-up failed", e.what());

@@ -7,6 +7,7 @@
 
 #include "contest_side/program_archive.h"
 #include "contest_side/score_uploads.h"
+#include "contest_side/unfiled_records_box.h"
 #include "myverifier.h"
 #include "picture/picture.h"
 #include "settings/base_server.h"
@@ -83,7 +84,17 @@ void Mydemo::logo_init() {
     label_logo->setPixmap(QPixmap(QStringLiteral("./statics/logo.png")));
 }
 
+bool Mydemo::close_unasked() {
+    ask_at_close = false;
+    return close();
+}
+
 void Mydemo::closeEvent(QCloseEvent* event) {
+    // Records that no file holds are not dropped without the user's word.
+    if (ask_at_close && score_uploads && !station::let_unfiled_records_go(this, *score_uploads)) {
+        event->ignore();
+        return;
+    }
     shutdown(Exit::close);
     QMainWindow::closeEvent(event);
 }

@@ -61,6 +61,10 @@ public:
     // afresh at every call, without a trailing "/". Throws when it is missing or empty.
     QString base_server() const;
 
+    // Closes the window as a signal does: score records in no file are not asked about, they
+    // go to standard error.
+    bool close_unasked();
+
 signals:
     // The start and goal events, at `at`: the contest clock's reading when the robot entered
     // the cell.
@@ -360,6 +364,7 @@ private:
     enum class Exit { close, destroy };
     void shutdown(Exit exit);
     bool ended = false;
+    bool ask_at_close = true;  // about score records in no file
 
     void show_common(const QString& title, const QString& text);
     // Writes `next` to config.ini; once the file holds it (also when only its flush to disk

@@ -3,6 +3,7 @@
 
 #include "common/guard.h"
 #include "contest_side/score_uploads.h"
+#include "contest_side/score_waiting_line.h"
 #include "menus/user_dialogs.h"
 #include "station_life/stand_in_server.h"
 
@@ -41,6 +42,9 @@ void Mydemo::show_title() {
     setWindowTitle(
         station::station_title(property("form_title").toString(), base,
                                score_uploads ? score_uploads->waiting_text() : QString()));
+    if (score_uploads)
+        station::show_score_waiting(centralwidget, score_uploads->waiting_reason(),
+                                    score_uploads->waiting_detail());
 }
 
 void Mydemo::write_config(std::unique_ptr<settings::Settings> next) {

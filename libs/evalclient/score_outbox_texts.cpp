@@ -1,11 +1,14 @@
 #include "evalclient/score_outbox.h"
 
+#include "evalclient/score_file.h"
+
 namespace evalclient {
 
 std::string score_outbox_open_text(const ScoreOutbox::Opened& opened, const std::string& file,
                                    const std::string& why_unwritable, const std::string& own) {
     const std::string own_text =
-        own.empty() ? "本次运行的新记录照常上传，但关闭时仍未上传的只保存在 score.txt 中。"
+        own.empty() ? "本次运行的新记录照常上传，但关闭时仍未上传的只保存在 score.txt 中（工作站在"
+                      "每次保存、上传时再试着另建自己的文件）。"
                     : "本次运行的新记录保存在 " + own + " 中，照常上传。";
     const std::size_t read = opened.waiting.size() + opened.kept.size();
     if (!opened.problem.empty())
@@ -25,9 +28,8 @@ std::string score_outbox_open_text(const ScoreOutbox::Opened& opened, const std:
     if (why_unwritable.empty()) return {};
     // A record that goes without being noted would go again at every start.
     return why_unwritable + "。\n\n因此其中的 " + std::to_string(opened.waiting.size()) +
-           " 条记录本次不上传：否则每次启动都会再上传一次。文件保持原样。" + own_text +
-           "\n\n请让这个文件可以修改（例如 chattr -i " + file + "，或 chmod u+w " + file +
-           "），然后重新启动工作站。";
+           " 条记录本次不上传：否则每次启动都会再上传一次。文件保持原样。" + own_text + "\n\n" +
+           file_advice_text(file_refusal(file), file) + "，然后重新启动工作站。";
 }
 
 std::string score_outbox_own_text(const std::string& file, const std::string& own) {
@@ -41,10 +43,16 @@ std::string score_outbox_own_text(const std::string& file, const std::string& ow
                               "工作站启动时先上传。");
 }
 
-std::string score_outbox_write_failure_text(const std::string& why) {
-    return why +
-           "。\n\n未上传的成绩记录仍在内存中照常上传，也都在 score.txt 中；但若工作站关闭时仍未"
-           "上传，下次启动不会自动补传。请检查项目文件夹是否可写、磁盘是否有空间。";
+std::string score_outbox_write_failure_text(const std::string& why, int err,
+                                            const std::string& file,
+                                            std::size_t only_in_score_file) {
+    std::string text = why + "。\n\n" + file_advice_text(err, file) + "。";
+    if (only_in_score_file > 0)
+        text += "\n\n" + std::to_string(only_in_score_file) +
+                " 条成绩记录只保存在 score.txt 中，没有写入 " + file +
+                "：它们照常上传，但若工作站关闭时仍未上传，下次启动不会自动补传。工作站在每次保存、"
+                "上传和关闭时都再试着写入。";
+    return text;
 }
 
 }  // namespace evalclient

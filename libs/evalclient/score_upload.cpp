@@ -90,8 +90,19 @@ std::string run_of(const std::string& record) {
     return "运行 Id:" + run->id + "（" + run->date + "）";
 }
 
-const char* const kept_in_score_file = "记录已保存在 score.txt 中";
 }  // namespace
+
+std::string record_place_text(const RecordPlace& place) {
+    if (place.in_score_file && !place.outbox.empty())
+        return "记录已保存在 score.txt 和 " + place.outbox + " 中，没有被丢弃";
+    if (place.in_score_file)
+        return "记录已保存在 score.txt 中，但没有写入未上传记录文件：工作站关闭时若仍未上传，下次"
+               "启动不会自动补传（工作站在每次保存、上传和关闭时都再试着写入）";
+    if (!place.outbox.empty())
+        return "记录保存在 " + place.outbox + " 中，还没有写入 score.txt（下次保存时再写）";
+    return "记录既不在 score.txt 中，也不在未上传记录文件中，只在工作站的内存里：工作站在每次"
+           "保存、上传和关闭时都再试着写入，请尽快让项目文件夹可以写入";
+}
 
 std::optional<ScoreRun> score_record_run(const std::string& record) {
     const std::string name = score_record_name(record);
@@ -191,15 +202,60 @@ bool same_reason(const ScoreTrouble& a, const ScoreTrouble& b) {
            a.outcome.curl_exit == b.outcome.curl_exit && a.address == b.address;
 }
 
+std::string score_failure_reason(const UploadOutcome& o) {
+    if (o.end == UploadEnd::setup && o.status == 0) return o.why;  // the station's own words
+    if (o.status != 0) return "服务器回答 HTTP 状态 " + std::to_string(o.status);
+    switch (o.curl_exit) {
+        case -1:
+            return "curl 异常结束";
+        case 5:
+        case 6:
+            return "找不到评测服务器的主机名";
+        case 7:
+            return "无法连接评测服务器";
+        case 28:
+            return "等待评测服务器超时";
+        case 35:
+        case 51:
+        case 53:
+        case 54:
+        case 58:
+        case 59:
+        case 60:
+        case 77:
+        case 80:
+        case 83:
+        case 90:
+        case 91:
+            return "与评测服务器的加密连接（TLS）失败";
+        case 52:
+            return "评测服务器没有回答就断开了连接";
+        case 55:
+        case 56:
+            return "与评测服务器的连接中断";
+        case 0:
+            break;
+        default:
+            return "上传失败（curl 退出码 " + std::to_string(o.curl_exit) + "）";
+    }
+    return o.why;  // curl could not be started: said in Chinese already
+}
+
+std::string score_waiting_count_text(std::size_t waiting) {
+    return std::to_string(waiting) + " 条成绩记录等待上传";
+}
+
 std::string score_waiting_text(const ScoreTrouble& trouble, std::size_t waiting) {
-    return std::to_string(waiting) + " 条成绩记录等待上传（" + trouble.outcome.why + "）";
+    return score_waiting_count_text(waiting) + "：" + score_failure_reason(trouble.outcome);
 }
 
 std::string score_upload_notice_text(const ScoreTrouble& trouble, std::size_t waiting,
                                      int retry_seconds) {
     const UploadOutcome& o = trouble.outcome;
+    const std::string reason = score_failure_reason(o);
     std::string text = "成绩记录“" + score_record_name(trouble.record) + "”未能上传到 " +
-                       trouble.address + "：" + o.why + "。\n\n";
+                       trouble.address + "：" + reason +
+                       (reason == o.why ? std::string() : "（详细信息：" + o.why + "）") + "。\n\n";
     const std::string scheme = scheme_advice(trouble.address, o.why);
     if (o.end == UploadEnd::setup)
         text += "问题在地址、路由或登录，不在记录本身。" + address_advice(o.status, o.redirect);
@@ -207,7 +263,7 @@ std::string score_upload_notice_text(const ScoreTrouble& trouble, std::size_t wa
         text += scheme;
     else
         text += "请检查 config.ini 中的 base_server，并确认评测服务器正在运行。";
-    return text + "\n\n" + kept_in_score_file + "，没有被丢弃。现有 " + std::to_string(waiting) +
+    return text + "\n\n" + record_place_text(trouble.place) + "。现有 " + std::to_string(waiting) +
            " 条成绩记录等待上传（包括这一条），每 " + std::to_string(retry_seconds) +
            " 秒自动重试一次，重载配置成功后也立即重试；关闭工作站时仍未上传的记录下次启动时先上传"
            "。";
@@ -355,9 +411,42 @@ std::string score_upload_unsent_text(const UnsentAtClose& unsent, const std::str
         text += "\n" + std::to_string(unsent.nowhere.size()) +
                 " 条既没有写入 score.txt，也没有写入 " + outbox + why +
                 "：它们的全文如下，请复制保存并交给比赛组织方。";
-    for (const ScoreEntry* e : unsent.nowhere)
+    return text + score_records_full_text(unsent.nowhere);
+}
+
+std::string score_records_full_text(const std::vector<const ScoreEntry*>& entries) {
+    std::string text;
+    for (const ScoreEntry* e : entries)
         text += "\n----- 用户名“" + shown(e->username) + "”的成绩记录全文 -----\n" + e->record;
     return text;
+}
+
+std::string score_unsaved_text(std::size_t count, std::size_t in_outbox, const std::string& outbox,
+                               const std::string& outbox_problem) {
+    const std::string why = outbox_problem.empty() ? std::string() : "（" + outbox_problem + "）";
+    std::string text =
+        "有 " + std::to_string(count) + " 条成绩记录没有写入 score.txt，也没有上传。";
+    if (in_outbox == count)
+        text += "它们已保存在 " + outbox + " 中，没有丢失。";
+    else if (in_outbox == 0)
+        text += "它们也没有写入 " + outbox + why +
+                "，只在工作站的内存里：关闭工作站前请让这两个"
+                "文件可以写入。";
+    else
+        text += "其中 " + std::to_string(in_outbox) + " 条已保存在 " + outbox + " 中；另外 " +
+                std::to_string(count - in_outbox) + " 条也没有写入它" + why +
+                "，只在工作站的内存里。";
+    return text +
+           "请让项目文件夹中的 score.txt 可以写入，然后按“保存”：这些记录会按保存失败时的内容原样"
+           "写入并上传，之后的计时不会改变它们。";
+}
+
+std::string score_unfiled_close_text(std::size_t nowhere, const std::string& outbox,
+                                     const std::string& problems) {
+    return std::to_string(nowhere) + " 条成绩记录既没有写入 score.txt，也没有写入 " + outbox +
+           "，只在工作站的内存里；现在关闭，它们就只留在标准错误输出中。\n\n" + problems +
+           "\n\n请先复制下面的全文保存好。按“重试”再写一次这两个文件（写入后工作站关闭）；按“仍然"
+           "关闭”则不再写入。";
 }
 
 std::string score_leftovers_text(const std::vector<std::pair<std::string, std::size_t>>& users,

@@ -611,7 +611,7 @@ TEST(ScoreOutbox, TheStartSaysWhatItFoundTruly) {
     const std::string why = "无法在 o.txt 中记下哪条记录已上传：不允许修改";
     const std::string unwritable = evalclient::score_outbox_open_text(stuck, "o.txt", why, "");
     for (const std::string& part :
-         {why, std::string("其中的 2 条记录本次不上传"), std::string("chattr -i o.txt"),
+         {why, std::string("其中的 2 条记录本次不上传"), std::string("然后重新启动工作站"),
           std::string("关闭时仍未上传的只保存在 score.txt 中")})
         EXPECT_NE(unwritable.find(part), std::string::npos) << unwritable << "\n--- " << part;
     const std::string with_own =

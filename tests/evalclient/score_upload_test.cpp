@@ -1,11 +1,13 @@
 // The score upload: curl's arguments, the failure texts, and the queue of records to send.
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <deque>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
+#include "evalclient/score_outbox.h"
 #include "evalclient/score_queue.h"
 #include "evalclient/score_upload.h"
 
@@ -152,10 +154,12 @@ TEST(ScoreUpload, NoticesSayWhatToCheckAndHowManyWait) {
     using End = evalclient::UploadEnd;
     const std::string record = "Thu Dec 17 05:15:30 2026  Id:375\n~~~~~~~~~~record~~~~~~~~~~\n";
     const std::string url = "http://127.0.0.1:8000/wrong/mzhub/uploadscore/";
+    const evalclient::RecordPlace both{true, "score_unsent.txt"};
     const auto notice = [&](End end, int status, const std::string& why,
-                            const std::string& redirect = {}) {
-        return evalclient::score_upload_notice_text({record, {end, why, status, redirect}, url}, 3,
-                                                    60);
+                            const std::string& redirect = {}, int curl_exit = 0,
+                            const evalclient::RecordPlace& place = {true, "score_unsent.txt"}) {
+        return evalclient::score_upload_notice_text(
+            {record, {end, why, status, redirect, curl_exit}, url, place}, 3, 60);
     };
     // Each names the record, the address and what came back, and keeps the count.
     const struct {
@@ -172,18 +176,30 @@ TEST(ScoreUpload, NoticesSayWhatToCheckAndHowManyWait) {
         {notice(End::setup, 403, "HTTP 403"), {"要求登录或拒绝访问"}},
         {notice(End::setup, 0, "评测服务器地址“ftp://h”不以 https:// 或 http:// 开头"),
          {"ftp://h", "[system]"}},
-        {notice(End::failed, 0, "curl: (7) Failed to connect"),
-         {"curl: (7) Failed to connect", "确认评测服务器正在运行"}},
+        {notice(End::failed, 0, "curl: (7) Failed to connect", {}, 7),
+         {"：无法连接评测服务器（详细信息：curl: (7) Failed to connect）。",
+          "确认评测服务器正在运行"}},
+        // Where the record is kept meanwhile, truly.
+        {notice(End::failed, 0, "x", {}, 7, both),
+         {"记录已保存在 score.txt 和 score_unsent.txt 中，没有被丢弃"}},
+        {notice(End::failed, 0, "x", {}, 7, {true, ""}),
+         {"记录已保存在 score.txt 中，但没有写入未上传记录文件", "下次启动不会自动补传"}},
+        {notice(End::failed, 0, "x", {}, 7, {false, "o.txt"}),
+         {"记录保存在 o.txt 中，还没有写入 score.txt"}},
+        {notice(End::failed, 0, "x", {}, 7, {false, ""}),
+         {"既不在 score.txt 中，也不在未上传记录文件中，只在工作站的内存里"}},
     };
     for (const auto& c : cases) {
         for (const std::string& part :
              std::vector<std::string>{"成绩记录“Thu Dec 17 05:15:30 2026  Id:375”未能上传到 " + url,
-                                      "score.txt", "现有 3 条成绩记录等待上传", "每 60 秒"})
+                                      "现有 3 条成绩记录等待上传", "每 60 秒"})
             EXPECT_NE(c.text.find(part), std::string::npos) << c.text << "\n--- " << part;
         for (const std::string& part : c.parts)
             EXPECT_NE(c.text.find(part), std::string::npos) << c.text << "\n--- " << part;
     }
     EXPECT_EQ(notice(End::setup, 404, "x").find("确认评测服务器正在运行"), std::string::npos);
+    EXPECT_EQ(notice(End::failed, 0, "x", {}, 7, {false, ""}).find("没有被丢弃"),
+              std::string::npos);
     EXPECT_EQ(evalclient::score_upload_recovered_text(4, 0, url),
               "之前等待的成绩记录已不再等待：4 条已补传到 " + url + "。");
     EXPECT_EQ(evalclient::score_upload_recovered_text(1, 2, url),
@@ -224,7 +240,7 @@ TEST(ScoreUpload, ReasonsAreTheSameByTheirCauseNotTheirWords) {
     const auto curl = [&](int exit, const std::string& output, const std::string& error,
                           const std::string& address) {
         return evalclient::ScoreTrouble{
-            "r", evalclient::score_upload_outcome(false, exit, output, error), address};
+            "r", evalclient::score_upload_outcome(false, exit, output, error), address, {}};
     };
     const auto timeout = [&](const char* ms, const std::string& address) {
         return curl(28, "",
@@ -236,8 +252,8 @@ TEST(ScoreUpload, ReasonsAreTheSameByTheirCauseNotTheirWords) {
         return curl(22, body + "\n\n" + std::to_string(code),
                     "curl: (22) The requested URL returned error: " + std::to_string(code), at);
     };
-    const evalclient::ScoreTrouble crashed{"r", evalclient::score_upload_outcome(true, 0, "", ""),
-                                           at};
+    const evalclient::ScoreTrouble crashed{
+        "r", evalclient::score_upload_outcome(true, 0, "", ""), at, {}};
     const struct {
         const char* what;
         evalclient::ScoreTrouble a, b;
@@ -258,17 +274,34 @@ TEST(ScoreUpload, ReasonsAreTheSameByTheirCauseNotTheirWords) {
         EXPECT_EQ(evalclient::same_reason(c.a, c.b), c.same) << c.what;
         EXPECT_EQ(evalclient::same_reason(c.b, c.a), c.same) << c.what;
     }
-    EXPECT_EQ(evalclient::score_waiting_text(status(501, "not here"), 3),
-              "3 条成绩记录等待上传（curl: (22) The requested URL returned error: 501；服务器回答："
-              "not here）");
+    // The window's line: the count and the reason in Chinese; curl's words are the detail.
+    const struct {
+        evalclient::ScoreTrouble trouble;
+        std::string line;
+    } lines[] = {
+        {status(501, "not here"), "3 条成绩记录等待上传：服务器回答 HTTP 状态 501"},
+        {timeout("2001", at), "3 条成绩记录等待上传：等待评测服务器超时"},
+        {curl(7, "", "curl: (7) Failed to connect", at),
+         "3 条成绩记录等待上传：无法连接评测服务器"},
+        {curl(6, "", "curl: (6) Could not resolve host: h", at),
+         "3 条成绩记录等待上传：找不到评测服务器的主机名"},
+        {curl(60, "", "curl: (60) SSL certificate problem", at),
+         "3 条成绩记录等待上传：与评测服务器的加密连接（TLS）失败"},
+        {curl(52, "", "curl: (52) Empty reply from server", at),
+         "3 条成绩记录等待上传：评测服务器没有回答就断开了连接"},
+        {crashed, "3 条成绩记录等待上传：curl 异常结束"},
+        {curl(99, "", "curl: (99) odd", at), "3 条成绩记录等待上传：上传失败（curl 退出码 99）"},
+    };
+    for (const auto& l : lines) EXPECT_EQ(evalclient::score_waiting_text(l.trouble, 3), l.line);
+    EXPECT_EQ(evalclient::score_waiting_count_text(3), "3 条成绩记录等待上传");
 }
 
 TEST(ScoreUpload, TheSchemeThatDoesNotFitIsSaid) {
     using End = evalclient::UploadEnd;
     const std::string record = "Thu Dec 17 05:15:30 2026  Id:375\n";
     const auto notice = [&](const std::string& address, const std::string& why) {
-        return evalclient::score_upload_notice_text({record, {End::failed, why, 0, {}}, address}, 1,
-                                                    60);
+        return evalclient::score_upload_notice_text(
+            {record, {End::failed, why, 0, {}}, address, {}}, 1, 60);
     };
     const std::string tls =
         notice("https://127.0.0.1:8000/mzhub/uploadscore/",
@@ -465,3 +498,40 @@ TEST(ScoreQueue, ARecordRefusedForGoodIsSetAsideAndTheNextGoesAtOnce) {
 }
 
 }  // namespace
+
+// The boxes of a save say where the records truly are: the outbox, score.txt alone, or
+// nowhere but the station's memory; and what to do for the cause.
+TEST(ScoreUpload, SaveNoticesSayWhereTheRecordsTrulyAre) {
+    const std::string problem = "无法写入 o.txt：磁盘已满或超出配额";
+    const struct {
+        std::string text;
+        std::vector<std::string> parts, never;
+    } cases[] = {
+        {evalclient::score_unsaved_text(2, 2, "o.txt", ""),
+         {"有 2 条成绩记录没有写入 score.txt", "它们已保存在 o.txt 中，没有丢失", "按“保存”"},
+         {"内存"}},
+        {evalclient::score_unsaved_text(1, 0, "o.txt", problem),
+         {"它们也没有写入 o.txt（" + problem + "）", "只在工作站的内存里"},
+         {"已保存在"}},
+        {evalclient::score_unsaved_text(3, 1, "o.txt", problem),
+         {"其中 1 条已保存在 o.txt 中；另外 2 条也没有写入它", "内存"},
+         {}},
+        {evalclient::score_outbox_write_failure_text(problem, ENOSPC, "o.txt", 1),
+         {problem, "腾出磁盘空间", "1 条成绩记录只保存在 score.txt 中，没有写入 o.txt",
+          "下次启动不会自动补传", "再试着写入"},
+         {"也都在", "chattr"}},
+        {evalclient::score_outbox_write_failure_text(problem, EROFS, "o.txt", 0),
+         {"mount -o remount,rw"},
+         {"只保存在", "chattr -i"}},
+        {evalclient::score_unfiled_close_text(2, "o.txt", "score.txt：磁盘已满"),
+         {"2 条成绩记录既没有写入 score.txt，也没有写入 o.txt", "score.txt：磁盘已满", "复制",
+          "“重试”", "“仍然关闭”", "标准错误输出"},
+         {}},
+    };
+    for (const auto& c : cases) {
+        for (const std::string& part : c.parts)
+            EXPECT_NE(c.text.find(part), std::string::npos) << c.text << "\n--- " << part;
+        for (const std::string& part : c.never)
+            EXPECT_EQ(c.text.find(part), std::string::npos) << c.text << "\n--- " << part;
+    }
+}

@@ -6,16 +6,21 @@
 #include <QAction>
 #include <QApplication>
 #include <QColor>
+#include <QDialog>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QImage>
 #include <QLabel>
 #include <QMessageBox>
 #include <QPaintEvent>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QTest>
+#include <QTimer>
 #include <QUrlQuery>
+#include <QWindow>
 
 #include <algorithm>
 #include <csignal>
@@ -106,6 +111,7 @@ private slots:
     void score_file_unwritable();
     void failed_records_are_saved_later_as_they_were();
     void unsaved_records_are_kept_at_close();
+    void records_in_no_file_are_asked_about_at_the_close();
     void score_uploads_in_order_through_slow_silent_refusing_servers();
     void score_refused_for_good_is_set_aside();
     void close_waits_only_the_bound();
@@ -594,6 +600,65 @@ void ContestWindowTest::unsaved_records_are_kept_at_close() {
     QCOMPARE(evaltest::read_file(data.path() / "scores" / "alice.txt"), record);
 }
 
+// A close while a record is in no file asks, in the real box: 重试 while both files still refuse
+// asks again; once they take it the window goes with the record in both. A signal's close asks
+// nothing and leaves the record's whole text on standard error.
+void ContestWindowTest::records_in_no_file_are_asked_about_at_the_close() {
+    const auto asked = [](const std::function<void(QDialog*, int)>& act) {
+        auto* poll = new QTimer;
+        poll->setInterval(20);
+        auto boxes = std::make_shared<int>(0);
+        auto acted = std::make_shared<QPointer<QDialog>>();
+        QObject::connect(poll, &QTimer::timeout, [=] {
+            for (QWidget* top : QApplication::topLevelWidgets()) {
+                auto* box = qobject_cast<QDialog*>(top);
+                if (!box || box->objectName() != "unfiled_records_box" || !box->isVisible() ||
+                    box == *acted || !box->windowHandle() || !box->windowHandle()->isExposed())
+                    continue;
+                *acted = box;
+                act(box, ++*boxes);
+            }
+        });
+        poll->start();
+        return std::make_pair(std::unique_ptr<QTimer>(poll), boxes);
+    };
+    const auto press = [](QDialog* box, const char* name) {
+        if (auto* b = box->findChild<QPushButton*>(name)) QTest::mouseClick(b, Qt::LeftButton);
+    };
+    for (const bool by_signal : {false, true}) {
+        ContestStation s;
+        Mydemo& w = *s.w;
+        const QString score = s.f.path("score.txt"), outbox = s.f.path("score_unsent.txt");
+        QVERIFY(QDir().mkdir(score) && QDir().mkdir(outbox));  // neither can be written
+        emit w.endsignal(s.now);
+        QCOMPARE(w.score_uploads->unsaved().size(), std::size_t(1));
+        const std::string record = w.score_uploads->unsaved()[0];
+        QString said;
+        auto [poll, boxes] = asked([&](QDialog* box, int n) {
+            said = box->findChild<QLabel*>()->text();
+            if (n == 2) QVERIFY(QDir().rmdir(score) && QDir().rmdir(outbox));
+            press(box, "retry");
+        });
+        if (by_signal) {
+            StderrCapture err;
+            QVERIFY(w.close_unasked());
+            s.f.stop();
+            s.w = nullptr;
+            QCOMPARE(*boxes, 0);
+            QVERIFY2(err.text().contains("1 条既没有写入 score.txt") &&
+                         err.text().contains(QString::fromStdString(record)),
+                     qPrintable(err.text()));
+            continue;
+        }
+        QVERIFY(w.close());
+        QCOMPARE(*boxes, 2);
+        QVERIFY2(said.contains("1 条成绩记录既没有写入 score.txt"), qPrintable(said));
+        QVERIFY(!w.isVisible());
+        QCOMPARE(s.f.read("score.txt"), QByteArray::fromStdString(record));
+        QVERIFY(s.f.read("score_unsent.txt").contains(QByteArray::fromStdString(record)));
+    }
+}
+
 void ContestWindowTest::score_uploads_in_order_through_slow_silent_refusing_servers() {
     using Kind = evaltest::ScriptedServer::Kind;
     evaltest::ScriptedServer server({Kind::reply, 200, "1", 700});  // slow, within the limit
@@ -947,42 +1012,66 @@ void ContestWindowTest::waiting_records_in_view() {
             },
             30000);
     };
-    const auto title_says = [&](int waiting, const QString& reason) {
-        const QString t = w.windowTitle();
-        return t.startsWith(form_title + QString(" — %1 条成绩记录等待上传（").arg(waiting)) &&
-               t.contains(reason);
+    // The title gives the count alone; the line in the window the count and the reason in
+    // Chinese, with curl's words (`detail`) in its tool tip.
+    const auto line = [&w] { return w.findChild<QLabel*>("score_waiting_line"); };
+    const auto title_says = [&](int waiting, const QString& reason, const QString& detail) {
+        QLabel* l = line();
+        return w.windowTitle() == form_title + QString(" — %1 条成绩记录等待上传").arg(waiting) &&
+               l && l->isVisible() &&
+               l->text() == QString("%1 条成绩记录等待上传：%2").arg(waiting).arg(reason) &&
+               l->toolTip().contains(detail);
+    };
+    const auto seen = [&] {
+        return w.windowTitle() + " | " + (line() ? line()->text() + " | " + line()->toolTip() : "");
     };
     const struct {
         const char* what;
         std::function<void()> make;  // what happens next
         int waiting;
-        QString reason;
+        QString reason, detail;
         bool box_opens;
     } steps[] = {
-        {"the first failure", [&] { emit w.endsignal(s.now); }, 1, "503", true},
-        {"a new record, the same reason", [&] { emit w.endsignal(s.now); }, 2, "503", false},
+        {"the first failure", [&] { emit w.endsignal(s.now); }, 1, "服务器回答 HTTP 状态 503",
+         "503", true},
+        {"a new record, the same reason", [&] { emit w.endsignal(s.now); }, 2,
+         "服务器回答 HTTP 状态 503", "503", false},
         {"a reload, a new status",
          [&] {
              server.set_answer({Kind::reply, 501, "not implemented\n"});
              w.file_action_reloadconfig->trigger();
          },
-         2, "501", true},
-        {"the same status again", [&] { w.score_uploads->retry(); }, 2, "501", false},
+         2, "服务器回答 HTTP 状态 501", "not implemented", true},
+        {"the same status again", [&] { w.score_uploads->retry(); }, 2, "服务器回答 HTTP 状态 501",
+         "501", false},
         {"a time-out",
          [&] {
              server.set_answer({Kind::silent});
              w.server_time_limit_seconds = 1;
              w.score_uploads->retry();
          },
-         2, "(28)", true},
-        {"a time-out again", [&] { w.score_uploads->retry(); }, 2, "(28)", false},
+         2, "等待评测服务器超时", "(28)", true},
+        {"a time-out again", [&] { w.score_uploads->retry(); }, 2, "等待评测服务器超时", "(28)",
+         false},
     };
     std::size_t requests = 0;
     for (const auto& step : steps) {
         step.make();
         QVERIFY2(tried(++requests), step.what);
-        QVERIFY2(title_says(step.waiting, step.reason),
-                 qPrintable(QString(step.what) + ": " + w.windowTitle()));
+        QVERIFY2(title_says(step.waiting, step.reason, step.detail),
+                 qPrintable(QString(step.what) + ": " + seen()));
+        if (requests == 1) {
+            // The line takes room that no control of the form uses.
+            QWidget* content = line()->parentWidget();
+            for (QWidget* other :
+                 content->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly))
+                if (other != line() && other->isVisible())
+                    QVERIFY2(!other->geometry().intersects(line()->geometry()),
+                             qPrintable(other->objectName()));
+            QVERIFY(content->rect().contains(line()->geometry()));
+            QVERIFY(w.grab().save(test_support::arena_qenv("ARENA_ARTIFACTS_DIR") +
+                                  "/score_waiting_line.png"));
+        }
         QMessageBox* failed = box("成绩上传失败");
         QVERIFY2(bool(failed) == step.box_opens, step.what);
         if (!failed) continue;
@@ -1000,7 +1089,7 @@ void ContestWindowTest::waiting_records_in_view() {
     QTRY_COMPARE_WITH_TIMEOUT(server.requests().size(), requests + 1, 10000);
     emit w.endsignal(s.now);
     QVERIFY(w.score_uploads->queue().in_flight());
-    QVERIFY2(title_says(3, "(28)"), qPrintable(w.windowTitle()));
+    QVERIFY2(title_says(3, "等待评测服务器超时", "(28)"), qPrintable(seen()));
     w.server_time_limit_seconds = 1;  // the try that the kill brings at once ends soon
     w.process_score->kill();
     QVERIFY(tried(requests + 2));
@@ -1011,6 +1100,7 @@ void ContestWindowTest::waiting_records_in_view() {
     w.score_uploads->retry();
     QTRY_VERIFY_WITH_TIMEOUT(w.score_uploads->queue().empty(), 30000);
     QCOMPARE(w.windowTitle(), form_title);
+    QVERIFY(!line()->isVisible());
     QMessageBox* recovered = box("成绩已补传");
     QVERIFY(recovered);
     QCOMPARE(recovered->icon(), QMessageBox::Information);

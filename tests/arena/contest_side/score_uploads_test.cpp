@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <cstdlib>
 
+#include "../../support/small_disk.h"
 #include "contest_side/score_uploads.h"
 #include "evalclient/score_outbox.h"
 #include "menus/user_dialogs.h"
@@ -31,15 +32,17 @@ struct Notice {
     QString title, text;
 };
 
-// A part with its files in a fresh folder, its notices caught, aimed at `base`.
+// A part with its files in a fresh folder (or in `in`), its notices caught, aimed at `base`.
 struct Uploads {
     QTemporaryDir dir;
+    std::string folder;
     std::vector<Notice> notices;
     std::string base;
     int time_limit = 30;
     std::unique_ptr<station::ScoreUploads> part;
 
-    explicit Uploads(std::string base_server) : base(std::move(base_server)) {
+    explicit Uploads(std::string base_server, std::string in = {})
+        : folder(std::move(in)), base(std::move(base_server)) {
         station::set_notice_box([this](QWidget*, const QString& title, const QString& text) {
             notices.push_back({title, text});
         });
@@ -59,7 +62,14 @@ struct Uploads {
         part = std::make_unique<station::ScoreUploads>(std::move(setup));
         part->start();
     }
-    std::string path(const char* name) const { return dir.filePath(name).toStdString(); }
+    std::string path(const char* name) const {
+        return folder.empty() ? dir.filePath(name).toStdString() : folder + "/" + name;
+    }
+    QStringList titles() const {
+        QStringList all;
+        for (const Notice& n : notices) all << n.title;
+        return all;
+    }
     bool settled() const {
         return QTest::qWaitFor(
             [&] {
@@ -148,6 +158,9 @@ private slots:
     void two_stations_in_one_folder_send_each_record_once();
     void two_identical_records_are_both_sent_and_noted();
     void a_record_that_score_txt_refused_outlives_a_kill();
+    void a_full_disk_loses_no_record_once_it_has_room();
+    void a_record_in_score_txt_alone_goes_into_the_outbox_at_the_next_send();
+    void a_read_only_disk_gets_the_remount_advice();
 };
 
 void ScoreUploadsTest::records_go_in_order_once_each() {
@@ -681,3 +694,133 @@ void ScoreUploadsTest::a_record_that_score_txt_refused_outlives_a_kill() {
 
 QTEST_MAIN(ScoreUploadsTest)
 #include "score_uploads_test.moc"
+
+// On a real full disk 保存 is refused by both files; once there is room, the next 保存 (or the
+// close) writes the refused record (and the save's own), once each, to both; the close says
+// they are kept for the next start, and that start sends them.
+void ScoreUploadsTest::a_full_disk_loses_no_record_once_it_has_room() {
+    for (const bool saved_again : {true, false}) {
+        test_support::SmallDisk disk;
+        if (!disk.ok()) QSKIP(disk.why.c_str());
+        evaltest::ScriptedServer server;
+        Uploads u("http://127.0.0.1:9", disk.path);  // no server there
+        u.part->set_close_wait_ms(300);
+        disk.fill();
+        QVERIFY_THROWS_EXCEPTION(std::exception, u.part->save(record(1), "alice"));
+        QCOMPARE(u.titles(), QStringList{"成绩保存失败"});
+        const QString outbox_name = QString::fromStdString(u.path("score_unsent.txt"));
+        for (const QString& part : {QString("磁盘已满"), QString("腾出磁盘空间"),
+                                    "也没有写入 " + outbox_name, QString("只在工作站的内存里")})
+            QVERIFY2(u.notices[0].text.contains(part),
+                     qPrintable(u.notices[0].text + "\n--- " + part));
+        QVERIFY2(!u.notices[0].text.contains("已保存在"), qPrintable(u.notices[0].text));
+
+        disk.free();  // while the station runs
+        const std::string records = saved_again ? record(1) + record(2) : record(1);
+        if (saved_again) {
+            u.part->save(record(2), "alice");
+            QVERIFY(u.settled());
+            QCOMPARE(read_if_there(u.path("score.txt")), records);
+            QVERIFY(!u.titles().contains("未上传成绩记录文件"));  // nothing in score.txt alone
+            // The upload's box says where the record is, and why in Chinese.
+            const int failed = static_cast<int>(u.titles().indexOf("成绩上传失败"));
+            QVERIFY2(failed >= 0, qPrintable(u.titles().join(", ")));
+            for (const QString& part :
+                 {"记录已保存在 score.txt 和 " + outbox_name, QString("无法连接评测服务器")})
+                QVERIFY2(u.notices[failed].text.contains(part), qPrintable(u.notices[failed].text));
+        }
+        {
+            StderrCapture err;
+            u.part->close();
+            QVERIFY2(err.text().contains(QString("%1 条已保存在").arg(saved_again ? 2 : 1)) &&
+                         !err.text().contains("只保存在 score.txt"),
+                     qPrintable(err.text()));
+        }
+        QCOMPARE(read_if_there(u.path("score.txt")), records);
+        const std::string outbox = read_if_there(u.path("score_unsent.txt"));
+        for (int n : {1, 2})
+            QCOMPARE(count_of(outbox, record(n)), std::size_t(n == 1 || saved_again));
+
+        u.base = server.base();  // the next start, with the server up
+        u.make();
+        const std::size_t sent = saved_again ? 2 : 1;
+        QVERIFY(QTest::qWaitFor([&] { return server.accepted_bodies().size() == sent; }, 30000));
+        QVERIFY(u.settled());
+        for (std::size_t n = 1; n <= sent; ++n)
+            QCOMPARE(field(server.accepted_bodies()[n - 1], "score"), record(static_cast<int>(n)));
+        QCOMPARE(read_if_there(u.path("score.txt")), records);
+    }
+}
+
+// A record that only score.txt took (its last block had room, the outbox needs a new one) is
+// said as in score.txt alone, and goes into the outbox at the next send, or at the close, once
+// there is room.
+void ScoreUploadsTest::a_record_in_score_txt_alone_goes_into_the_outbox_at_the_next_send() {
+    for (const bool at_close : {false, true}) {
+        test_support::SmallDisk disk;
+        if (!disk.ok()) QSKIP(disk.why.c_str());
+        Uploads u("http://127.0.0.1:9", disk.path);
+        u.part->set_close_wait_ms(300);
+        evaltest::write_file(u.path("score.txt"), "earlier\n");
+        disk.fill();
+        u.part->save(record(1), "alice");
+        QVERIFY(u.settled());
+        QCOMPARE(read_if_there(u.path("score.txt")), "earlier\n" + record(1));
+        QVERIFY(read_if_there(u.path("score_unsent.txt")).empty());
+        const int said = static_cast<int>(u.titles().indexOf("未上传成绩记录文件"));
+        QVERIFY2(said >= 0, qPrintable(u.titles().join(", ")));
+        for (const QString& part :
+             {QString("腾出磁盘空间"), QString("1 条成绩记录只保存在 score.txt 中")})
+            QVERIFY2(u.notices[said].text.contains(part), qPrintable(u.notices[said].text));
+        QVERIFY2(!u.notices[said].text.contains("也都在"), qPrintable(u.notices[said].text));
+        const int failed = static_cast<int>(u.titles().indexOf("成绩上传失败"));
+        QVERIFY(failed >= 0);
+        QVERIFY2(
+            u.notices[failed].text.contains("记录已保存在 score.txt 中，但没有写入未上传记录文件"),
+            qPrintable(u.notices[failed].text));
+
+        disk.free();
+        if (!at_close) {
+            u.part->retry();  // a send
+            QVERIFY(u.settled());
+            QCOMPARE(count_of(read_if_there(u.path("score_unsent.txt")), record(1)),
+                     std::size_t(1));
+        }
+        StderrCapture err;
+        u.part->close();
+        QVERIFY2(err.text().contains("1 条已保存在") && !err.text().contains("只保存在 score.txt"),
+                 qPrintable(err.text()));
+        QCOMPARE(count_of(read_if_there(u.path("score_unsent.txt")), record(1)), std::size_t(1));
+        QCOMPARE(read_if_there(u.path("score.txt")), "earlier\n" + record(1));  // not twice
+    }
+}
+
+// A read-only file system is advised a remount (or a move), not chattr or chmod: at a save, and
+// at a start that finds records it cannot note.
+void ScoreUploadsTest::a_read_only_disk_gets_the_remount_advice() {
+    test_support::SmallDisk disk;
+    if (!disk.ok()) QSKIP(disk.why.c_str());
+    Uploads u("http://127.0.0.1:9", disk.path);
+    u.part->set_close_wait_ms(300);
+    QVERIFY(disk.read_only(true));
+    QVERIFY_THROWS_EXCEPTION(std::exception, u.part->save(record(1), "alice"));
+    QCOMPARE(u.titles(), QStringList{"成绩保存失败"});
+    QStringList texts = {u.notices[0].text};
+    QVERIFY(disk.read_only(false));
+    u.part->save(record(2), "alice");  // both go: the outbox keeps them at the close
+    QVERIFY(u.settled());
+    u.part->close();
+    u.part.reset();  // a file open for writing keeps the disk from a read-only remount
+    QVERIFY(disk.read_only(true));
+    u.notices.clear();
+    u.make();
+    QVERIFY(disk.read_only(false));
+    QCOMPARE(u.titles(), QStringList{"未上传成绩记录文件"});
+    texts << u.notices[0].text;
+    QVERIFY(u.part->queue().empty());  // not sent: their going could not be noted
+    for (const QString& text : texts) {
+        QVERIFY2(text.contains("mount -o remount,rw") && text.contains("可写的磁盘"),
+                 qPrintable(text));
+        QVERIFY2(!text.contains("chattr -i") && !text.contains("chmod u+w"), qPrintable(text));
+    }
+}

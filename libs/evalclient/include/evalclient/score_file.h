@@ -20,6 +20,13 @@ private:
 // Why a file operation failed (an errno value), in the station's words, with the system's
 // text in parentheses.
 std::string file_cause_text(int error_number);
+// What the user can do about that cause for the file at `path` (free space, remount, chattr,
+// chmod, ...), as a sentence without its full stop.
+std::string file_advice_text(int error_number, const std::string& path);
+// Why the file at `path` cannot be written now (an errno value: EROFS, EPERM for an immutable
+// or append-only file, EACCES, ENOSPC for a full disk, ...); for a missing file, whether its
+// folder takes one. 0 when nothing is seen against it.
+int file_refusal(const std::string& path);
 
 // Appends one record to the score file in one piece, creating the file when missing, and
 // flushes it to disk: the record counts as saved once this returns. Earlier content is never

@@ -141,7 +141,10 @@ std::string score_outbox_open_text(const ScoreOutbox::Opened& opened, const std:
 // `file`.
 std::string score_outbox_own_text(const std::string& file, const std::string& own);
 
-// The window's notice of a write to the outbox that failed (`why`).
-std::string score_outbox_write_failure_text(const std::string& why);
+// The window's notice of a write to the outbox `file` that failed (`why`, for the cause `err`),
+// while `only_in_score_file` records are in score.txt alone.
+std::string score_outbox_write_failure_text(const std::string& why, int err,
+                                            const std::string& file,
+                                            std::size_t only_in_score_file);
 
 }  // namespace evalclient

@@ -60,6 +60,8 @@ public:
     bool empty() const { return records_.empty(); }
     std::size_t size() const { return records_.size(); }
     const std::deque<ScoreEntry>& records() const { return records_; }
+    // For noting where each is kept (its outbox, score.txt): never to change what is sent.
+    std::deque<ScoreEntry>& records() { return records_; }
     // The records refused for good, in the order they were refused.
     const std::vector<SetAside>& set_aside() const { return set_aside_; }
 

@@ -87,19 +87,35 @@ std::string score_upload_failure(bool crashed, int exit_code, const std::string&
 // Why curl could not be started, from the process's error text.
 std::string score_upload_start_failure(const std::string& error_text);
 
+// Where a record is kept: in score.txt or not, and the outbox file that holds it (empty: none).
+struct RecordPlace {
+    bool in_score_file = false;
+    std::string outbox;
+};
+// The sentence that says it ("记录已保存在 score.txt 和 … 中" ... "只在工作站的内存里"), without
+// its full stop.
+std::string record_place_text(const RecordPlace& place);
+
 // A record that did not go and waits at the head (ends failed and setup).
 struct ScoreTrouble {
     std::string record;
     UploadOutcome outcome;
     std::string address;  // the endpoint it went to, or the base_server that was refused
+    RecordPlace place;    // where the record is kept meanwhile
 };
+
+// Why an upload did not arrive, in Chinese: no connection, a time-out, HTTP status N, ...
+// (curl's own words are the detail, `outcome.why`).
+std::string score_failure_reason(const UploadOutcome& outcome);
 
 // The same reason for two failures: the same end, server status, curl exit code and address
 // (the words may differ, as a time-out's milliseconds do).
 bool same_reason(const ScoreTrouble& a, const ScoreTrouble& b);
 
-// The window's line while records wait: how many (the failed one among them) and why the
-// latest try failed.
+// The window's title while records wait: how many (the failed one among them).
+std::string score_waiting_count_text(std::size_t waiting);
+// The window's line while records wait: how many and why the latest try failed (in Chinese,
+// score_failure_reason).
 std::string score_waiting_text(const ScoreTrouble& trouble, std::size_t waiting);
 
 // The window's notice of a record that waits: what failed, what to check, and the number of
@@ -141,6 +157,19 @@ struct UnsentAtClose {
 // The report of them: counts, and the names of the first few of each kind.
 std::string score_upload_unsent_text(const UnsentAtClose& unsent, const std::string& outbox,
                                      const std::string& outbox_problem);
+// The whole text of `entries`, each under a line with its user's name, to be copied.
+std::string score_records_full_text(const std::vector<const ScoreEntry*>& entries);
+
+// The notice of `count` records that score.txt could not take (`in_outbox` of them are in
+// the file `outbox`; the others in no file, as `outbox_problem` says): what a later press of
+// Save does with them.
+std::string score_unsaved_text(std::size_t count, std::size_t in_outbox, const std::string& outbox,
+                               const std::string& outbox_problem);
+
+// The box at the window's close while `nowhere` records are in neither score.txt nor the
+// outbox (`outbox`), after a last try of both: why (`problems`), and what each button does.
+std::string score_unfiled_close_text(std::size_t nowhere, const std::string& outbox,
+                                     const std::string& problems);
 
 // The window's notice once the records that an earlier run left have gone: how many, for
 // which users (`users`: each user with the number of records sent), and how many were set
