@@ -38,8 +38,7 @@ int main(int argc, char** argv) {
     const auto start = std::chrono::steady_clock::now();
     part.start();
     const double ms =
-        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
-            .count();
+        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
     std::printf("%zu records queued, start %.0f ms\n", part.queue().size(), ms);
     return part.queue().size() == static_cast<std::size_t>(n) ? 0 : 1;
 }

@@ -156,6 +156,7 @@ private slots:
     void two_identical_records_are_both_sent_and_noted();
     void a_record_that_score_txt_refused_outlives_a_kill();
     void a_linked_outbox_is_set_aside_and_said();
+    void identical_records_that_score_txt_lacks_are_written_once_each();
 };
 
 void ScoreUploadsTest::records_go_in_order_once_each() {
@@ -709,6 +710,51 @@ void ScoreUploadsTest::a_linked_outbox_is_set_aside_and_said() {
     QCOMPARE(evaltest::read_file(outside), text);
     QCOMPARE(server.accepted_bodies().size(), std::size_t(1));
     QCOMPARE(field(server.accepted_bodies()[0], "score"), record(8));
+}
+
+// Two records of the same bytes, the second with the first's mark (score.txt refused the
+// first when the second was saved), left at each point of their way into score.txt: the next
+// start leaves score.txt with one copy of each, whatever else is there.
+void ScoreUploadsTest::identical_records_that_score_txt_lacks_are_written_once_each() {
+    evaltest::ScriptedServer server;
+    const std::string r = record(9), before = record(1);
+    const std::uint64_t mark = before.size();
+    const struct {
+        const char* name;
+        bool noted[2];  // in score.txt by the notes
+        std::string score;
+        std::uint64_t marks[2];
+    } cases[] = {
+        {"neither written", {false, false}, before, {mark, mark}},
+        {"the first written, a kill before its note", {false, false}, before + r, {mark, mark}},
+        {"the first noted, a kill before the second", {true, false}, before + r, {mark, mark}},
+        {"both written, the second's note cut off", {true, false}, before + r + r, {mark, mark}},
+        {"the first's note lost, the second noted",
+         {false, true},
+         before + r + r,
+         {mark, mark + r.size()}},
+        {"the first's note lost, the second not written",
+         {false, false},
+         before + r,
+         {mark, mark + r.size()}},
+        // Kept by an earlier start that score.txt refused; the second saved later.
+        {"the first kept, the second not written", {false, false}, before, {0, mark}},
+    };
+    for (const auto& c : cases) {
+        Uploads u(server.base());
+        u.part.reset();
+        evaltest::write_file(u.path("score.txt"), c.score);
+        evaltest::write_file(
+            u.path("score_unsent.txt"),
+            evalclient::encode_score_outbox(
+                {{{r, "alice"}, c.noted[0], evalclient::OutboxState::waiting, c.marks[0]},
+                 {{r, "alice"}, c.noted[1], evalclient::OutboxState::waiting, c.marks[1]}}));
+        u.make();
+        QVERIFY(QTest::qWaitFor([&] { return u.part->queue().empty(); }, 30000));
+        QVERIFY(u.settled());
+        QVERIFY2(read_if_there(u.path("score.txt")) == before + r + r, c.name);
+        QVERIFY2(nothing_waits(u.path("score_unsent.txt")), c.name);
+    }
 }
 
 QTEST_MAIN(ScoreUploadsTest)
