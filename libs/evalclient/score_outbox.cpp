@@ -215,9 +215,8 @@ int hold(int fd, int& err) {
           : ::fstat(fd, &st) != 0               ? errno
           : st.st_nlink == 0                    ? ESTALE
                                                 : 0;
-    if (err == 0 || fd < 0) return err == 0 ? fd : -1;
-    ::close(fd);
-    return -1;
+    if (err != 0 && fd >= 0) ::close(fd);
+    return err == 0 ? fd : -1;
 }
 
 // The empty file `made` at `path` (-1: not made, errno says why) held, its name flushed;
@@ -373,6 +372,7 @@ ScoreOutbox::Opened ScoreOutbox::open() {
     } else {
         fd_ = fd;
         first_ = content.first;
+        marks_.reserve(content.records.size());
         for (const OutboxRecord& r : content.records) {
             marks_.push_back(r);
             live_ += r.state != OutboxState::done;
