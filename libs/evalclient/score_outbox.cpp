@@ -377,8 +377,7 @@ ScoreOutbox::Opened ScoreOutbox::open() {
             marks_.push_back(r);
             live_ += r.state != OutboxState::done;
         }
-        // A torn last entry cut off, or all but the first line once nothing waits.
-        end_ = live_ == 0 && content.whole > 0 ? first_line.size() : content.whole;
+        end_ = content.whole;  // a torn last entry cut off
         if (end_ != text.size() && (err = cut(fd_, end_)) != 0)
             unwritable_ = "无法删去 " + path_ + " 末尾不完整的条目：" + file_cause_text(err);
         if (live_ == 0 && writable()) nothing_waits();
