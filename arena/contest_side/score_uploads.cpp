@@ -57,7 +57,8 @@ void ScoreUploads::show(const char* title, const std::string& text, NoticeIcon i
 void ScoreUploads::start() {
     // The outbox, and the files that stations kept for themselves (sent from by whoever can
     // lock them), before this station makes its own.
-    std::vector<evalclient::ScoreOutbox::Opened> found{outboxes_.front()->open()};
+    std::vector<evalclient::ScoreOutbox::Opened> found;
+    found.push_back(outboxes_.front()->open());
     for (const std::string& file : evalclient::score_outbox_own_files(setup_.outbox_file)) {
         outboxes_.push_back(std::make_unique<evalclient::ScoreOutbox>(file));
         found.push_back(outboxes_.back()->open());
@@ -67,6 +68,9 @@ void ScoreUploads::start() {
         writer_ = outboxes_.front().get();
     else if (make_own())
         own = writer_->path();
+    struct stat st {};
+    score_end_ =
+        ::stat(setup_.score_file.c_str(), &st) == 0 ? static_cast<std::uint64_t>(st.st_size) : 0;
     for (std::size_t i = 0; i < found.size(); ++i) take_in(*outboxes_[i], found[i], own);
     next();
 }
@@ -76,10 +80,6 @@ void ScoreUploads::take_in(evalclient::ScoreOutbox& box, evalclient::ScoreOutbox
     const bool main = &box == outboxes_.front().get();
     if (opened.taken && !main) return;  // another station's own
     const std::string& file = box.path();
-    if (opened.stale_removed > 0)
-        common::report_error("score upload", "removed " + std::to_string(opened.stale_removed) +
-                                                 " piece(s) of a write to " + file +
-                                                 " that a crash had cut off");
     const std::string said = evalclient::score_outbox_open_text(opened, file, box.why_unwritable(),
                                                                 main ? own : std::string());
     if (!said.empty()) {
@@ -97,17 +97,20 @@ void ScoreUploads::take_in(evalclient::ScoreOutbox& box, evalclient::ScoreOutbox
         entry.in_score_file = held.record.in_score_file;
         entry.outbox = &box;
         entry.outbox_id = held.id;
-        if (!entry.in_score_file) to_score_file(entry, held.record.score_size);
+        if (!entry.in_score_file) to_score_file(entry, held.record.score_size, held.others);
         if (kept) continue;
         ++leftovers_waiting_;
         queue_.push(std::move(entry));
     }
 }
 
-bool ScoreUploads::to_score_file(evalclient::ScoreEntry& entry, std::uint64_t score_size) {
+bool ScoreUploads::to_score_file(evalclient::ScoreEntry& entry, std::uint64_t score_size,
+                                 std::size_t others) {
     try {
-        // Written before a kill that came before its note: not again.
-        if (!evalclient::score_file_holds(setup_.score_file, entry.record, score_size))
+        // Written before a kill that came before its note: not again. What this start
+        // wrote there is not looked at: it is other records'.
+        if (!evalclient::score_file_holds(setup_.score_file, entry.record, score_size, score_end_,
+                                          others))
             evalclient::append_score_record(setup_.score_file, entry.record);
     } catch (const std::exception& e) {
         common::report_error("score upload", std::string(e.what()) + "：这条记录仍保存在 " +

@@ -105,8 +105,9 @@ private:
     // The records of a file found at the start (`own`: where this station keeps its own).
     void take_in(evalclient::ScoreOutbox& box, evalclient::ScoreOutbox::Opened& opened,
                  const std::string& own);
-    // Writes a record of an earlier run to score.txt unless it is there; false when it fails.
-    bool to_score_file(evalclient::ScoreEntry& entry, std::uint64_t score_size);
+    // Writes a record of an earlier run to score.txt unless it is there (more often than the
+    // `others` copies of other records' past `score_size`); false when it fails.
+    bool to_score_file(evalclient::ScoreEntry& entry, std::uint64_t score_size, std::size_t others);
     bool make_own();  // a file of this station's own to write to
     // Into the outbox, before score.txt; false when it failed (outbox_problem_ says why).
     bool journal(evalclient::ScoreEntry& entry);
@@ -148,6 +149,7 @@ private:
     std::vector<std::unique_ptr<evalclient::ScoreOutbox>> outboxes_;
     evalclient::ScoreOutbox* writer_ = nullptr;
     std::vector<evalclient::ScoreEntry> unsaved_;  // not in score.txt yet, oldest first
+    std::uint64_t score_end_ = 0;                  // score.txt's size before the start wrote to it
     // The failure shown in the window, until no record waits any more, and how many were
     // sent and refused since.
     std::optional<evalclient::ScoreTrouble> trouble_;

@@ -13,9 +13,8 @@
 #include <algorithm>
 #include <cerrno>
 #include <charconv>
-#include <cstdio>
 #include <ctime>
-#include <string_view>
+#include <unordered_map>
 
 #include "evalclient/score_file.h"
 
@@ -23,23 +22,32 @@ namespace evalclient {
 
 namespace {
 
-constexpr std::size_t longest_head = 40;  // of a log entry's first line
+const std::string first_line = "score records not yet sent, format 3\n";
+constexpr std::size_t longest_head = 40;  // of an entry's first line
 
-std::string header(int format) {
-    return "score records not yet sent, format " + std::to_string(format) + "\n";
+std::uint32_t crc(std::string_view data) {
+    return static_cast<std::uint32_t>(
+        ::crc32(0, reinterpret_cast<const Bytef*>(data.data()), static_cast<uInt>(data.size())));
 }
 
-std::string hex_crc32(std::string_view data) {
-    char out[9];
-    std::snprintf(
-        out, sizeof out, "%08lx",
-        ::crc32(0, reinterpret_cast<const Bytef*>(data.data()), static_cast<uInt>(data.size())));
+std::string hex(std::uint32_t v) {
+    std::string out(8, '0');
+    for (int i = 7; i >= 0; --i, v >>= 4)
+        out[static_cast<std::size_t>(i)] = "0123456789abcdef"[v & 15];
     return out;
 }
 
+// Whether `text` is `v` as hex() writes it.
+bool is_hex(std::string_view text, std::uint32_t v) {
+    if (text.size() != 8) return false;
+    for (int i = 7; i >= 0; --i, v >>= 4)
+        if (text[static_cast<std::size_t>(i)] != "0123456789abcdef"[v & 15]) return false;
+    return true;
+}
+
 std::string entry(const std::string& body) {
-    const std::string head = std::to_string(body.size()) + " " + hex_crc32(body);
-    return head + " " + hex_crc32(head) + "\n" + body + "\n";
+    const std::string head = std::to_string(body.size()) + " " + hex(crc(body));
+    return head + " " + hex(crc(head)) + "\n" + body + "\n";
 }
 
 std::string record_body(std::uint64_t n, const OutboxRecord& r) {
@@ -48,10 +56,7 @@ std::string record_body(std::uint64_t n, const OutboxRecord& r) {
            "\n" + r.entry.username + "\n" + r.entry.record;
 }
 
-std::string note_body(OutboxNote what, std::uint64_t n) {
-    static const char* const kinds[] = {"sent ", "set aside ", "in score.txt "};  // by OutboxNote
-    return kinds[static_cast<int>(what)] + std::to_string(n);
-}
+const char* const note_kinds[] = {"sent ", "set aside ", "in score.txt "};  // by OutboxNote
 
 // A decimal number that is all of `text`.
 bool number(std::string_view text, std::uint64_t& n) {
@@ -73,34 +78,29 @@ bool line(std::string_view text, std::size_t& at, std::string_view& out) {
     return true;
 }
 
-std::string at_text(std::size_t at) { return "第 " + std::to_string(at) + " 字节处"; }
-
-// A note's body onto the record that it names; false when it is none.
-bool read_note(std::string_view body, OutboxContent& c) {
-    std::uint64_t n = 0;
-    const bool in_score = keyed(body, "in score.txt ", n);
-    if ((!in_score && !keyed(body, "sent ", n) && !keyed(body, "set aside ", n)) || n == 0 ||
-        n > c.records.size())
-        return false;
-    OutboxRecord& r = c.records[n - 1];
-    r.in_score_file = r.in_score_file || in_score;
-    if (!in_score || r.state != OutboxState::waiting)  // gone from the queue
-        r.state = r.in_score_file ? OutboxState::done : OutboxState::kept;
-    return true;
-}
-
-// One entry's body onto `c`; false when it does not fit.
+// One entry's body onto `c`: a note onto the record that it names, or the next record;
+// false when it is neither.
 bool read_body(std::string_view body, OutboxContent& c) {
     std::size_t at = 0;
     std::string_view l, score, users;
-    if (!line(body, at, l)) return read_note(body, c);
-    OutboxRecord r;
     std::uint64_t n = 0, user = 0;
-    if (!keyed(l, "record ", n) || n != c.records.size() + 1 || !line(body, at, score) ||
+    if (!line(body, at, l)) {
+        for (int what = 0; what < 3; ++what)
+            if (keyed(body, note_kinds[what], n) && n >= c.first &&
+                n - c.first < c.records.size()) {
+                c.records[n - c.first].apply(static_cast<OutboxNote>(what));
+                return true;
+            }
+        return false;
+    }
+    OutboxRecord r;
+    if (!keyed(l, "record ", n) || (c.records.empty() ? n == 0 : n != c.first + c.records.size()) ||
+        !line(body, at, score) ||
         (score.substr(0, 15) != "in score.txt 0 " && score.substr(0, 15) != "in score.txt 1 ") ||
         !number(score.substr(15), r.score_size) || !line(body, at, users) ||
         !keyed(users, "user ", user) || user >= body.size() - at || body[at + user] != '\n')
         return false;
+    if (c.records.empty()) c.first = n;
     r.in_score_file = score[13] == '1';
     r.entry.username = std::string(body.substr(at, user));
     r.entry.record = std::string(body.substr(at + user + 1));
@@ -108,68 +108,32 @@ bool read_body(std::string_view body, OutboxContent& c) {
     return true;
 }
 
-void decode_log(std::string_view text, std::size_t at, OutboxContent& c) {
-    const auto fail = [&](const char* what) { c.error = at_text(at) + what; };
-    for (c.whole = at; at < text.size(); c.whole = at) {
-        const std::string_view rest = text.substr(at);
+// The entries after the first line; what follows the last whole one is a torn entry when
+// it is the start of one and zeros (what a crash leaves), else damage.
+void decode_log(std::string_view text, OutboxContent& c) {
+    const std::string_view filled = text.substr(0, text.find_last_not_of('\0') + 1);
+    std::size_t at = c.whole = first_line.size();
+    const auto fail = [&](const char* what) {
+        c.error = "第 " + std::to_string(at) + " 字节处" + what;
+    };
+    for (; at < filled.size(); c.whole = at) {
+        const std::string_view rest = filled.substr(at);
         const std::size_t end = rest.find('\n');
-        if (end == std::string_view::npos || end > longest_head) {
-            // A first line cut off, or the zeros that a crash may leave past the end.
-            c.torn = (end == std::string_view::npos && rest.size() <= longest_head) ||
-                     rest.find_first_not_of('\0') == std::string_view::npos;
-            return c.torn ? void() : fail("的条目头不完整");
-        }
+        if (end == std::string_view::npos && rest.size() <= longest_head) return;  // torn
+        if (end == std::string_view::npos || end > longest_head) return fail("的条目头不完整");
         const std::string_view head = rest.substr(0, end);
         const std::size_t first = head.find(' '), last = head.rfind(' ');
         std::uint64_t length = 0;
-        if (first == last || hex_crc32(head.substr(0, last)) != head.substr(last + 1) ||
+        if (first == last || !is_hex(head.substr(last + 1), crc(head.substr(0, last))) ||
             !number(head.substr(0, first), length))
             return fail("的条目头已损坏");
-        if (rest.size() - end - 1 <= length) {
-            c.torn = true;
-            return;
-        }
+        if (rest.size() - end - 1 <= length) return;  // torn: its line feed is not there
         const std::string_view body = rest.substr(end + 1, length);
         if (rest[end + 1 + length] != '\n' ||
-            hex_crc32(body) != head.substr(first + 1, last - first - 1))
+            !is_hex(head.substr(first + 1, last - first - 1), crc(body)))
             return fail("的条目与其校验和不符（被改动过）");
         if (!read_body(body, c)) return fail("的条目不是成绩记录或对它的记载");
         at += end + 2 + length;
-    }
-}
-
-// The earlier formats: per record "user N", N bytes, "record M", M bytes, each value
-// followed by a line feed, and in format 2 the lines "in score.txt F" and "state S".
-void decode_earlier(std::string_view text, std::size_t at, OutboxContent& c) {
-    const auto fail = [&](std::size_t where, bool ended, const char* what) {
-        c.torn = ended;
-        c.error = at_text(where) + what;
-    };
-    for (c.whole = at; at < text.size(); c.whole = at) {
-        OutboxRecord r;
-        for (const auto& [key, value] :
-             {std::pair<std::string_view, std::string*>{"user ", &r.entry.username},
-              {"record ", &r.entry.record}}) {
-            const std::size_t from = at;
-            std::string_view l;
-            std::uint64_t n = 0;
-            if (!line(text, at, l)) return fail(from, true, "的记录不完整");
-            if (!keyed(l, key, n)) return fail(from, false, "不是所应有的一行");
-            if (n >= text.size() - at) return fail(from, true, "的记录不完整");
-            if (text[at + n] != '\n') return fail(from, false, "的长度与内容不符");
-            *value = std::string(text.substr(at, n));
-            at += n + 1;
-        }
-        const std::size_t from = at;
-        std::string_view flag, state;
-        if (c.format == 2 && !(line(text, at, flag) && line(text, at, state)))
-            return fail(from, true, "的记录不完整");
-        if (c.format == 2 && ((flag != "in score.txt 0" && flag != "in score.txt 1") ||
-                              (state != "state -" && state != "state +" && state != "state !")))
-            return fail(from, false, "不是所应有的一行");
-        r.in_score_file = c.format == 1 || flag.back() == '1';
-        if (c.format == 2) r.state = static_cast<OutboxState>(state.back());
-        c.records.push_back(std::move(r));
     }
 }
 
@@ -180,19 +144,6 @@ std::string folder_of(const std::string& path) {
 }
 
 std::string name_of(const std::string& path) { return path.substr(path.find_last_of('/') + 1); }
-
-// The files beside `path` whose names begin with `prefix`, in order.
-std::vector<std::string> files_beside(const std::string& path, const std::string& prefix) {
-    std::vector<std::string> found;
-    if (DIR* dir = ::opendir(folder_of(path).c_str())) {
-        while (const dirent* e = ::readdir(dir))
-            if (std::string_view(e->d_name).substr(0, prefix.size()) == prefix)
-                found.push_back(folder_of(path) + "/" + e->d_name);
-        ::closedir(dir);
-    }
-    std::sort(found.begin(), found.end());
-    return found;
-}
 
 void sync_folder(const std::string& path) {
     const int fd = ::open(folder_of(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -220,6 +171,11 @@ int write_all(int fd, std::string_view data, std::uint64_t at) {
     return ::fdatasync(fd) == 0 ? 0 : errno;
 }
 
+// `fd` cut to `size` and flushed; 0 or the cause.
+int cut(int fd, std::uint64_t size) {
+    return ::ftruncate(fd, static_cast<off_t>(size)) == 0 && ::fdatasync(fd) == 0 ? 0 : errno;
+}
+
 // `size` bytes of `fd` from `from` into `text`.
 bool read_at(int fd, std::uint64_t from, std::size_t size, std::string& text) {
     text.resize(size);
@@ -233,12 +189,15 @@ bool read_at(int fd, std::uint64_t from, std::size_t size, std::string& text) {
     return true;
 }
 
-// The whole regular file at `fd` (-1: it could not be opened, for `err`) into `text`; else
-// what is wrong, in the station's words.
-std::string read_whole(int fd, int err, std::string& text) {
+// The whole plain file of one name at `fd` (-1: it could not be opened, for `err`) into
+// `text`; else what is wrong, in the station's words.
+std::string read_whole(int fd, int err, std::string& text, bool& linked) {
     struct stat st {};
     if (fd < 0 || ::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))
         return err == EISDIR ? "它是一个文件夹，不是文件" : "它不是普通文件";
+    if ((linked = st.st_nlink > 1))
+        return "它共有 " + std::to_string(st.st_nlink) +
+               " 个名字（硬链接），写入它也会改动另一个名字下的文件";
     if (static_cast<std::size_t>(st.st_size) > score_outbox_read_limit)
         return "文件有 " + std::to_string(st.st_size) + " 字节，超过工作站读取的上限 " +
                std::to_string(score_outbox_read_limit) + " 字节（64 MiB），其后的内容没有读";
@@ -247,134 +206,146 @@ std::string read_whole(int fd, int err, std::string& text) {
     return {};
 }
 
-// `fd` locked for this station, while `path` still names its file; else -1 and `err`
-// (EWOULDBLOCK: another station holds it; ESTALE: removed or replaced meanwhile).
-int lock(int fd, const std::string& path, int& err) {
-    struct stat a {
-    }, b{};
-    err = fd < 0 ? errno : ::flock(fd, LOCK_EX | LOCK_NB) != 0 ? errno : 0;
-    if (fd < 0) return -1;
-    if (err == 0 && ::fstat(fd, &a) == 0 && ::lstat(path.c_str(), &b) == 0 &&
-        a.st_ino == b.st_ino && a.st_dev == b.st_dev)
-        return fd;
-    if (err == 0) err = ESTALE;
-    ::close(fd);
-    return -1;
+// `fd` (-1: not opened, errno says why) locked for this station while it still has a name;
+// else -1 and `err` (EWOULDBLOCK: another station holds it; ESTALE: removed meanwhile).
+int hold(int fd, int& err) {
+    struct stat st {};
+    err = fd < 0                                ? errno
+          : ::flock(fd, LOCK_EX | LOCK_NB) != 0 ? errno
+          : ::fstat(fd, &st) != 0               ? errno
+          : st.st_nlink == 0                    ? ESTALE
+                                                : 0;
+    if (err != 0 && fd >= 0) ::close(fd);
+    return err == 0 ? fd : -1;
 }
 
-// The pieces of rewrites (".NAME.tmp-*") that a crash cut off: nobody holds them.
-std::size_t remove_stale_pieces(const std::string& path) {
-    std::size_t removed = 0;
-    for (const std::string& piece : files_beside(path, "." + name_of(path) + ".tmp-")) {
-        int err = 0;
-        const int fd = lock(::open(piece.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW), piece, err);
-        if (fd < 0) continue;
-        removed += ::unlink(piece.c_str()) == 0;
+// The empty file `made` at `path` (-1: not made, errno says why) held, its name flushed;
+// throws when it cannot be (`taken`: another station made it meanwhile, or has it).
+int make(int made, const std::string& path, bool& taken) {
+    int err = 0;
+    struct stat st {};
+    int fd = hold(made, err);
+    if (fd >= 0 && (::fstat(fd, &st) != 0 || st.st_size != 0)) {
         ::close(fd);
+        fd = -1;
+        err = EWOULDBLOCK;
     }
-    return removed;
-}
-
-// Writes `text` into the new file `fd` (-1: not made, for `err`) at `path` and flushes it
-// and its folder; throws, the file removed, when it cannot.
-int fill(int fd, int err, const std::string& path, const std::string& text) {
-    if (fd >= 0 && (err = write_all(fd, text, 0)) != 0) {
-        ::unlink(path.c_str());
-        ::close(fd);
-    }
-    if (fd < 0 || err != 0) fail_outbox(path, err);
+    if ((taken = err == EWOULDBLOCK || err == ESTALE))
+        throw ScoreFileError("另一个工作站正在使用 " + path, err);
+    if (fd < 0) fail_outbox(path, err);
     sync_folder(path);
     return fd;
 }
 
+bool is_own(const std::string& path) {
+    return name_of(path).rfind(std::string(score_outbox_file) + ".station-", 0) == 0;
+}
+
 }  // namespace
 
+void OutboxMark::apply(OutboxNote what) {
+    in_score_file = in_score_file || what == OutboxNote::in_score_file;
+    if (what != OutboxNote::in_score_file || state != OutboxState::waiting)  // gone
+        state = in_score_file ? OutboxState::done : OutboxState::kept;
+}
+
 std::string encode_score_outbox(const std::vector<OutboxRecord>& records) {
-    std::string text = header(3);
+    std::string text = first_line;
     for (std::size_t i = 0; i < records.size(); ++i) {
         text += entry(record_body(i + 1, records[i]));
         if (records[i].state != OutboxState::waiting)
-            text += entry(note_body(OutboxNote::set_aside, i + 1));
+            text += entry(note_kinds[int(OutboxNote::set_aside)] + std::to_string(i + 1));
     }
     return text;
 }
 
-OutboxContent decode_score_outbox(std::string text) {
+OutboxContent decode_score_outbox(std::string_view text) {
     OutboxContent c;
-    const std::size_t end = text.find('\n');
-    if (end == std::string::npos && header(3).compare(0, text.size(), text) == 0) {
-        c.format = 3;  // empty, or cut off in its first line
-        c.torn = !text.empty();
-        return c;
-    }
-    // Line ends that became CR LF: an earlier format's values' own line feeds with them.
-    const bool crlf = end != std::string::npos && end > 0 && text[end - 1] == '\r';
-    std::size_t kept = 0;
-    for (std::size_t i = 0; crlf && i < text.size(); ++i)
-        if (text.compare(i, 2, "\r\n") != 0) text[kept++] = text[i];
-    if (crlf) text.resize(kept);
-    for (int format = 1; format <= 3; ++format)
-        if (text.compare(0, header(format).size(), header(format)) == 0) c.format = format;
-    if (c.format == 0)
-        c.error = "第一行不是“score records not yet sent, format 3”（或旧版的格式 1、2）";
-    else if (c.format == 3 && crlf)
-        c.error = "行尾被改成了 CR LF";
-    else if (c.format == 3)
-        decode_log(text, header(3).size(), c);
-    else
-        decode_earlier(text, header(1).size(), c);
+    const std::size_t filled = text.find_last_not_of('\0') + 1;
+    if (text.substr(0, first_line.size()) == first_line)
+        decode_log(text, c);
+    else if (filled > first_line.size() || first_line.compare(0, filled, text, 0, filled) != 0)
+        c.error = "第一行不是“score records not yet sent, format 3”";
     return c;
 }
 
 std::vector<std::string> score_outbox_own_files(const std::string& path) {
     std::vector<std::string> own;
-    for (std::string& file : files_beside(path, name_of(path) + ".station-"))
-        if (name_of(file).find(".broken-") == std::string::npos)  // one set aside stays aside
-            own.push_back(std::move(file));
+    const std::string prefix = name_of(path) + ".station-";
+    if (DIR* dir = ::opendir(folder_of(path).c_str())) {
+        while (const dirent* e = ::readdir(dir)) {
+            const std::string name = e->d_name;
+            if (name.rfind(prefix, 0) == 0 && name.find(".broken-") == std::string::npos)
+                own.push_back(folder_of(path) + "/" + name);  // one set aside stays aside
+        }
+        ::closedir(dir);
+    }
+    std::sort(own.begin(), own.end());
     return own;
 }
 
-bool score_file_holds(const std::string& path, const std::string& record, std::uint64_t from) {
+bool score_file_holds(const std::string& path, const std::string& record, std::uint64_t from,
+                      std::uint64_t to, std::size_t others) {
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     struct stat st {};
     std::string text;
     if (fd >= 0 && ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
-        const std::uint64_t size = static_cast<std::uint64_t>(st.st_size);
+        to = std::min<std::uint64_t>(to, static_cast<std::uint64_t>(st.st_size));
         const std::uint64_t start = std::max<std::uint64_t>(
-            from <= size ? from : 0,
-            size > score_outbox_read_limit ? size - score_outbox_read_limit : 0);
-        if (!read_at(fd, start, static_cast<std::size_t>(size - start), text)) text.clear();
+            from <= to ? from : 0, to > score_outbox_read_limit ? to - score_outbox_read_limit : 0);
+        if (!read_at(fd, start, static_cast<std::size_t>(to - start), text)) text.clear();
     }
     if (fd >= 0) ::close(fd);
-    return text.find(record) != std::string::npos;
+    std::size_t copies = 0;
+    for (std::size_t at = text.find(record); at != std::string::npos && copies <= others;
+         at = text.find(record, at + std::max<std::size_t>(record.size(), 1)))
+        ++copies;
+    return copies > others;
 }
 
 ScoreOutbox::ScoreOutbox(std::string path) : path_(std::move(path)) {}
 
 ScoreOutbox::~ScoreOutbox() {
-    if (fd_ >= 0 && live_ == 0 && writable()) done_with_file();  // nothing went in
+    if (fd_ >= 0 && live_ == 0 && writable()) nothing_waits();  // a station's own goes
     if (fd_ >= 0) ::close(fd_);
 }
 
 std::unique_ptr<ScoreOutbox> ScoreOutbox::make_own(const std::string& path, std::string& why) {
     auto own = std::make_unique<ScoreOutbox>(path + ".station-XXXXXX");
-    int err = 0;
     try {
-        own->fd_ = fill(lock(::mkostemp(own->path_.data(), O_CLOEXEC), own->path_, err), err,
-                        own->path_, header(3));
+        own->fd_ = make(::mkostemp(own->path_.data(), O_CLOEXEC), own->path_, own->taken_);
     } catch (const ScoreFileError& e) {
         why = std::string("无法另建本工作站自己的未上传记录文件：") + e.what();
         return nullptr;
     }
-    own->end_ = header(3).size();
     return own;
 }
+
+namespace {
+
+// For each record that score.txt lacks by the notes (by its index): the copies of its bytes
+// that others put there at or after its mark, as each record goes there in the order of
+// the file: those noted there with a mark as late, and those before it with the same mark.
+std::unordered_map<std::size_t, std::size_t> others_after_mark(
+    const std::vector<OutboxRecord>& rs) {
+    std::unordered_multimap<std::string_view, std::size_t> lacking;
+    std::unordered_map<std::size_t, std::size_t> others;
+    for (std::size_t i = 0; i < rs.size(); ++i)
+        if (!rs[i].in_score_file) lacking.emplace(rs[i].entry.record, i);
+    for (std::size_t q = 0; q < rs.size() && !lacking.empty(); ++q)
+        for (auto [at, end] = lacking.equal_range(rs[q].entry.record); at != end; ++at)
+            others[at->second] += q != at->second && (rs[q].in_score_file || q < at->second) &&
+                                  rs[q].score_size >= rs[at->second].score_size;
+    return others;
+}
+
+}  // namespace
 
 ScoreOutbox::Opened ScoreOutbox::open() {
     Opened opened;
     int err = ESTALE, fd = -1;
-    for (int tries = 0; fd < 0 && err == ESTALE && tries < 8; ++tries)  // again when replaced
-        fd = lock(::open(path_.c_str(), O_RDWR | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK), path_, err);
+    for (int tries = 0; fd < 0 && err == ESTALE && tries < 8; ++tries)  // removed before held
+        fd = hold(::open(path_.c_str(), O_RDWR | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK), err);
     if (fd < 0 && err == ENOENT) return opened;
     if ((opened.taken = taken_ = fd < 0 && err == EWOULDBLOCK)) {
         unwritable_ = "另一个工作站正在使用 " + path_;
@@ -388,57 +359,38 @@ ScoreOutbox::Opened ScoreOutbox::open() {
         unwritable_ =
             "无法锁定 " + path_ + "，不能确定没有别的工作站同时使用它：" + file_cause_text(err);
         return opened;
-    } else if (fd >= 0) {
-        opened.stale_removed = remove_stale_pieces(path_);
     }
     std::string text;
-    const std::string unread = read_whole(fd, err, text);
-    const OutboxContent content = unread.empty() ? decode_score_outbox(text) : OutboxContent{};
+    const std::string unread = read_whole(fd, err, text, opened.linked);
+    OutboxContent content = unread.empty() ? decode_score_outbox(text) : OutboxContent{};
     opened.problem = !writable() ? std::string() : unread.empty() ? content.error : unread;
     if (!writable() || !opened.problem.empty()) {
         // Set aside whole when it cannot be trusted; where it stays, nothing of it goes.
-        if (writable()) opened.moved_to = set_aside(opened.problem);
+        if (!opened.problem.empty()) opened.moved_to = set_aside(opened.problem);
         if (fd >= 0) ::close(fd);
+        if (!opened.moved_to.empty()) return opened;
     } else {
         fd_ = fd;
-        end_ = content.whole;
+        first_ = content.first;
+        marks_.reserve(content.records.size());
         for (const OutboxRecord& r : content.records) {
-            states_.push_back({r.in_score_file, r.state != OutboxState::waiting});
+            marks_.push_back(r);
             live_ += r.state != OutboxState::done;
         }
-        try {
-            if (content.format < 3 && live_ > 0) rewrite(content.records);  // carried into a log
-        } catch (const ScoreFileError& e) {
-            unwritable_ = "无法改写 " + path_ + "：" + e.what();
-        }
-        if (writable() && content.torn &&
-            (::ftruncate(fd_, static_cast<off_t>(end_)) != 0 || ::fdatasync(fd_) != 0))
-            unwritable_ = "无法删去 " + path_ + " 末尾不完整的条目：" + file_cause_text(errno);
+        end_ = content.whole;  // a torn last entry cut off
+        if (end_ != text.size() && (err = cut(fd_, end_)) != 0)
+            unwritable_ = "无法删去 " + path_ + " 末尾不完整的条目：" + file_cause_text(err);
+        if (live_ == 0 && writable()) nothing_waits();
     }
-    // What it holds, unless it went aside; where it cannot be changed, only for the message.
-    for (std::size_t i = 0; i < content.records.size() && opened.moved_to.empty(); ++i)
-        if (content.records[i].state != OutboxState::done)
-            (content.records[i].state == OutboxState::kept ? opened.kept : opened.waiting)
-                .push_back({content.records[i], i + 1});
-    if (fd_ >= 0 && live_ == 0 && writable()) done_with_file();
+    const auto others = others_after_mark(content.records);
+    for (std::size_t i = 0; i < content.records.size(); ++i) {
+        OutboxRecord& r = content.records[i];
+        const auto o = others.find(i);
+        if (r.state != OutboxState::done)
+            (r.state == OutboxState::kept ? opened.kept : opened.waiting)
+                .push_back({std::move(r), content.first + i, o == others.end() ? 0 : o->second});
+    }
     return opened;
-}
-
-void ScoreOutbox::rewrite(const std::vector<OutboxRecord>& records) {
-    std::string piece = folder_of(path_) + "/." + name_of(path_) + ".tmp-XXXXXX";
-    const std::string text = encode_score_outbox(records);
-    int err = 0;
-    const int fd = fill(lock(::mkostemp(piece.data(), O_CLOEXEC), piece, err), err, piece, text);
-    if (::rename(piece.c_str(), path_.c_str()) != 0) {
-        err = errno;
-        ::unlink(piece.c_str());
-        ::close(fd);
-        fail_outbox(path_, err);
-    }
-    sync_folder(path_);
-    ::close(fd_);
-    fd_ = fd;
-    end_ = text.size();
 }
 
 std::string ScoreOutbox::set_aside(const std::string& why) {
@@ -459,31 +411,29 @@ std::string ScoreOutbox::set_aside(const std::string& why) {
 
 std::uint64_t ScoreOutbox::add(const ScoreEntry& e, std::uint64_t score_size) {
     if (!writable()) throw ScoreFileError(unwritable_, EPERM);
-    if (fd_ < 0) {
-        // Made anew, unless another station made it meanwhile.
-        int err = 0;
-        int fd = lock(
+    if (fd_ < 0)  // made here, unless another station made it meanwhile
+        fd_ = make(
             ::open(path_.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0644),
-            path_, err);
-        struct stat st {};
-        if (fd >= 0 && (::fstat(fd, &st) != 0 || st.st_size != 0)) {
-            ::close(fd);
-            fd = -1;
-            err = EWOULDBLOCK;
-        }
-        if ((taken_ = fd < 0 && (err == EWOULDBLOCK || err == ESTALE)))
-            throw ScoreFileError("另一个工作站正在使用 " + path_, err);
-        fd_ = fill(fd, err, path_, header(3));
-        end_ = header(3).size();
-    }
-    append(record_body(states_.size() + 1, {e, false, OutboxState::waiting, score_size}));
-    states_.push_back({false, false});
+            path_, taken_);
+    const std::uint64_t n = first_ + marks_.size();
+    append(record_body(n, {e, false, OutboxState::waiting, score_size}));
+    marks_.push_back({false, OutboxState::waiting});
     ++live_;
-    return states_.size();
+    return n;
 }
 
 void ScoreOutbox::append(const std::string& body) {
-    const std::string text = entry(body);
+    // Written only while it is a plain file of one name: never through another name, nor
+    // into one that was removed (another station may have made the outbox anew).
+    struct stat st {};
+    if (::fstat(fd_, &st) != 0 || st.st_nlink != 1) {
+        taken_ = st.st_nlink == 0;
+        unwritable_ = "无法写入 " + path_ + "：" +
+                      (taken_ ? std::string("它在工作站运行时被删除或替换了")
+                              : "它有了另一个名字（硬链接），写入它也会改动另一个名字下的文件");
+        throw ScoreFileError(unwritable_, taken_ ? ESTALE : EMLINK);
+    }
+    const std::string text = (end_ == 0 ? first_line : std::string()) + entry(body);
     if (const int err = write_all(fd_, text, end_)) {
         // A piece that cannot be cut off would read as damage: no more goes into it.
         if (::ftruncate(fd_, static_cast<off_t>(end_)) != 0)
@@ -508,21 +458,30 @@ bool ScoreOutbox::can_note() {
 }
 
 void ScoreOutbox::note(std::uint64_t n, OutboxNote what) {
-    if (fd_ < 0 || n == 0 || n > states_.size()) return;
-    State& s = states_[n - 1];
-    const bool was_done = s.gone && s.in_score_file;
-    append(note_body(what, n));
-    (what == OutboxNote::in_score_file ? s.in_score_file : s.gone) = true;
-    if (!was_done && s.gone && s.in_score_file && --live_ == 0) done_with_file();
+    if (fd_ < 0 || n < first_ || n - first_ >= marks_.size()) return;
+    OutboxMark& m = marks_[n - first_];
+    const bool was_done = m.state == OutboxState::done;
+    append(note_kinds[int(what)] + std::to_string(n));
+    m.apply(what);
+    if (!was_done && m.state == OutboxState::done && --live_ == 0) nothing_waits();
 }
 
-void ScoreOutbox::done_with_file() {
-    // Nothing in it counts any more; where the folder cannot be changed it stays as it is.
-    if (::unlink(path_.c_str()) != 0) return;
-    sync_folder(path_);
-    ::close(fd_);
-    fd_ = -1;
-    states_.clear();
+void ScoreOutbox::nothing_waits() {
+    // A station's own file goes while its name still names the file held (no other station
+    // makes a file of that name); the outbox stays, cut back to its first line, so that the
+    // file that a station holds is always the one its name gives.
+    struct stat held {
+    }, named{};
+    if (is_own(path_) && ::fstat(fd_, &held) == 0 && ::lstat(path_.c_str(), &named) == 0 &&
+        held.st_ino == named.st_ino && held.st_dev == named.st_dev && held.st_nlink == 1 &&
+        ::unlink(path_.c_str()) == 0) {
+        sync_folder(path_);
+        ::close(fd_);
+        fd_ = -1;
+        end_ = 0;
+    } else if (end_ > first_line.size() && cut(fd_, first_line.size()) == 0) {
+        end_ = first_line.size();
+    }
 }
 
 }  // namespace evalclient

@@ -10,17 +10,16 @@ std::string score_outbox_open_text(const ScoreOutbox::Opened& opened, const std:
         own.empty() ? "本次运行的新记录照常上传，但关闭时仍未上传的只保存在 score.txt 中（工作站在"
                       "每次保存、上传时再试着另建自己的文件）。"
                     : "本次运行的新记录保存在 " + own + " 中，照常上传。";
-    const std::size_t read = opened.waiting.size() + opened.kept.size();
     if (!opened.problem.empty())
-        return "无法完整读取 " + file + "：" + opened.problem + "。\n\n" +
+        return (opened.linked ? file + " 不能使用：" : "无法完整读取 " + file + "：") +
+               opened.problem + "。\n\n" +
                (opened.moved_to.empty()
                     ? "文件保持原样，其中的 " + std::to_string(opened.waiting.size()) +
                           " 条记录本次不上传（" + why_unwritable + "）；本次运行也不改写它。" +
                           own_text + "请修复该文件（或其所在文件夹）后重新启动工作站。"
-                    : "原文件已改名为 " + opened.moved_to + "，内容没有丢失。" +
-                          (read == 0 ? std::string("其中的记录本次没有上传。")
-                                     : "其中已读出的 " + std::to_string(read) +
-                                           " 条完整记录现在先上传。")) +
+                    : "原文件已改名为 " + opened.moved_to + "，内容没有丢失" +
+                          (opened.linked ? "，另一个名字下的文件也没有被改动" : "") +
+                          "。其中的记录本次没有上传。") +
                "\n\n该文件中的记录通常也已写入 score.txt；没有写入的（score.txt 写不进，或工作站"
                "在写入前被终止）全文都在该文件中。请查看 score.txt "
                "和该文件，必要时交给比赛组织方。";

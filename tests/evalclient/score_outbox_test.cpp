@@ -1,5 +1,6 @@
-// The file of score records not yet sent: its form, earlier and damaged forms, the log's
-// appended notes, one station at a time, and files that cannot be read or changed.
+// The file of score records not yet sent: its form, damaged and torn forms, the log's
+// appended notes, one station at a time, files that cannot be read or changed, and files
+// linked, removed or replaced under a station.
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <spawn.h>
@@ -42,44 +43,24 @@ namespace fs = std::filesystem;
 using evalclient::OutboxNote;
 using evalclient::OutboxRecord;
 using evalclient::OutboxState;
+using evalclient::ScoreEntry;
 
 const std::vector<OutboxRecord> records = {
     {{"Thu Dec 17 05:15:30 2026  Id:375\n~~~~~~~~~~record~~~~~~~~~~\nTouch       :0\n", "alice"}},
     // What would read as the form's own lines, inside a record and a name.
-    {{"8 0 0\nrecord 1\nuser 3\nabc\nrecord 1\nx\nstate -\nsent 1\n", "a&b=c+d\n名字"}, false},
-    {{"", ""}, true, OutboxState::done},
+    {{"8 0 0\nrecord 1\nuser 3\nabc\nrecord 1\nx\nstate -\nsent 1\n", "a&b=c+d\n名字"},
+     false,
+     OutboxState::waiting,
+     77},
+    {{"", ""}, true, OutboxState::done, 18446744073709551615u},
     {{std::string("no line end, a NUL \0 inside", 27), std::string("bob\0evil", 8)}},
-    {{"kept\n", "carol"}, false, OutboxState::kept},
+    {{"kept\n", "carol"}, false, OutboxState::kept, 9},
 };
 
-// The same records as an earlier version wrote them (format 1 without the states).
-std::string earlier(int format, const std::vector<OutboxRecord>& rs) {
-    std::string text = "score records not yet sent, format " + std::to_string(format) + "\n";
-    for (const OutboxRecord& r : rs) {
-        text += "user " + std::to_string(r.entry.username.size()) + "\n" + r.entry.username +
-                "\nrecord " + std::to_string(r.entry.record.size()) + "\n" + r.entry.record + "\n";
-        if (format == 2)
-            text += std::string("in score.txt ") + (r.in_score_file ? "1" : "0") + "\nstate " +
-                    static_cast<char>(r.state) + "\n";
-    }
-    return text;
-}
+const std::string first_line = "score records not yet sent, format 3\n";
 
-std::string crlf(const std::string& text) {
-    std::string out;
-    for (char c : text) out += c == '\n' ? std::string("\r\n") : std::string(1, c);
-    return out;
-}
-
-std::vector<OutboxRecord> waiting_in(const std::vector<OutboxRecord>& rs) {
-    std::vector<OutboxRecord> out;
-    for (OutboxRecord r : rs) {
-        r.state = OutboxState::waiting;
-        r.in_score_file = true;
-        out.push_back(r);
-    }
-    return out;
-}
+// Whether nothing waits in the file at `path` any more: cut back to its first line.
+bool cut_back(const std::string& path) { return evaltest::read_file(path) == first_line; }
 
 std::vector<std::string> texts(const std::vector<evalclient::ScoreOutbox::Held>& held) {
     std::vector<std::string> out;
@@ -95,70 +76,56 @@ TEST(ScoreOutbox, RecordsComeBackAsTheyWent) {
         << text;
     const evalclient::OutboxContent back = evalclient::decode_score_outbox(text);
     EXPECT_EQ(back.error, "");
-    EXPECT_FALSE(back.torn);
-    EXPECT_EQ(back.format, 3);
+    EXPECT_EQ(back.first, 1u);
     EXPECT_EQ(back.records, records);
     EXPECT_EQ(back.whole, text.size());
     EXPECT_TRUE(
         evalclient::decode_score_outbox(evalclient::encode_score_outbox({})).records.empty());
 }
 
-// Files of the earlier versions, and files whose line ends became CR LF (an editor, a copy
-// through another system): every whole record is read, byte for byte.
-TEST(ScoreOutbox, EarlierAndCrLfFormsAreReadWhole) {
-    const std::vector<OutboxRecord> plain = {records[0], records[3], records[4]};
-    const struct {
-        const char* name;
-        std::string text;
-        std::vector<OutboxRecord> expected;
-    } cases[] = {
-        {"format 1", earlier(1, records), waiting_in(records)},
-        {"format 1, CR LF", crlf(earlier(1, plain)), waiting_in(plain)},
-        {"format 2", earlier(2, records), records},
-        {"format 2, CR LF", crlf(earlier(2, plain)), plain},
-    };
-    for (const auto& c : cases) {
-        const evalclient::OutboxContent back = evalclient::decode_score_outbox(c.text);
-        EXPECT_EQ(back.error, "") << c.name;
-        EXPECT_LT(back.format, 3) << c.name;
-        EXPECT_EQ(back.records, c.expected) << c.name;
-    }
-}
-
-// The records before the first thing that does not fit; whether that is a torn end.
+// The records before the first thing that does not fit; whether that is a torn last entry
+// (the start of one entry, then zeros up to the end: what a crash leaves) or damage.
 TEST(ScoreOutbox, ABrokenTextKeepsTheWholeRecordsBeforeTheFault) {
     const std::string log = evalclient::encode_score_outbox(records);
     const std::string first = evalclient::encode_score_outbox({records[0]});
-    const std::string old = earlier(2, {records[0]});
+    const std::string next =
+        log.substr(first.size(), log.find('\n', first.size()) + 1 - first.size());
+    std::string crlf;
+    for (char c : log) crlf += c == '\n' ? std::string("\r\n") : std::string(1, c);
+    const std::string zeros(300, '\0');
     const struct {
         std::string text;
-        std::size_t whole;
+        std::size_t whole;  // records read
         bool torn, error;
     } cases[] = {
         {"", 0, false, false},
         {"score records not", 0, true, false},  // cut in its first line
+        {"score records not" + zeros, 0, true, false},
+        {zeros, 0, true, false},
         {"something else\n", 0, false, true},
+        {"score records not yet sent, format 2\nuser 5\nalice\n", 0, false, true},
+        {crlf, 0, false, true},
         {log.substr(0, log.size() - 1), 5, true, false},  // cut inside the last entry
         {first + "12 34", 1, true, false},
-        {first + std::string(300, '\0'), 1, true, false},  // zeros past the end
+        {first + zeros, 1, true, false},                             // zeros alone past the end
+        {first + next + zeros, 1, true, false},                      // its first line, then zeros
+        {first + next.substr(0, 6) + zeros, 1, true, false},         // the first bytes of that line
+        {first + next + "record 2\nin sc" + zeros, 1, true, false},  // and a part of its body
         {first + "garbage\n", 1, false, true},
         {first + std::string(100, 'x'), 1, false, true},
         {first + "6 00000000 00000000\nsent 1\n", 1, false, true},
-        {crlf(log), 0, false, true},
-        {old + "user x\nalice\n", 1, false, true},
-        {old + "user 99999999999999999999\n", 1, false, true},
-        {old + "user 18446744073709551615\nab\n", 1, true, true},
-        {old + "user 1\nab\n", 1, false, true},          // no line feed where the name ends
-        {old + "user 1\na\nrecord 2\n", 1, true, true},  // a name without its record
-        {old + "user 1\na\nrecord 1\nb\nin score.txt 1\nstate ?\n", 1, false, true},
+        // Zeros inside an entry that has more after them: damage, not a tear.
+        {first + next + std::string(20, '\0') + log.substr(first.size() + next.size() + 20), 1,
+         false, true},
+        {first + zeros + first.substr(first_line.size()), 1, false, true},
     };
     for (const auto& c : cases) {
         const evalclient::OutboxContent back = evalclient::decode_score_outbox(c.text);
-        EXPECT_EQ(back.torn, c.torn) << c.text;
+        EXPECT_EQ(back.error.empty() && back.whole < c.text.size(), c.torn) << c.text;
         EXPECT_EQ(!back.error.empty(), c.error) << c.text << "\n" << back.error;
         ASSERT_EQ(back.records.size(), c.whole) << c.text;
         if (c.whole > 0) {
-            EXPECT_EQ(back.records[0].entry, records[0].entry);
+            EXPECT_EQ(back.records[0], records[0]);
         }
     }
 }
@@ -214,22 +181,15 @@ TEST(ScoreOutbox, DamageNeitherResendsNorForges) {
         for (const std::string& r : texts(opened.waiting))
             EXPECT_EQ(allowed.count(r), 1u) << size << ": " << r;
     }
-    // An earlier version's file whose first line changed from format 2 to format 1: the
-    // states it noted cannot be read, so nothing goes.
-    std::vector<OutboxRecord> sent = {records[0], records[2]};
-    sent[0].state = OutboxState::done;
-    std::string flipped = earlier(2, sent);
-    flipped[flipped.find("format 2") + 7] = '1';
-    const evalclient::ScoreOutbox::Opened earlier_one = open(flipped);
-    EXPECT_NE(earlier_one.problem, "");
-    EXPECT_TRUE(earlier_one.waiting.empty());
 }
 
 // Sending a record appends a note of the same few bytes whatever the queue's length, to the
-// same file, whose earlier bytes stay as they were; the file goes once nothing in it waits.
+// same file, whose earlier bytes stay as they were; once nothing in it waits, the same file
+// is cut back to its first line, and the numbers go on.
 TEST(ScoreOutbox, ALogNotesEachRecordAtItsEnd) {
     evaltest::TempDir dir;
     const std::string path = (dir.path() / evalclient::score_outbox_file).string();
+    struct stat st {};
     {
         evalclient::ScoreOutbox outbox(path);
         const evalclient::ScoreOutbox::Opened none = outbox.open();
@@ -241,7 +201,6 @@ TEST(ScoreOutbox, ALogNotesEachRecordAtItsEnd) {
             EXPECT_EQ(n, std::uint64_t(i + 1));
             outbox.note(n, OutboxNote::in_score_file);
         }
-        struct stat st {};
         ::stat(path.c_str(), &st);
         std::size_t grown[2] = {};
         for (std::uint64_t n : {std::uint64_t(1), std::uint64_t(199)}) {
@@ -253,9 +212,6 @@ TEST(ScoreOutbox, ALogNotesEachRecordAtItsEnd) {
         }
         EXPECT_LT(grown[0], 40u);
         EXPECT_EQ(grown[1], grown[0] + 2);  // the number's two more digits
-        struct stat now {};
-        ::stat(path.c_str(), &now);
-        EXPECT_EQ(now.st_ino, st.st_ino);  // the same file, not a new copy
         outbox.add({"kept\n", "bob"}, 9);
         outbox.note(201, OutboxNote::set_aside);
     }
@@ -267,22 +223,28 @@ TEST(ScoreOutbox, ALogNotesEachRecordAtItsEnd) {
         EXPECT_EQ(opened.problem, "");
         ASSERT_EQ(opened.waiting.size(), 198u);
         ASSERT_EQ(opened.kept.size(), 1u);
-        EXPECT_EQ(opened.kept[0].record.entry.record, "kept\n");
-        EXPECT_EQ(opened.kept[0].record.score_size, 9u);
-        EXPECT_FALSE(opened.kept[0].record.in_score_file);
+        EXPECT_EQ(opened.kept[0].record,
+                  OutboxRecord({"kept\n", "bob"}, false, OutboxState::kept, 9));
         EXPECT_EQ(opened.waiting[0].record.entry.record, "record 1\n");
         EXPECT_EQ(evaltest::read_file(path), before);
         for (const auto& held : opened.waiting) outbox.note(held.id, OutboxNote::sent);
-        EXPECT_TRUE(fs::exists(path));  // the kept one stays
+        EXPECT_FALSE(cut_back(path));  // the kept one stays
         outbox.note(opened.kept[0].id, OutboxNote::in_score_file);
-        EXPECT_FALSE(fs::exists(path));
-        outbox.add({"again\n", "bob"}, 0);  // a new file
-        EXPECT_EQ(evalclient::decode_score_outbox(evaltest::read_file(path)).records.size(), 1u);
+        EXPECT_TRUE(cut_back(path));
+        EXPECT_EQ(outbox.add({"again\n", "bob"}, 0), 202u);
+        const evalclient::OutboxContent now =
+            evalclient::decode_score_outbox(evaltest::read_file(path));
+        EXPECT_EQ(now.error, "");
+        EXPECT_EQ(now.first, 202u);
+        EXPECT_EQ(now.records.size(), 1u);
     }
+    struct stat now {};
+    ::stat(path.c_str(), &now);
+    EXPECT_EQ(now.st_ino, st.st_ino);  // the same file all along
 }
 
 // Two records of the same bytes (saved twice in one second) are two records: each is noted
-// and goes on its own.
+// and goes on its own. A note repeated counts once: the other record still waits in the file.
 TEST(ScoreOutbox, TwoIdenticalRecordsAreTwo) {
     evaltest::TempDir dir;
     const std::string path = (dir.path() / evalclient::score_outbox_file).string();
@@ -297,75 +259,167 @@ TEST(ScoreOutbox, TwoIdenticalRecordsAreTwo) {
     const evalclient::ScoreOutbox::Opened opened = outbox.open();
     ASSERT_EQ(opened.waiting.size(), 1u);
     outbox.note(opened.waiting[0].id, OutboxNote::sent);
-    ASSERT_TRUE(fs::exists(path));  // score.txt still lacks both
+    ASSERT_FALSE(cut_back(path));  // score.txt still lacks both
     outbox.note(1, OutboxNote::in_score_file);
-    EXPECT_TRUE(fs::exists(path));
+    EXPECT_FALSE(cut_back(path));
     outbox.note(2, OutboxNote::in_score_file);
-    EXPECT_FALSE(fs::exists(path));
+    EXPECT_TRUE(cut_back(path));
+
+    evalclient::ScoreOutbox again((dir.path() / "again.txt").string());
+    again.open();
+    again.add({"1\n", "alice"}, 0);
+    again.add({"2\n", "alice"}, 0);
+    again.note(1, OutboxNote::in_score_file);
+    again.note(1, OutboxNote::sent);
+    again.note(1, OutboxNote::sent);
+    const evalclient::OutboxContent left =
+        evalclient::decode_score_outbox(evaltest::read_file(again.path()));
+    ASSERT_EQ(left.records.size(), 2u);
+    EXPECT_EQ(left.records[0].state, OutboxState::done);
+    EXPECT_EQ(left.records[1].state, OutboxState::waiting);
 }
 
-TEST(ScoreOutbox, AnEmptyOrCutOffFileIsReadQuietly) {
+// Each tail that a crash during an append leaves, on a file system that made the file longer
+// before it wrote all its pages, behind a log that a station wrote: dropped quietly, cut off,
+// and the file goes on. Zeros before the last entry are damage: set aside whole, said.
+TEST(ScoreOutbox, ACrashsTailIsDroppedQuietly) {
     evaltest::TempDir dir;
     const std::string path = (dir.path() / evalclient::score_outbox_file).string();
-    for (const std::string& text : {std::string(), std::string("score records not yet"),
-                                    evalclient::encode_score_outbox({})}) {
-        evaltest::write_file(path, text);
+    {
+        evalclient::ScoreOutbox outbox(path);
+        outbox.open();
+        outbox.add(records[0].entry, 0);
+        outbox.add(records[3].entry, 5);
+        outbox.note(1, OutboxNote::in_score_file);
+    }
+    const std::string log = evaltest::read_file(path);
+    const std::string third =
+        evalclient::encode_score_outbox({records[0], records[3], OutboxRecord(records[4].entry)});
+    const std::string its =
+        third.substr(evalclient::encode_score_outbox({records[0], records[3]}).size());
+    const std::string head = its.substr(0, its.find('\n') + 1);
+    const struct {
+        const char* name;
+        std::string tail;
+    } tails[] = {
+        {"its whole first line, then zeros", head + std::string(its.size() - head.size(), '\0')},
+        {"the first bytes of that line, then zeros", head.substr(0, 4) + std::string(60, '\0')},
+        {"zeros alone", std::string(its.size(), '\0')},
+        {"its first line and a part of its body, then zeros",
+         its.substr(0, head.size() + 9) + std::string(its.size() - head.size() - 9, '\0')},
+        {"cut off", its.substr(0, its.size() - 1)},
+    };
+    for (const auto& t : tails) {
+        evaltest::write_file(path, log + t.tail);
         evalclient::ScoreOutbox outbox(path);
         const evalclient::ScoreOutbox::Opened opened = outbox.open();
-        EXPECT_EQ(opened.problem, "") << text;
-        EXPECT_TRUE(opened.waiting.empty());
-        EXPECT_FALSE(fs::exists(path)) << text;  // nothing waits in it
+        EXPECT_EQ(opened.problem, "") << t.name;
+        EXPECT_EQ(opened.moved_to, "") << t.name;
+        ASSERT_EQ(texts(opened.waiting),
+                  (std::vector<std::string>{records[0].entry.record, records[3].entry.record}))
+            << t.name;
+        EXPECT_EQ(evaltest::read_file(path), log) << t.name;
+        EXPECT_EQ(outbox.add({"next\n", "alice"}, 0), 3u);
+        EXPECT_EQ(evalclient::decode_score_outbox(evaltest::read_file(path)).records.size(), 3u)
+            << t.name;
     }
-    // A last entry cut off by a kill: cut away, the file stays in use.
-    const std::string whole = evalclient::encode_score_outbox({records[0], records[3]});
-    const std::string three = evalclient::encode_score_outbox({records[0], records[3], records[4]});
-    evaltest::write_file(path, three.substr(0, whole.size() + 30));
+    std::string zeroed = log + its;
+    std::fill_n(zeroed.begin() + static_cast<long>(log.size()) - 10, 10, '\0');
+    evaltest::write_file(path, zeroed);
     evalclient::ScoreOutbox outbox(path);
     const evalclient::ScoreOutbox::Opened opened = outbox.open();
-    EXPECT_EQ(opened.problem, "");
-    EXPECT_EQ(opened.moved_to, "");
-    ASSERT_EQ(opened.waiting.size(), 2u);
-    EXPECT_EQ(evaltest::read_file(path), whole);
-    outbox.add({"next\n", "alice"}, 0);
-    EXPECT_EQ(evalclient::decode_score_outbox(evaltest::read_file(path)).records.size(), 3u);
+    EXPECT_NE(opened.problem, "");
+    EXPECT_TRUE(opened.waiting.empty());
+    ASSERT_NE(opened.moved_to, "");
+    EXPECT_EQ(evaltest::read_file(opened.moved_to), zeroed);
+
+    // A file that holds nothing, or only a first line cut off, is an empty outbox.
+    for (const std::string& text : {std::string(), std::string("score records not yet"),
+                                    std::string("score records") + std::string(9, '\0'),
+                                    evalclient::encode_score_outbox({})}) {
+        evaltest::write_file(path, text);
+        evalclient::ScoreOutbox empty(path);
+        const evalclient::ScoreOutbox::Opened none = empty.open();
+        EXPECT_EQ(none.problem, "") << text;
+        EXPECT_TRUE(none.waiting.empty());
+        EXPECT_EQ(empty.add({"x\n", "alice"}, 0), 1u);
+        EXPECT_EQ(evalclient::decode_score_outbox(evaltest::read_file(path)).records.size(), 1u);
+    }
 }
 
-// A file of an earlier version is carried into a log at the start, every record with it;
-// pieces of rewrites that a crash cut off are cleared up, those in use are not.
-TEST(ScoreOutbox, AStoredFileOfAnEarlierVersionIsSentAndNoted) {
-    evaltest::TempDir dir;
-    const fs::path path = dir.path() / evalclient::score_outbox_file;
-    evaltest::write_file(path, crlf(earlier(1, records)));
-    const fs::path stale = dir.path() / ".score_unsent.txt.tmp-999999999-0";
-    const fs::path alive = dir.path() / ".score_unsent.txt.tmp-abcdef";
-    evaltest::write_file(stale, "cut off");
-    evaltest::write_file(alive, "another station's write");
-    const int held = ::open(alive.c_str(), O_RDONLY | O_CLOEXEC);
-    ASSERT_EQ(::flock(held, LOCK_EX), 0);
-    evalclient::ScoreOutbox outbox(path.string());
-    const evalclient::ScoreOutbox::Opened opened = outbox.open();
-    ::close(held);
-    EXPECT_EQ(opened.problem, "");
-    EXPECT_EQ(opened.stale_removed, 1u);
-    EXPECT_FALSE(fs::exists(stale));
-    EXPECT_TRUE(fs::exists(alive));
-    ASSERT_EQ(opened.waiting.size(), records.size());
-    for (std::size_t i = 0; i < records.size(); ++i)
-        EXPECT_EQ(opened.waiting[i].record.entry, records[i].entry);
-    outbox.note(opened.waiting[0].id, OutboxNote::sent);
-    const evalclient::OutboxContent now =
-        evalclient::decode_score_outbox(evaltest::read_file(path));
-    EXPECT_EQ(now.format, 3);
-    ASSERT_EQ(now.records.size(), records.size());
-    EXPECT_EQ(now.records[0].state, OutboxState::done);
-    EXPECT_EQ(now.records[1].state, OutboxState::waiting);
+// The outbox is written only while it is a plain file of one name. A hard link to a file
+// elsewhere is set aside and said; the other file's bytes stay as they were, also after a
+// save. A link made while the station runs, or the file removed then (and another station
+// making a new one), stops the writes: no record goes into a file that lost its name, and
+// the new file is neither written nor removed.
+TEST(ScoreOutbox, ALinkedOrRemovedFileIsNeverWrittenThrough) {
+    evaltest::TempDir dir, elsewhere;
+    const std::string path = (dir.path() / evalclient::score_outbox_file).string();
+    const std::string outside = (elsewhere.path() / "notes.txt").string();
+    const std::string text = evalclient::encode_score_outbox({records[0]});
+    evaltest::write_file(outside, text);
+    ASSERT_EQ(::link(outside.c_str(), path.c_str()), 0);
+    {
+        evalclient::ScoreOutbox outbox(path);
+        const evalclient::ScoreOutbox::Opened opened = outbox.open();
+        EXPECT_TRUE(opened.linked);
+        EXPECT_TRUE(opened.waiting.empty());
+        ASSERT_NE(opened.moved_to, "");
+        const std::string said = evalclient::score_outbox_open_text(opened, path, "", "");
+        for (const std::string& part : {path + " 不能使用：它共有 2 个名字（硬链接）",
+                                        std::string("另一个名字下的文件也没有被改动")})
+            EXPECT_NE(said.find(part), std::string::npos) << said;
+        outbox.add({"saved\n", "alice"}, 0);
+        EXPECT_EQ(evalclient::decode_score_outbox(evaltest::read_file(path)).records.size(), 1u);
+        EXPECT_EQ(evaltest::read_file(outside), text);
+        fs::remove(opened.moved_to);
+    }
+    // Linked while in use.
+    fs::remove(path);
+    evalclient::ScoreOutbox a(path);
+    a.open();
+    a.add({"a's\n", "alice"}, 0);
+    const std::string a_text = evaltest::read_file(path);
+    const std::string second = (elsewhere.path() / "second.txt").string();
+    ASSERT_EQ(::link(path.c_str(), second.c_str()), 0);
+    EXPECT_THROW(a.note(1, OutboxNote::in_score_file), evalclient::ScoreFileError);
+    EXPECT_THROW(a.add({"more\n", "alice"}, 0), evalclient::ScoreFileError);
+    EXPECT_NE(a.why_unwritable().find("硬链接"), std::string::npos) << a.why_unwritable();
+    EXPECT_EQ(evaltest::read_file(second), a_text);
+    fs::remove(second);
+    // Removed while in use, and made anew by another station: the first's last note neither
+    // removes nor writes the new file, and its next record does not go into the lost one.
+    fs::remove(path);
+    evalclient::ScoreOutbox b(path);
+    b.open();
+    b.add({"b's\n", "bob"}, 0);
+    const std::string b_text = evaltest::read_file(path);
+    evalclient::ScoreOutbox again(path);
+    again.open();
+    EXPECT_TRUE(again.taken());
+    std::string why;
+    const std::unique_ptr<evalclient::ScoreOutbox> own =
+        evalclient::ScoreOutbox::make_own(path, why);
+    ASSERT_TRUE(own) << why;
+    own->add({"own\n", "carol"}, 0);
+    const std::string own_text = evaltest::read_file(own->path());
+    fs::remove(own->path());
+    evaltest::write_file(own->path(), b_text);  // another file under its name
+    for (evalclient::ScoreOutbox* gone : {&a, own.get()}) {
+        EXPECT_THROW(gone->note(1, OutboxNote::in_score_file), evalclient::ScoreFileError);
+        EXPECT_THROW(gone->note(1, OutboxNote::sent), evalclient::ScoreFileError);
+        EXPECT_THROW(gone->add({"more\n", "alice"}, 0), evalclient::ScoreFileError);
+        EXPECT_TRUE(gone->taken());
+    }
+    EXPECT_EQ(evaltest::read_file(path), b_text);
+    EXPECT_EQ(evaltest::read_file(own->path()), b_text);
 }
 
 // One station at a time reads and sends from a file, whatever became of the folder's lock;
 // one that cannot have it keeps a file of its own, which another start sends from once free.
-// The lock holds the file that the path names once it is taken: an outbox removed (its
-// station sent the last record), or made anew by another station, between the open and the
-// lock is not the one read and written, or the records written to it would go with it.
+// The lock holds the file that the path names once it is taken: an outbox removed, or
+// replaced by another, between the open and the lock is not the one read and written, or
+// the records written to it would go with it.
 TEST(ScoreOutbox, AFileReplacedBeforeItsLockIsNotUsed) {
     evaltest::TempDir dir;
     const std::string path = (dir.path() / evalclient::score_outbox_file).string();
@@ -450,7 +504,8 @@ TEST(ScoreOutbox, OneStationAtATime) {
         ASSERT_EQ(texts(opened.waiting), std::vector<std::string>{text}) << file;
         later.note(1, OutboxNote::in_score_file);
         later.note(1, OutboxNote::sent);
-        EXPECT_FALSE(fs::exists(file));
+        // A station's own file goes; the outbox, and a file of another name, stay.
+        EXPECT_TRUE(file == own_path ? !fs::exists(file) : cut_back(file)) << file;
     }
 }
 
@@ -497,7 +552,7 @@ TEST(ScoreOutbox, AReadOnlyFileIsNotedOnlyWhereItCanBeWritten) {
     EXPECT_EQ(outbox.writable(), can_write);
     if (can_write) {
         outbox.note(opened.waiting[0].id, OutboxNote::sent);
-        EXPECT_FALSE(fs::exists(path));
+        EXPECT_TRUE(cut_back(path.string()));
     } else {
         EXPECT_NE(outbox.why_unwritable().find("没有写入权限"), std::string::npos)
             << outbox.why_unwritable();
@@ -507,9 +562,9 @@ TEST(ScoreOutbox, AReadOnlyFileIsNotedOnlyWhereItCanBeWritten) {
 TEST(ScoreOutbox, ABrokenTooLongOrUnreadableFileIsMovedAsideWithEveryByte) {
     evaltest::TempDir dir;
     const fs::path path = dir.path() / evalclient::score_outbox_file;
-    // An earlier version's file cut off at its end: nothing of it goes (the earlier versions
-    // wrote it whole), it is kept aside.
-    const std::string broken = earlier(1, records).substr(0, earlier(1, {records[0]}).size() + 10);
+    // A changed byte in its second entry: nothing of it goes, it is kept aside.
+    std::string broken = evalclient::encode_score_outbox({records[0], records[3]});
+    broken[broken.size() - 3] ^= 0x01;
     evaltest::write_file(path, broken);
     {
         evalclient::ScoreOutbox outbox(path.string());
@@ -582,24 +637,53 @@ TEST(ScoreOutbox, ABrokenTooLongOrUnreadableFileIsMovedAsideWithEveryByte) {
 }
 
 // Where score.txt holds a record: at or past the size that it had before the record went
-// there, so that an earlier record of the same bytes does not count.
+// there and before the end that it had at the start, more often than the copies there that
+// are other records' own.
 TEST(ScoreOutbox, ScoreFileHoldsARecordPastItsPlace) {
     evaltest::TempDir dir;
     const std::string score = (dir.path() / "score.txt").string();
     evaltest::write_file(score, "aaa\nbbb\naaa\n");
     const struct {
         std::string record;
-        std::uint64_t from;
+        std::uint64_t from, to;
+        std::size_t others;
         bool holds;
     } cases[] = {
-        {"aaa\n", 0, true},  {"aaa\n", 8, true}, {"bbb\n", 8, false},
-        {"bbb\n", 99, true},  // shorter now than then: looked for from its start
-        {"ccc\n", 0, false},
+        {"aaa\n", 0, 99, 0, true},  {"aaa\n", 8, 99, 0, true}, {"bbb\n", 8, 99, 0, false},
+        {"bbb\n", 99, 99, 0, true},  // shorter now than then: looked for from its start
+        {"ccc\n", 0, 99, 0, false}, {"aaa\n", 0, 99, 1, true}, {"aaa\n", 0, 99, 2, false},
+        {"aaa\n", 8, 99, 1, false}, {"aaa\n", 0, 8, 1, false},  // past the end: this start's
     };
     for (const auto& c : cases)
-        EXPECT_EQ(evalclient::score_file_holds(score, c.record, c.from), c.holds)
-            << c.record << c.from;
-    EXPECT_FALSE(evalclient::score_file_holds(score + ".missing", "aaa\n", 0));
+        EXPECT_EQ(evalclient::score_file_holds(score, c.record, c.from, c.to, c.others), c.holds)
+            << c.record << c.from << " " << c.to << " " << c.others;
+    EXPECT_FALSE(evalclient::score_file_holds(score + ".missing", "aaa\n", 0, 99, 0));
+}
+
+// The copies of a record's bytes that others put into score.txt at or after its mark: those
+// noted there with a mark as late, and those before it with the same mark.
+TEST(ScoreOutbox, TheCopiesOfOtherRecordsAreCounted) {
+    const ScoreEntry r{"same\n", "alice"};
+    const std::vector<OutboxRecord> log = {
+        {r, false, OutboxState::waiting, 0},  // score.txt refused both
+        {r, false, OutboxState::waiting, 0},
+        {r, true, OutboxState::done, 0},  // then took it: its copy is past both marks
+        {{"other\n", "alice"}, false, OutboxState::waiting, 0},
+        {r, false, OutboxState::kept, 30},    // lacking, later: the earlier copies are before
+        {r, true, OutboxState::waiting, 40},  // past every mark
+    };
+    evaltest::TempDir dir;
+    const std::string path = (dir.path() / evalclient::score_outbox_file).string();
+    evaltest::write_file(path, evalclient::encode_score_outbox(log));
+    evalclient::ScoreOutbox outbox(path);
+    const evalclient::ScoreOutbox::Opened opened = outbox.open();
+    std::vector<std::pair<std::uint64_t, std::size_t>> others;
+    for (const auto* held : {&opened.waiting, &opened.kept})
+        for (const evalclient::ScoreOutbox::Held& h : *held)
+            if (!h.record.in_score_file) others.push_back({h.id, h.others});
+    std::sort(others.begin(), others.end());
+    EXPECT_EQ(others,
+              (std::vector<std::pair<std::uint64_t, std::size_t>>{{1, 2}, {2, 3}, {4, 0}, {5, 1}}));
 }
 
 TEST(ScoreOutbox, TheStartSaysWhatItFoundTruly) {
@@ -633,7 +717,6 @@ TEST(ScoreOutbox, TheStartSaysWhatItFoundTruly) {
     EXPECT_NE(moved.find("原文件已改名为 o.txt.broken-x，内容没有丢失。其中的记录本次没有上传"),
               std::string::npos)
         << moved;
-    EXPECT_EQ(moved.find("现在先上传"), std::string::npos) << moved;
 }
 
 TEST(ScoreFile, SaysInTheStationsWordsWhichFileAndWhy) {

@@ -40,6 +40,8 @@
 
 namespace {
 
+const QByteArray first_outbox_line = "score records not yet sent, format 3\n";
+
 // A station in the running state (contest buttons enabled) whose contest clock reads `now`.
 struct ContestStation {
     StationFixture f;
@@ -725,7 +727,7 @@ void ContestWindowTest::score_uploads_in_order_through_slow_silent_refusing_serv
     // The window says that the records that waited have gone.
     QCOMPARE(s.f.notices.back().title, QString("成绩已补传"));
     QVERIFY2(s.f.notices.back().text.contains("4 条已补传到"), qPrintable(s.f.notices.back().text));
-    QVERIFY(!QFile::exists(s.f.path("score_unsent.txt")));  // nothing waits
+    QCOMPARE(s.f.read("score_unsent.txt"), first_outbox_line);  // nothing waits
 
     // Every record arrived once, in the order of score.txt, under the user's name.
     const QStringList records = file_records(s.f.read("score.txt"));
@@ -847,8 +849,8 @@ void ContestWindowTest::close_waits_only_the_bound() {
     QCOMPARE(QString::fromStdString(server.accepted_bodies()[2]).section('&', 0, 0),
              QString("username=bob"));
     QCOMPARE(file_records(s.f.read("score.txt")).size(), 3);
-    QVERIFY(!QFile::exists(s.f.path("score_unsent.txt")));
-    QCOMPARE(server.requests().size(), std::size_t(4));  // the silent one, then one each
+    QCOMPARE(s.f.read("score_unsent.txt"), first_outbox_line);  // nothing waits
+    QCOMPARE(server.requests().size(), std::size_t(4));         // the silent one, then one each
     // Said once in the window: how many of the earlier run's records went, and whose.
     QCOMPARE(s.f.notices.size(), std::size_t(1));
     QCOMPARE(s.f.notices[0].title, QString("成绩已补传"));
@@ -940,7 +942,7 @@ void ContestWindowTest::wrong_address_keeps_records_until_reload() {
                  "2 条已补传到 " + QString::fromStdString(server.base()) + "/mzhub/uploadscore/。"),
              qPrintable(s.f.notices.back().text));
     QVERIFY(s.f.info_boxes.empty());
-    QVERIFY(!QFile::exists(s.f.path("score_unsent.txt")));
+    QCOMPARE(s.f.read("score_unsent.txt"), first_outbox_line);  // nothing waits
 }
 
 // Records that wait go again on their own, with no new record; the window's notice keeps

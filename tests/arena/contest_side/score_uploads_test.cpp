@@ -6,6 +6,7 @@
 #include <QUrl>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <string>
 #include <vector>
@@ -95,6 +96,12 @@ std::string read_if_there(const std::string& path) {
     return QFile::exists(QString::fromStdString(path)) ? evaltest::read_file(path) : std::string();
 }
 
+// Whether no record waits in the outbox at `path`: none there, or only its first line.
+bool nothing_waits(const std::string& path) {
+    const std::string text = read_if_there(path);
+    return text.empty() || text == "score records not yet sent, format 3\n";
+}
+
 // The probe's run in `folder` (score_save_probe.cpp) with the file step library loaded, and
 // `env` for it; whether a kill ended it, and its output.
 struct ProbeRun {
@@ -161,6 +168,8 @@ private slots:
     void a_full_disk_loses_no_record_once_it_has_room();
     void a_record_in_score_txt_alone_goes_into_the_outbox_at_the_next_send();
     void a_read_only_disk_gets_the_remount_advice();
+    void a_linked_outbox_is_set_aside_and_said();
+    void identical_records_that_score_txt_lacks_are_written_once_each();
 };
 
 void ScoreUploadsTest::records_go_in_order_once_each() {
@@ -176,7 +185,7 @@ void ScoreUploadsTest::records_go_in_order_once_each() {
         QCOMPARE(field(bodies[n - 1], "username"), std::string(n == 2 ? "bob" : "alice"));
     }
     QCOMPARE(evaltest::read_file(u.path("score.txt")), record(1) + record(2) + record(3));
-    QVERIFY(!QFile::exists(QString::fromStdString(u.path("score_unsent.txt"))));
+    QVERIFY(nothing_waits(u.path("score_unsent.txt")));
     QVERIFY(u.notices.empty());
 }
 
@@ -255,24 +264,18 @@ void ScoreUploadsTest::an_outbox_that_cannot_be_changed_is_not_sent_from() {
     QCOMPARE(evaltest::read_file(outbox), text);
 }
 
-// An outbox whose line ends became CR LF sends every record; one whose user name holds a NUL
-// is set aside and said, never sent cut.
+// An outbox with a record whose user name holds a NUL: that one is set aside and said, never
+// sent cut; the others go.
 void ScoreUploadsTest::damaged_records_are_read_whole_or_set_aside() {
     evaltest::ScriptedServer server;
     Uploads u(server.base());
     u.part.reset();
-    std::string text = "score records not yet sent, format 1\n";
-    const std::vector<std::pair<std::string, std::string>> left = {
-        {record(1), "alice"},
-        {record(2), std::string("bob\0evil", 8)},
-        {record(3), "carol"},
-        {record(4), "alice"}};
-    for (const auto& [r, user] : left)
-        text += "user " + std::to_string(user.size()) + "\n" + user + "\nrecord " +
-                std::to_string(r.size()) + "\n" + r + "\n";
-    std::string crlf;
-    for (char c : text) crlf += c == '\n' ? std::string("\r\n") : std::string(1, c);
-    evaltest::write_file(u.path("score_unsent.txt"), crlf);
+    evaltest::write_file(
+        u.path("score_unsent.txt"),
+        evalclient::encode_score_outbox({{{record(1), "alice"}},
+                                         {{record(2), std::string("bob\0evil", 8)}},
+                                         {{record(3), "carol"}},
+                                         {{record(4), "alice"}}}));
     u.make();
     QVERIFY(QTest::qWaitFor([&] { return u.part->queue().empty(); }, 30000));
     QVERIFY(u.settled());
@@ -291,7 +294,7 @@ void ScoreUploadsTest::damaged_records_are_read_whole_or_set_aside() {
                  u.notices[1].text.contains("用户“alice” 2 条") &&
                  u.notices[1].text.contains("1 条被搁置"),
              qPrintable(u.notices[1].text));
-    QVERIFY(!QFile::exists(QString::fromStdString(u.path("score_unsent.txt"))));
+    QVERIFY(nothing_waits(u.path("score_unsent.txt")));
 }
 
 // A record that score.txt could not take and the server refused is kept, every byte, where
@@ -323,7 +326,7 @@ void ScoreUploadsTest::a_refused_record_that_score_txt_lacks_is_kept() {
     QVERIFY(QDir().rmdir(QString::fromStdString(u.path("score.txt"))));
     u.make();  // not sent again: written to score.txt
     QCOMPARE(read_if_there(u.path("score.txt")), record(5));
-    QVERIFY(!QFile::exists(QString::fromStdString(u.path("score_unsent.txt"))));
+    QVERIFY(nothing_waits(u.path("score_unsent.txt")));
     QCOMPARE(server.requests().size(), std::size_t(1));
 }
 
@@ -457,11 +460,10 @@ void ScoreUploadsTest::a_kill_at_any_step_of_a_save_loses_no_upload() {
         steps = QString::fromUtf8(file.readAll()).split('\n', Qt::SkipEmptyParts);
     }
     QVERIFY2(steps.size() >= 8, qPrintable(steps.join('\n')));
-    // The first record's own write: the outbox's second (its first line comes first).
+    // The first record's own write: the outbox's first (its first line goes with it).
     int first_record = 0;
-    for (int i = 0, writes = 0; i < steps.size() && !first_record; ++i)
-        if (steps[i].startsWith("write ") && steps[i].endsWith("/score_unsent.txt") &&
-            ++writes == 2)
+    for (int i = 0; i < steps.size() && !first_record; ++i)
+        if (steps[i].startsWith("write ") && steps[i].endsWith("/score_unsent.txt"))
             first_record = i + 1;
     QVERIFY(first_record > 0);
     for (int at = 1; at <= steps.size(); ++at) {
@@ -507,21 +509,15 @@ void ScoreUploadsTest::a_kill_at_any_step_of_a_save_loses_no_upload() {
         // write the kill cut off.
         if (at > first_record)
             QVERIFY2(in_score[0] == 1 || (same && in_score[0] == 2), qPrintable(seen));
-        QVERIFY2(!QFile::exists(QString::fromStdString(u.path("score_unsent.txt"))),
-                 qPrintable(seen));
+        QVERIFY2(nothing_waits(u.path("score_unsent.txt")), qPrintable(seen));
     }
 }
 
-// A start killed at each step of carrying an earlier version's file into a log and sending
-// its records: the next start sends each waiting record, none that went before, and a second
-// time only the one whose upload the kill cut off before its note.
+// A start killed at each step of sending the records of an outbox and cutting it back: the
+// next start sends each waiting record, none that went before, and a second time only the
+// one whose upload the kill cut off before its note.
 void ScoreUploadsTest::a_kill_at_any_step_of_a_start_sends_no_record_twice_but_one_in_flight() {
     evaltest::ScriptedServer server;
-    const std::string earlier = "score records not yet sent, format 2\n";
-    const auto entry = [](const std::string& r, char state) {
-        return "user 5\nalice\nrecord " + std::to_string(r.size()) + "\n" + r +
-               "\nin score.txt 1\nstate " + state + "\n";
-    };
     int steps = 0;
     for (int at = 1; at < 60; ++at) {
         Uploads u(server.base());
@@ -529,7 +525,10 @@ void ScoreUploadsTest::a_kill_at_any_step_of_a_start_sends_no_record_twice_but_o
         const std::string tag = "s" + std::to_string(at) + "-";
         const std::string rs[3] = {record(1) + tag, record(2) + tag, record(3) + tag};
         evaltest::write_file(u.path("score_unsent.txt"),
-                             earlier + entry(rs[0], '+') + entry(rs[1], '-') + entry(rs[2], '-'));
+                             evalclient::encode_score_outbox(
+                                 {{{rs[0], "alice"}, true, evalclient::OutboxState::done},
+                                  {{rs[1], "alice"}},
+                                  {{rs[2], "alice"}}}));
         QProcessEnvironment kill;
         kill.insert("SHIM_KILL_AT", QString::number(at));
         const ProbeRun run = run_probe(u.dir.path(), server.base(), "x", 0, kill);
@@ -554,13 +553,15 @@ void ScoreUploadsTest::a_kill_at_any_step_of_a_start_sends_no_record_twice_but_o
         QVERIFY2(sent[0] == 0 && sent[1] >= 1 && sent[2] >= 1 && sent[1] + sent[2] <= 3,
                  qPrintable(seen));
         QCOMPARE(QDir(u.dir.path()).entryList({"*score_unsent*"}, QDir::Files | QDir::Hidden),
-                 QStringList());
+                 QStringList{"score_unsent.txt"});
+        QVERIFY(nothing_waits(u.path("score_unsent.txt")));
     }
-    QVERIFY(steps >= 8);
+    QVERIFY(steps >= 6);
 }
 
-// Every write to the outbox (a record, a note that it is in score.txt, that it was sent) is
-// flushed before the station's next step on its files, and a new outbox's folder too.
+// Every write to the outbox (a record, a note that it is in score.txt, that it was sent) and
+// its cut back once nothing waits is flushed before the station's next step on its files,
+// and a new outbox's folder too.
 void ScoreUploadsTest::every_outbox_entry_is_flushed_before_the_next_step() {
     evaltest::ScriptedServer server;
     Uploads u(server.base());
@@ -576,7 +577,7 @@ void ScoreUploadsTest::every_outbox_entry_is_flushed_before_the_next_step() {
     QVERIFY(file.open(QIODevice::ReadOnly));
     const QStringList steps = QString::fromUtf8(file.readAll()).split('\n', Qt::SkipEmptyParts);
     QString dirty;  // the outbox file written since its last flush
-    int outbox_writes = 0;
+    int outbox_writes = 0, cuts = 0;
     bool folder_synced = false;
     for (const QString& step : steps) {
         const QString what = step.section(' ', 0, 0), path = step.section(' ', 1);
@@ -586,16 +587,19 @@ void ScoreUploadsTest::every_outbox_entry_is_flushed_before_the_next_step() {
             QVERIFY2(folder_synced, "score.txt written before the outbox's folder was flushed");
         if (what == "sync" && path == dirty) {
             dirty.clear();
-        } else if (what == "write" && outbox && (dirty.isEmpty() || dirty == path)) {
+        } else if ((what == "write" || what == "cut") && outbox &&
+                   (dirty.isEmpty() || dirty == path)) {
             dirty = path;
-            ++outbox_writes;
+            outbox_writes += what == "write";
+            cuts += what == "cut";
         } else {
             QVERIFY2(dirty.isEmpty(),
                      qPrintable("not flushed before \"" + step + "\":\n" + steps.join('\n')));
         }
     }
     QVERIFY2(dirty.isEmpty(), qPrintable("not flushed at the end:\n" + steps.join('\n')));
-    QVERIFY2(outbox_writes >= 7, qPrintable(steps.join('\n')));  // header, 2 x (record, 2 notes)
+    QVERIFY2(outbox_writes >= 6 && cuts == 1, qPrintable(steps.join('\n')));  // 2 x (record, 2
+                                                                              // notes), the cut
 }
 
 // Two stations in one folder whose lock did not keep the second out: one sends from the
@@ -643,7 +647,8 @@ void ScoreUploadsTest::two_stations_in_one_folder_send_each_record_once() {
     for (const std::string& body : server.accepted_bodies()) arrived += field(body, "score");
     for (int n = 1; n <= 5; ++n)
         QVERIFY2(count_of(arrived, record(n)) == 1, qPrintable(QString::number(n)));
-    QCOMPARE(QDir(u.dir.path()).entryList({"score_unsent*"}), QStringList());
+    QCOMPARE(QDir(u.dir.path()).entryList({"score_unsent*"}), QStringList{"score_unsent.txt"});
+    QVERIFY(nothing_waits(u.path("score_unsent.txt")));
 }
 
 // 保存 twice in one second makes two records of the same bytes: both go, both are noted.
@@ -667,29 +672,102 @@ void ScoreUploadsTest::two_identical_records_are_both_sent_and_noted() {
         sent += field(body, "score") == record(1);
     QCOMPARE(sent, std::size_t(3));
     QCOMPARE(count_of(read_if_there(u.path("score.txt")), record(1)), std::size_t(3));
-    QVERIFY(!QFile::exists(QString::fromStdString(u.path("score_unsent.txt"))));
+    QVERIFY(nothing_waits(u.path("score_unsent.txt")));
     u.make();  // nothing is left to send again
     QVERIFY(u.settled());
     QCOMPARE(server.accepted_bodies().size(), sent);
 }
 
-// A record that score.txt refused is on disk at once: a station killed then (no close) leaves
-// it, and the next start writes it to score.txt and sends it.
+// Records that score.txt refused are on disk at once: a station killed then (no close) leaves
+// them, and the next start writes them to score.txt and sends them. Two of the same bytes
+// (保存 twice in one second) with the same mark are both written, once each.
 void ScoreUploadsTest::a_record_that_score_txt_refused_outlives_a_kill() {
     evaltest::ScriptedServer server;
     Uploads u(server.base());
     QVERIFY(QDir().mkdir(QString::fromStdString(u.path("score.txt"))));
-    QVERIFY_THROWS_EXCEPTION(std::exception, u.part->save(record(6), "alice"));
+    for (int twice = 0; twice < 2; ++twice)
+        QVERIFY_THROWS_EXCEPTION(std::exception, u.part->save(record(6), "alice"));
     QVERIFY(u.part->queue().empty());
     u.part.reset();  // as a kill: no close
     QVERIFY(QDir().rmdir(QString::fromStdString(u.path("score.txt"))));
     u.make();
     QVERIFY(QTest::qWaitFor([&] { return u.part->queue().empty(); }, 30000));
     QVERIFY(u.settled());
-    QCOMPARE(read_if_there(u.path("score.txt")), record(6));
+    QCOMPARE(read_if_there(u.path("score.txt")), record(6) + record(6));
+    QCOMPARE(server.accepted_bodies().size(), std::size_t(2));
+    QCOMPARE(field(server.accepted_bodies()[1], "score"), record(6));
+    QVERIFY(nothing_waits(u.path("score_unsent.txt")));
+}
+
+// score_unsent.txt a hard link to a file outside the project folder: the start sets it aside
+// and says so; a save then writes a new outbox, and the other file keeps every byte.
+void ScoreUploadsTest::a_linked_outbox_is_set_aside_and_said() {
+    evaltest::ScriptedServer server;
+    Uploads u(server.base());
+    u.part.reset();
+    QTemporaryDir elsewhere;
+    const std::string outside = elsewhere.filePath("mine.txt").toStdString();
+    const std::string text = evalclient::encode_score_outbox({{{record(7), "alice"}}});
+    evaltest::write_file(outside, text);
+    QCOMPARE(::link(outside.c_str(), u.path("score_unsent.txt").c_str()), 0);
+    u.make();
+    QCOMPARE(u.notices.size(), std::size_t(1));
+    QCOMPARE(u.notices[0].title, QString("未上传成绩记录文件"));
+    for (const QString& part :
+         {QString("score_unsent.txt 不能使用：它共有 2 个名字（硬链接）"),
+          QString("score_unsent.txt.broken-"), QString("另一个名字下的文件也没有被改动")})
+        QVERIFY2(u.notices[0].text.contains(part), qPrintable(u.notices[0].text));
+    u.part->save(record(8), "alice");
+    QVERIFY(QTest::qWaitFor([&] { return u.part->queue().empty(); }, 30000));
+    QVERIFY(u.settled());
+    QCOMPARE(evaltest::read_file(outside), text);
     QCOMPARE(server.accepted_bodies().size(), std::size_t(1));
-    QCOMPARE(field(server.accepted_bodies()[0], "score"), record(6));
-    QVERIFY(!QFile::exists(QString::fromStdString(u.path("score_unsent.txt"))));
+    QCOMPARE(field(server.accepted_bodies()[0], "score"), record(8));
+}
+
+// Two records of the same bytes, the second with the first's mark (score.txt refused the
+// first when the second was saved), left at each point of their way into score.txt: the next
+// start leaves score.txt with one copy of each, whatever else is there.
+void ScoreUploadsTest::identical_records_that_score_txt_lacks_are_written_once_each() {
+    evaltest::ScriptedServer server;
+    const std::string r = record(9), before = record(1);
+    const std::uint64_t mark = before.size();
+    const struct {
+        const char* name;
+        bool noted[2];  // in score.txt by the notes
+        std::string score;
+        std::uint64_t marks[2];
+    } cases[] = {
+        {"neither written", {false, false}, before, {mark, mark}},
+        {"the first written, a kill before its note", {false, false}, before + r, {mark, mark}},
+        {"the first noted, a kill before the second", {true, false}, before + r, {mark, mark}},
+        {"both written, the second's note cut off", {true, false}, before + r + r, {mark, mark}},
+        {"the first's note lost, the second noted",
+         {false, true},
+         before + r + r,
+         {mark, mark + r.size()}},
+        {"the first's note lost, the second not written",
+         {false, false},
+         before + r,
+         {mark, mark + r.size()}},
+        // Kept by an earlier start that score.txt refused; the second saved later.
+        {"the first kept, the second not written", {false, false}, before, {0, mark}},
+    };
+    for (const auto& c : cases) {
+        Uploads u(server.base());
+        u.part.reset();
+        evaltest::write_file(u.path("score.txt"), c.score);
+        evaltest::write_file(
+            u.path("score_unsent.txt"),
+            evalclient::encode_score_outbox(
+                {{{r, "alice"}, c.noted[0], evalclient::OutboxState::waiting, c.marks[0]},
+                 {{r, "alice"}, c.noted[1], evalclient::OutboxState::waiting, c.marks[1]}}));
+        u.make();
+        QVERIFY(QTest::qWaitFor([&] { return u.part->queue().empty(); }, 30000));
+        QVERIFY(u.settled());
+        QVERIFY2(read_if_there(u.path("score.txt")) == before + r + r, c.name);
+        QVERIFY2(nothing_waits(u.path("score_unsent.txt")), c.name);
+    }
 }
 
 QTEST_MAIN(ScoreUploadsTest)

@@ -581,7 +581,8 @@ TEST_F(SecondStation, TwoInAFolderWhoseLockCannotBeUsedSendEachRecordOnce) {
     EXPECT_TRUE(end(third));
     EXPECT_EQ(server.accepted_bodies().size(), std::size_t(2));
     EXPECT_EQ(read_file(one + "/score.txt").count("~~~~~~~~~~~end~~~~~~~~~~~\n"), 2);
-    EXPECT_EQ(QDir(one).entryList({"score_unsent*"}), QStringList());
+    EXPECT_EQ(QDir(one).entryList({"score_unsent*"}), QStringList{"score_unsent.txt"});
+    EXPECT_EQ(read_file(one + "/score_unsent.txt"), "score records not yet sent, format 3\n");
 }
 
 }  // namespace

@@ -4,21 +4,26 @@
 // station: an append-only log. A record is appended when it is saved, before score.txt gets
 // it; notes that it is in score.txt, that it was sent, or that it was set aside follow it.
 // Every entry carries its length and checksums, so that a crash can leave a torn last entry
-// and nothing else; the file goes once nothing in it waits. A station holds a lock on the
-// file for as long as it uses it: no two stations read or send from one file.
+// and nothing else. A station holds a lock on the file for as long as it uses it, writes it
+// only while it is a plain file of one name, and never removes it: once nothing in it
+// waits, it is cut back to its first line (a station's own file goes, while its name is
+// still that of the file held). What the README promises of it is under "score_unsent.txt".
 //
 // The text: a first line "score records not yet sent, format 3", then entries, each a line
-// "L B H" (the body's length L, the CRC-32 of the body B and that of the text "L B" H, in
-// hex) and the L bytes of the body and a line feed. A body is "record N\nin score.txt F S\n
-// user U\n", the U bytes of the user's name, a line feed and the record (N counts the records
-// of the file from 1; F is 1 when score.txt holds it; S is the size of score.txt before the
-// record was written to it, where to look for it), or a note "sent N", "set aside N" or
-// "in score.txt N". Files of the earlier formats 1 and 2 are read and carried into a log.
+// "L B H" (the body's length L, the CRC-32 of the body B and that of the text "L B" H, each
+// in 8 lower-case hex digits) and the L bytes of the body and a line feed. A body is
+// "record N\nin score.txt F S\nuser U\n", the U bytes of the user's name, a line feed and
+// the record (N counts on by one from the file's first record; F is 1 when score.txt holds
+// it; S is the size of score.txt before the record was written to it, where to look for it),
+// or a note "sent N", "set aside N" or "in score.txt N". What follows the last whole entry,
+// when it is the start of one entry and zeros up to the end (all that a crash leaves), is a
+// torn entry; anything else that does not fit is damage.
 
 #include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "evalclient/score_queue.h"
@@ -31,41 +36,52 @@ inline constexpr std::size_t score_outbox_read_limit = std::size_t(64) << 20;
 
 // waiting: to send; done: sent or set aside, and in score.txt; kept: not to send, but
 // score.txt lacks it.
-enum class OutboxState : char { waiting = '-', done = '+', kept = '!' };
+enum class OutboxState : char { waiting, done, kept };
 enum class OutboxNote { sent, set_aside, in_score_file };
 
-struct OutboxRecord {
-    ScoreEntry entry;
+// What became of a record, as its notes say: the one model, kept by the file's reading and
+// by a station's box alike.
+struct OutboxMark {
     bool in_score_file = true;
     OutboxState state = OutboxState::waiting;
+    void apply(OutboxNote what);
+};
+
+struct OutboxRecord : OutboxMark {
+    ScoreEntry entry;
     std::uint64_t score_size = 0;  // score.txt's size before the record went there
+    OutboxRecord(ScoreEntry e = {}, bool in_score = true, OutboxState s = OutboxState::waiting,
+                 std::uint64_t size = 0)
+        : OutboxMark{in_score, s}, entry(std::move(e)), score_size(size) {}
     bool operator==(const OutboxRecord& o) const {
-        return entry == o.entry && in_score_file == o.in_score_file && state == o.state;
+        return entry == o.entry && in_score_file == o.in_score_file && state == o.state &&
+               score_size == o.score_size;
     }
 };
 
-// A log of `records` (those done included, as sent).
+// A log of `records` (those done included, as set aside), numbered from 1.
 std::string encode_score_outbox(const std::vector<OutboxRecord>& records);
 
-// What a text holds: the records read (numbered from 1 in order) up to the first entry that
-// does not fit; `torn` when that is a last entry cut off by the end of the text, and `error`
-// says where and what it is unless that is all in a log. `whole`: the length read.
+// What a text holds: the records read (numbered from `first` in order) up to the first entry
+// that does not fit; `error` says where and what that is unless it is a torn last entry.
+// `whole`: the length of the whole entries (0: not even the first line).
 struct OutboxContent {
     std::vector<OutboxRecord> records;
-    int format = 0;  // 1, 2 or 3; 0: no outbox's first line
-    bool torn = false;
+    std::uint64_t first = 1;
     std::string error;
     std::size_t whole = 0;
 };
-OutboxContent decode_score_outbox(std::string text);
+OutboxContent decode_score_outbox(std::string_view text);
 
 // The files that stations kept for themselves beside `path`, where no other station sent
 // from ("PATH.station-XXXXXX").
 std::vector<std::string> score_outbox_own_files(const std::string& path);
 
 // Whether the score file at `path` holds `record` at or after `from` (from its start when it
-// is shorter now).
-bool score_file_holds(const std::string& path, const std::string& record, std::uint64_t from);
+// is shorter now) and before `to`, more often than the `others` copies there that are other
+// records' own.
+bool score_file_holds(const std::string& path, const std::string& record, std::uint64_t from,
+                      std::uint64_t to, std::size_t others);
 
 // One log file, used by one station at a time.
 class ScoreOutbox {
@@ -81,20 +97,23 @@ public:
 
     struct Held {
         OutboxRecord record;
-        std::uint64_t id = 0;  // its number, for note()
+        std::uint64_t id = 0;    // its number, for note()
+        std::size_t others = 0;  // score.txt lacking it: copies of its bytes that other
+                                 // records put there at or after its score_size
     };
-    // What a start found. A file that cannot be trusted (anything wrong but a last entry cut
-    // off) is never written over nor sent from: it is renamed aside (to `moved_to`,
-    // "PATH.broken-YYYYmmdd-HHMMSS-INODE") with every byte. Where the station cannot note that
-    // a record went, or another station uses the file (why_unwritable() says why), nothing of
-    // it is sent: `waiting` is then what it holds, for the message.
+    // What a start found. A file that cannot be trusted (anything wrong but a torn last
+    // entry, or another name of it: a hard link) is never written nor sent from: it is
+    // renamed aside (to `moved_to`, "PATH.broken-YYYYmmdd-HHMMSS-INODE") with every byte.
+    // Where the station cannot note that a record went, or another station uses the file
+    // (why_unwritable() says why), nothing of it is sent: `waiting` is then what it holds,
+    // for the message.
     struct Opened {
         std::vector<Held> waiting;  // oldest first
         std::vector<Held> kept;     // not to send, not in score.txt
         std::string problem;        // what could not be read (the station's words)
         std::string moved_to;
-        bool taken = false;             // another station uses it
-        std::size_t stale_removed = 0;  // pieces of rewrites that a crash cut off
+        bool linked = false;  // it had another name
+        bool taken = false;   // another station uses it
     };
     Opened open();
 
@@ -104,31 +123,30 @@ public:
     const std::string& path() const { return path_; }
 
     // Appends a record (not in score.txt yet, whose size was `score_size`) and flushes it to
-    // disk; returns its number. A file that went is made anew. Throws ScoreFileError naming
-    // the file and the cause (with taken() when another station has the file now).
+    // disk; returns its number. A file that is not there is made. Throws ScoreFileError
+    // naming the file and the cause (with taken() when another station may have the file
+    // now: it was made meanwhile, or this one lost its name).
     std::uint64_t add(const ScoreEntry& entry, std::uint64_t score_size);
     bool taken() const { return taken_; }
     // Whether notes can still be added (not made immutable meanwhile, say); once not, the
     // file counts as unwritable.
     bool can_note();
-    // Appends a note and flushes it. Throws ScoreFileError. Once nothing waits, the file goes.
+    // Appends a note and flushes it. Throws ScoreFileError. Once nothing waits, the file is
+    // cut back to its first line (a station's own file goes).
     void note(std::uint64_t number, OutboxNote what);
 
 private:
-    struct State {
-        bool in_score_file, gone;
-    };
     void append(const std::string& body);
-    void rewrite(const std::vector<OutboxRecord>& records);  // a new file of them in its place
     std::string set_aside(const std::string& why);
-    void done_with_file();
+    void nothing_waits();
     std::string path_;
     int fd_ = -1;
     std::uint64_t end_ = 0;
     bool taken_ = false;
     std::string unwritable_;
-    std::vector<State> states_;  // by number - 1
-    std::size_t live_ = 0;       // records not done
+    std::uint64_t first_ = 1;        // the number of marks_[0]
+    std::vector<OutboxMark> marks_;  // by number - first_
+    std::size_t live_ = 0;           // records not done
 };
 
 // The window's notice of what a start found in the outbox `file` (a part it could not read,
