@@ -10,6 +10,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTcpServer>
 #include <QTemporaryDir>
 
@@ -43,6 +44,13 @@ int free_port() {
 QByteArray read_file(const QString& path) {
     QFile f(path);
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+// When the process `pid` started, as /proc says it (field 22 of its stat line): lock files
+// name it with the process id.
+QByteArray start_time_of(qint64 pid) {
+    const QByteArray stat = read_file(QString("/proc/%1/stat").arg(pid));
+    return stat.mid(stat.lastIndexOf(')') + 2).split(' ').value(19);
 }
 
 class SecondStation : public testing::Test {
@@ -216,6 +224,113 @@ TEST_F(SecondStation, OnThePortOrDomainOfARunningOneRefusesAndNamesWhatIsShared)
     EXPECT_TRUE(end(third));
     EXPECT_TRUE(end(again));
     EXPECT_EQ(QDir(locks()).entryList(QDir::Files), QStringList());
+}
+
+// The refusal's command, run as it says in the shell where the second station was refused: a
+// copy of the folder starts beside the first station, on a port and a domain of its own, with
+// a stand-in evaluation server of its own (its port, its data in the copy), and without the
+// records that wait in the original.
+TEST_F(SecondStation, ItsCommandStartsACopyBesideTheFirst) {
+    const QString one = project("one");
+    // The folder as tools/start.sh runs it, set up and built: the probe build of the station
+    // and the stand-in server in build/bin.
+    ASSERT_TRUE(QDir().mkpath(one + "/tools") && QDir().mkpath(one + "/build/bin"));
+    ASSERT_TRUE(QFile::copy(source("tools/start.sh"), one + "/tools/start.sh"));
+    const auto program = [&](const QString& file, const QByteArray& text) {
+        QFile f(one + "/" + file);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("#!/usr/bin/env bash\n" + text + "\n");
+        f.close();
+        f.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    };
+    program("tools/setup.sh", "exit 0");
+    program("tools/build.sh", "exit 0");
+    const QByteArray bin = qEnvironmentVariable("ARENA_BIN_DIR").toUtf8();
+    program("build/bin/arena", "exec " + bin + "/station_probe \"$@\"");
+    program("build/bin/evalserver", "exec " + bin + "/evalserver \"$@\"");
+    const int base_port = free_port();
+    QFile settings(one + "/config.ini");
+    ASSERT_TRUE(settings.open(QIODevice::ReadOnly));
+    QByteArray text = settings.readAll();
+    settings.close();
+    text.replace("base_server = http://127.0.0.1:8000",
+                 "base_server = http://127.0.0.1:" + QByteArray::number(base_port));
+    ASSERT_TRUE(settings.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    settings.write(text);
+    settings.close();
+    const int port = free_port();
+    const int domain = testsupport::test_domain();
+    const testsupport::DomainClaim copy_domain(domain + 1);
+    // Every other domain is held by a station (this process, as its lock files say), so that
+    // the command's is the one claimed for this test.
+    const QByteArray holder =
+        QByteArray::number(getpid()) + " " + start_time_of(getpid()) + "\n/elsewhere\n";
+    for (int d = 0; d <= 232; ++d) {
+        if (d == domain || d == copy_domain.id()) continue;
+        QFile held(QString("%1/arena-domain-%2.lock").arg(locks()).arg(d));
+        ASSERT_TRUE(held.open(QIODevice::WriteOnly));
+        held.write(holder);
+    }
+    QProcess& first = start(one, place(port, domain));
+    QByteArray out;
+    ASSERT_TRUE(says(first, out)) << out.toStdString();
+    QProcess& second = start(one, place(port, domain));
+    ASSERT_TRUE(second.waitForFinished(60000));
+    ASSERT_EQ(second.exitCode(), 1);
+    QString command;
+    for (const QString& line : QString::fromUtf8(second.readAllStandardOutput()).split('\n'))
+        if (line.startsWith("cp -a ")) command = line;
+    ASSERT_FALSE(command.isEmpty());
+    const QString copy = one + "-2";
+    for (const QString& part :
+         {QString("cd %1 &&").arg(copy), QString("ROS_DOMAIN_ID=%1 ").arg(copy_domain.id()),
+          QString("GAZEBO_MASTER_URI=http://localhost:"), QString(" tools/start.sh 用户名")})
+        EXPECT_TRUE(command.contains(part)) << part.toStdString() << "\n" << command.toStdString();
+    const QRegularExpression stand_in("base_server = http://127\\.0\\.0\\.1:(\\d+)\\|");
+    const int copy_base_port = stand_in.match(command).captured(1).toInt();
+    ASSERT_GT(copy_base_port, 0) << command.toStdString();
+    EXPECT_NE(copy_base_port, base_port);
+
+    QFile waiting(one + "/score_unsent.txt");  // the first station's, sent by it alone
+    ASSERT_TRUE(waiting.open(QIODevice::WriteOnly));
+    waiting.write("waiting\n");
+    waiting.close();
+
+    // In the shell of the refused station, in its folder; the user's name put in.
+    QProcess shell;
+    shell.setProcessEnvironment(place(port, domain));
+    shell.setWorkingDirectory(one);
+    shell.setChildProcessModifier([] { ::setpgid(0, 0); });  // ended as one group below
+    shell.start("bash", {"-c", QString(command).replace("用户名", "bob")});
+    ASSERT_TRUE(shell.waitForStarted(10000));
+    const pid_t group = pid_t(shell.processId());
+    struct EndGroup {
+        pid_t group;
+        QProcess& shell;
+        ~EndGroup() {
+            ::kill(-group, SIGKILL);
+            shell.waitForFinished(10000);
+        }
+    } end_group{group, shell};
+    QByteArray copy_out;
+    EXPECT_TRUE(says(shell, copy_out))
+        << copy_out.toStdString() << shell.readAllStandardError().toStdString();
+    EXPECT_FALSE(copy_out.contains("INFO ")) << copy_out.toStdString();
+    EXPECT_FALSE(QFile::exists(copy + "/score_unsent.txt"));
+    // Its stand-in answers on its own port, and keeps its data in the copy.
+    QString log;
+    for (int i = 0; i < 600 && !log.contains("listening on"); ++i) {
+        log = QString::fromUtf8(read_file(copy + "/build/evalserver.log"));
+        if (!log.contains("listening on")) ::usleep(50 * 1000);
+    }
+    EXPECT_TRUE(log.contains(QString(":%1").arg(copy_base_port))) << log.toStdString();
+    EXPECT_TRUE(QFileInfo(copy + "/build/evaldata").isDir());
+    EXPECT_FALSE(QFileInfo::exists(one + "/build/evaldata"));
+
+    // The copy's station closes on the script's stop signal, the first one on its own.
+    ::kill(-group, SIGTERM);
+    EXPECT_TRUE(shell.waitForFinished(60000));
+    EXPECT_TRUE(end(first));
 }
 
 // A station killed while its simulator runs: the simulator ends with it (a zombie that waits
@@ -502,6 +617,12 @@ TEST_F(SecondStation, PortStillHeldIsSaidAtTheStart) {
     const pid_t dead = ::fork();
     if (dead == 0) ::_exit(0);
     ASSERT_GT(dead, 0);
+    // Its start time, read while it is a zombie: a later process may get its id (a busy
+    // machine runs through the ids within seconds), and is not taken for it.
+    siginfo_t ended{};
+    ASSERT_EQ(::waitid(P_PID, id_t(dead), &ended, WEXITED | WNOWAIT), 0);
+    const QByteArray started = start_time_of(dead);
+    ASSERT_FALSE(started.isEmpty());
     ASSERT_EQ(::waitpid(dead, nullptr, 0), dead);
     QTcpServer orphan;  // the simulator that the ended station left
     ASSERT_TRUE(orphan.listen(QHostAddress::Any, 0));
@@ -509,7 +630,7 @@ TEST_F(SecondStation, PortStillHeldIsSaidAtTheStart) {
     {
         QFile stale(QString("%1/arena-simulator-%2.lock").arg(locks()).arg(port));
         ASSERT_TRUE(stale.open(QIODevice::WriteOnly));
-        stale.write(QByteArray::number(dead) + "\n/old/project\n");
+        stale.write(QByteArray::number(dead) + " " + started + "\n/old/project\n");
     }
     QProcess& station = start(one, place(port, testsupport::test_domain()));
     QByteArray out;
