@@ -363,11 +363,26 @@ TEST_F(SecondStation, KilledWhileItsSimulatorRunsLeavesItsPlaceFree) {
     EXPECT_TRUE(end(again));
 }
 
-// A station killed (as by a crash or the out-of-memory killer) while everything that it starts
-// runs: the simulator with its window (gazebo, and its gzserver and gzclient), both camera
-// viewers and the contest program with a program of its own and one in a session of its own
-// all end with it; the code editor stays.
-TEST_F(SecondStation, KilledEndsEverythingItStarted) {
+// A station killed (as by a crash or the out-of-memory killer) while the code editor that it
+// opened runs, alone or with everything else that it starts: the simulator with its window
+// (gazebo, and its gzserver and gzclient), both camera viewers and the contest program with a
+// program of its own and one in a session of its own. All but the editor end with it; the
+// editor holds none of its locks: a new station in the folder, on the port and the domain
+// starts.
+TEST_F(SecondStation, KilledEndsWhatItStartedButTheEditor) {
+    const struct {
+        const char* script;  // the probe's
+        const char* file;    // that the editor opens
+        const char* ready;   // the probe's line once they all run
+        QStringList names;   // the programs that run then
+    } rows[] = {
+        {"editor", "config.ini", "EDITING", {"sleep"}},
+        {"everything",
+         "contest.py",
+         "EVERYTHING RUNS",
+         {"gazebo", "gzserver", "gzclient", "overheadcam_nod", "robotcam_node", "python3", "sleep",
+          "curl", "station_sentine"}},
+    };
     const QString folder = project("one", true);
     QFile contest(folder + "/contest.py");
     ASSERT_TRUE(contest.open(QIODevice::WriteOnly));
@@ -389,85 +404,66 @@ TEST_F(SecondStation, KilledEndsEverythingItStarted) {
     ASSERT_TRUE(settings.open(QIODevice::WriteOnly | QIODevice::Truncate));
     settings.write(text);
     settings.close();
-    QProcessEnvironment env = place(free_port(), testsupport::test_domain());
-    env.insert("PROBE_SCRIPT", "everything");
-    env.insert("PROBE_OPEN_FILE", folder + "/contest.py");
-    env.insert("TESTBIN_CODE_SECONDS", "300");
-    QProcess& station = start(folder, env);
-    QByteArray out;
-    ASSERT_TRUE(says(station, out, "EVERYTHING RUNS"))
-        << out.toStdString() << station.readAllStandardError().toStdString();
-    QStringList names;
-    QList<qint64> started;
-    for (int i = 0; i < 200; ++i) {  // the contest program's own program may still start
-        started = test_support::descendants_of(station.processId());
-        names.clear();
-        for (qint64 pid : started) names << test_support::name_of(pid);
-        if (names.count("sleep") == 3) break;
-        ::usleep(50 * 1000);
-    }
-    left = started;
-    // The editor stand-in sleeps, a child of the station; so does the contest program's own.
-    const qint64 editor_pid = [&] {
-        for (int i = 0; i < started.size(); ++i)
-            if (names[i] == "sleep" &&
-                test_support::children_of(station.processId()).contains(started[i]))
-                return started[i];
-        return qint64(0);
-    }();
-    ASSERT_GT(editor_pid, 0) << names.join(' ').toStdString();
-    for (const char* name : {"gazebo", "gzserver", "gzclient", "overheadcam_nod", "robotcam_node",
-                             "python3", "sleep", "curl", "station_sentine"})
-        EXPECT_TRUE(names.contains(name)) << name << " in " << names.join(' ').toStdString();
+    const QProcessEnvironment env = place(free_port(), testsupport::test_domain());
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.script);
+        QProcessEnvironment scripted = env;
+        scripted.insert("PROBE_SCRIPT", row.script);
+        scripted.insert("PROBE_OPEN_FILE", folder + "/" + row.file);
+        scripted.insert("TESTBIN_CODE_SECONDS", "300");
+        QProcess& station = start(folder, scripted);
+        QByteArray out;
+        ASSERT_TRUE(says(station, out, row.ready))
+            << out.toStdString() << station.readAllStandardError().toStdString();
+        QStringList names;
+        QList<qint64> started;
+        // The contest program's own programs may still start.
+        const int sleeps = row.names.contains("python3") ? 3 : 1;
+        for (int i = 0; i < 200; ++i) {
+            started = test_support::descendants_of(station.processId());
+            names.clear();
+            for (qint64 pid : started) names << test_support::name_of(pid);
+            if (names.count("sleep") == sleeps) break;
+            ::usleep(50 * 1000);
+        }
+        left << started;
+        // The editor stand-in sleeps, a child of the station; so does the contest program's own.
+        const qint64 editor_pid = [&] {
+            for (int i = 0; i < started.size(); ++i)
+                if (names[i] == "sleep" &&
+                    test_support::children_of(station.processId()).contains(started[i]))
+                    return started[i];
+            return qint64(0);
+        }();
+        ASSERT_GT(editor_pid, 0) << names.join(' ').toStdString();
+        for (const QString& name : row.names)
+            EXPECT_TRUE(names.contains(name))
+                << name.toStdString() << " in " << names.join(' ').toStdString();
 
-    ASSERT_GT(station.processId(), 0);
-    ASSERT_EQ(::kill(pid_t(station.processId()), SIGKILL), 0);
-    ASSERT_TRUE(station.waitForFinished(30000));
-    for (int i = 0; i < 600; ++i) {
-        bool any = false;
-        for (qint64 pid : started)
-            any = any || (pid != editor_pid && test_support::is_running(pid));
-        if (!any) break;
-        ::usleep(50 * 1000);
-    }
-    for (int i = 0; i < started.size(); ++i) {
-        if (started[i] == editor_pid) continue;
-        EXPECT_FALSE(test_support::is_running(started[i]))
-            << names[i].toStdString() << " (" << started[i] << ") outlived its station";
-    }
-    EXPECT_TRUE(test_support::is_running(editor_pid)) << "the editor ended with the station";
-}
+        ASSERT_GT(station.processId(), 0);
+        ASSERT_EQ(::kill(pid_t(station.processId()), SIGKILL), 0);
+        ASSERT_TRUE(station.waitForFinished(30000));
+        for (int i = 0; i < 600; ++i) {
+            bool any = false;
+            for (qint64 pid : started)
+                any = any || (pid != editor_pid && test_support::is_running(pid));
+            if (!any) break;
+            ::usleep(50 * 1000);
+        }
+        for (int i = 0; i < started.size(); ++i) {
+            if (started[i] == editor_pid) continue;
+            EXPECT_FALSE(test_support::is_running(started[i]))
+                << names[i].toStdString() << " (" << started[i] << ") outlived its station";
+        }
+        EXPECT_TRUE(test_support::is_running(editor_pid)) << "the editor ended with the station";
 
-// A station killed while the editor that it opened runs: the editor stays, and holds none of
-// the station's locks; a new station in the folder, on the port and the domain starts.
-TEST_F(SecondStation, KilledWhileItsEditorRunsLeavesItsLocksFree) {
-    const QString folder = project("one");
-    QProcessEnvironment env = place(free_port(), testsupport::test_domain());
-    QProcessEnvironment editing = env;
-    editing.insert("PROBE_SCRIPT", "editor");
-    editing.insert("PROBE_OPEN_FILE", folder + "/config.ini");
-    editing.insert("TESTBIN_CODE_SECONDS", "300");
-    QProcess& first = start(folder, editing);
-    QByteArray out;
-    ASSERT_TRUE(says(first, out, "EDITING"))
-        << out.toStdString() << first.readAllStandardError().toStdString();
-    qint64 editor = 0;
-    for (int i = 0; i < 200 && editor == 0; ++i) {
-        for (qint64 pid : test_support::children_of(first.processId()))
-            if (test_support::name_of(pid) == "sleep") editor = pid;
-        if (editor == 0) ::usleep(50 * 1000);
+        QProcess& again = start(folder, env);
+        QByteArray again_out;
+        EXPECT_TRUE(says(again, again_out))
+            << again_out.toStdString() << again.readAllStandardError().toStdString();
+        EXPECT_TRUE(test_support::is_running(editor_pid)) << "the editor ended with the station";
+        EXPECT_TRUE(end(again));
     }
-    left << editor;
-    ASSERT_GT(editor, 0);
-
-    ASSERT_EQ(::kill(pid_t(first.processId()), SIGKILL), 0);
-    ASSERT_TRUE(first.waitForFinished(30000));
-    QProcess& again = start(folder, env);
-    QByteArray again_out;
-    EXPECT_TRUE(says(again, again_out))
-        << again_out.toStdString() << again.readAllStandardError().toStdString();
-    EXPECT_TRUE(test_support::is_running(editor)) << "the editor ended with the station";
-    EXPECT_TRUE(end(again));
 }
 
 // The sentinel of a station killed while its simulator runs: said in the notice of the
