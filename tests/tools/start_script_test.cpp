@@ -132,6 +132,13 @@ private:
     std::thread server_;
 };
 
+// The sandbox's project, set up and built already, its settings naming `base_server`.
+void set_up_and_built(const ScriptSandbox& box, const QString& base_server) {
+    box.write("project/tools/setup.sh", "exit 0\n");
+    box.write("project/tools/build.sh", "exit 0\n");
+    box.write("project/config.ini", ("[system]\nbase_server = " + base_server + "\n").toUtf8());
+}
+
 struct ProbeCase {
     const char* name;
     Port::Kind port;
@@ -158,9 +165,7 @@ TEST_P(StartScriptServer, StartsTheStandInOnlyWhereNothingListens) {
     Port port(c.port);
     const QString base = QString("http://127.0.0.1:%1").arg(port.number());
     ScriptSandbox box;
-    box.write("project/tools/setup.sh", "exit 0\n");
-    box.write("project/tools/build.sh", "exit 0\n");
-    box.write("project/config.ini", ("[system]\nbase_server = " + base + "\n").toUtf8());
+    set_up_and_built(box, base);
     // The stand-in server starts in the background and ends with the script: the station waits
     // for its call, so that it is logged before the script's end stops it.
     // It writes what it was told of the stand-in.
@@ -238,9 +243,7 @@ TEST_P(StartScriptOtherStation, StartsAStandInOnlyForItsOwnStation) {
     Port port(Port::closed);
     const QString base = QString("http://127.0.0.1:%1").arg(port.number());
     ScriptSandbox box;
-    box.write("project/tools/setup.sh", "exit 0\n");
-    box.write("project/tools/build.sh", "exit 0\n");
-    box.write("project/config.ini", ("[system]\nbase_server = " + base + "/\n").toUtf8());
+    set_up_and_built(box, base + "/");
     box.write("other/config.ini",
               ("[system]\nbase_server = " + (c.same_base ? base : base + "1") + "\n").toUtf8());
     box.write("locks/arena-domain-7.lock", "1\n/nowhere\n");  // not a port's: not looked at

@@ -531,7 +531,8 @@ TEST_F(SecondStation, LockFolderIsTheMachinesOrSaidUnusable) {
     QByteArray out;
     ASSERT_TRUE(says(first, out)) << out.toStdString()
                                   << first.readAllStandardError().toStdString();
-    const QByteArray holder = QByteArray::number(first.processId()) + "\n" + one.toUtf8() + "\n";
+    const QByteArray holder = QByteArray::number(first.processId()) + " " +
+                              start_time_of(first.processId()) + "\n" + one.toUtf8() + "\n";
     EXPECT_EQ(read_file(port_file), holder);
     EXPECT_EQ(read_file(domain_file), holder);
 

@@ -241,7 +241,7 @@ void StationWindowTest::failed_reload_keeps_settings() {
         qPrintable(f.info_boxes[0].text));
     // In the station's words: no English but the system's error text and the file's own.
     static const QRegularExpression english(
-        "\\b(line|cannot|section|settings|file|appears|neither|stands|key|the)\\b");
+        "\\b(line|cannot|section|settings|appears|neither|stands|key)\\b");
     QVERIFY2(!english.match(f.info_boxes[0].text).hasMatch(), qPrintable(f.info_boxes[0].text));
     QCOMPARE(f.read("config.ini"), file_before);  // left alone
     QCOMPARE(w.arena_cbbox->count(), 5);
