@@ -213,9 +213,8 @@ TEST(Get, ReferencesThatMultiplyAreBounded) {
             s.get("s", "k0");
             ADD_FAILURE() << "expanded a value of 10^10 characters";
         } catch (const Error& e) {
-            EXPECT_NE(std::string(e.what()).find("key 'k0' in section 's'"), std::string::npos)
-                << e.what();
-            EXPECT_NE(std::string(e.what()).find("longer than"), std::string::npos) << e.what();
+            EXPECT_NE(std::string(e.what()).find("节 [s] 的键 k0"), std::string::npos) << e.what();
+            EXPECT_NE(std::string(e.what()).find("超过"), std::string::npos) << e.what();
         }
         EXPECT_EQ(s.get("s", "k5").size(), 10000 * 10);  // within the bound: expanded whole
     }
@@ -248,7 +247,7 @@ TEST(Get, LongValuesExpandWhole) {
         s.set("s", "v", QString("b").repeated(n) + QString("%(x)s%%").repeated(n) + "%");
         ADD_FAILURE() << "stored a lone '%'";
     } catch (const Error& e) {
-        EXPECT_NE(std::string(e.what()).find("at 200000 once"), std::string::npos)
+        EXPECT_NE(std::string(e.what()).find("在第 200000 个字符"), std::string::npos)
             << std::string(e.what()).substr(0, 100);
     }
     EXPECT_FALSE(s.has_key("s", "v"));
