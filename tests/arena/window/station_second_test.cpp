@@ -608,7 +608,8 @@ TEST_F(SecondStation, UnusableLockKeepsTheOthers) {
 }
 
 // A station that takes over the port of one that has ended, while a program still listens on
-// it: said at once, naming the program, before the simulator is started.
+// it: said at once, naming the program, before the simulator is started; also when another
+// process has the ended station's id by then.
 TEST_F(SecondStation, PortStillHeldIsSaidAtTheStart) {
     const QString one = project("one");
     const pid_t dead = ::fork();
@@ -621,6 +622,22 @@ TEST_F(SecondStation, PortStillHeldIsSaidAtTheStart) {
     const QByteArray started = start_time_of(dead);
     ASSERT_FALSE(started.isEmpty());
     ASSERT_EQ(::waitpid(dead, nullptr, 0), dead);
+    // Here another process takes the id at once, where this test may choose the next id (as
+    // root), a clock tick later, as one would once the ids have gone round.
+    ::usleep(50 * 1000);
+    for (int i = 0; i < 20; ++i) {
+        QFile next("/proc/sys/kernel/ns_last_pid");
+        if (!next.open(QIODevice::WriteOnly)) break;
+        next.write(QByteArray::number(dead - 1));
+        next.close();
+        const pid_t other = ::fork();
+        if (other == 0) {
+            ::pause();
+            ::_exit(0);
+        }
+        left << other;
+        if (other == dead) break;
+    }
     QTcpServer orphan;  // the simulator that the ended station left
     ASSERT_TRUE(orphan.listen(QHostAddress::Any, 0));
     const int port = orphan.serverPort();
