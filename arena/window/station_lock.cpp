@@ -370,7 +370,7 @@ QString refusal_text(const StationPlace& place, const std::vector<LockConflict>&
     return QStringLiteral(
                "%1%2\n\n请先关闭那个工作站，再重新启动本工作站；或者让本工作站使用自己的%3，"
                "然后再启动，在终端中（“用户名”换成选手的用户名）：\n%4")
-        .arg(who, harm, remedies.join(QStringLiteral("和")), start_command(free, conflicts));
+        .arg(who, harm, listed(remedies), start_command(free, conflicts));
 }
 
 FreePlace free_place(const StationPlace& place, const QString& folder,
