@@ -251,7 +251,7 @@ QString settings_base_server() {
 
 // Said when the simulator's port is held: the program, and the station before, if any.
 QString port_held_text(const StationPlace& place, const PortHolder& holder,
-                       const std::string& taken_over) {
+                       const std::string& taken_over, int free_port) {
     const Named before = named(QString::fromStdString(taken_over).section(QLatin1Char('\n'), 0, 0));
     const QString who =
         holder.pid > 0 ? QStringLiteral("进程 %1（%2）")
@@ -267,8 +267,7 @@ QString port_held_text(const StationPlace& place, const PortHolder& holder,
                     "仿真器")
                     .arg(before.pid);
     text += QStringLiteral("。本工作站按“启动仿真”后，它的仿真器用不了这个端口，仿真会失败。\n\n");
-    const QString other = QStringLiteral("GAZEBO_MASTER_URI=http://localhost:%1")
-                              .arg(place.port == 65535 ? place.port - 1 : place.port + 1);
+    const QString other = QStringLiteral("GAZEBO_MASTER_URI=http://localhost:%1").arg(free_port);
     if (holder.pid > 0)
         return text + QStringLiteral(
                           "请先结束那个进程（例如 kill %1），或者让本工作站使用另一个"
@@ -450,7 +449,9 @@ StationClaim claim_station(StationLock& lock) {
         return claim;
     }
     if (const std::optional<PortHolder> holder = port_holder(place.port)) {
-        claim.port_held = port_held_text(place, *holder, lock.port_taken_over());
+        claim.port_held =
+            port_held_text(place, *holder, lock.port_taken_over(),
+                           free_place(place, lock_folder(), QDir::currentPath(), QString()).port);
         claim.english.push_back("simulator port " + std::to_string(place.port) + " is held by " +
                                 (holder->pid > 0 ? "process " + std::to_string(holder->pid) + " (" +
                                                        holder->name.toStdString() + ")"
