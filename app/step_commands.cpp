@@ -115,7 +115,7 @@ QStringList ros_environment_lines(int ros_domain_id) {
 }
 
 QString settings_problem_without_values(const QString& message) {
-    static const QRegularExpression line(QStringLiteral(", line (\\d+):"));
+    static const QRegularExpression line(QStringLiteral(" 第 (\\d+) 行："));
     QStringList numbers;
     auto matches = line.globalMatch(message);
     while (matches.hasNext()) numbers << matches.next().captured(1);

@@ -7,6 +7,49 @@ if [ $# -ne 1 ] || [ -z "$1" ]; then
   echo "usage: tools/start.sh USERNAME" >&2
   exit 2
 fi
+
+# base_server of a settings file, without trailing slashes ("" when it cannot be read: the
+# station then says why).
+base_of() {
+  { sed -n 's/^base_server[[:space:]]*[=:][[:space:]]*//p' "$1" 2>/dev/null || true; } |
+    head -n 1 | sed 's/[[:space:]]*$//; s:/*$::'
+}
+base=$(base_of config.ini)
+
+# A stand-in evaluation server serves its own station only. Where a station of another project
+# folder of this machine sends to the same stand-in address, a stand-in started here would take
+# that station's records into this folder's data, and one that it started would take this
+# one's: the start stops, saying how to give this folder an address of its own. The stations
+# are those that hold a simulator port's lock (station_lock.h: process id and start time, then
+# project folder).
+if [[ "$base" =~ ^http://127\.0\.0\.1:([0-9]+)$ ]]; then
+  next_port=$((BASH_REMATCH[1] + 1))
+  lock_dir=${ARENA_TEST_ONLY_LOCK_DIR:-/tmp}
+  if [ -z "${ARENA_TEST_ONLY_LOCK_DIR:-}" ] &&
+    [[ $(stat -c %A /run/lock 2>/dev/null) =~ ^d.......w[tT]$ ]]; then
+    lock_dir=/run/lock
+  fi
+  here=$(pwd -P)
+  for lock in "$lock_dir"/arena-simulator-*.lock; do
+    pid="" start="" folder=""
+    { read -r pid start && read -r folder; } <"$lock" 2>/dev/null || continue
+    [[ "$pid" =~ ^[0-9]+$ ]] && [ -r "/proc/$pid/stat" ] && [ "$folder" != "$here" ] || continue
+    if [ -n "$start" ]; then  # the process that has this id now is the station's
+      stat_line=$(<"/proc/$pid/stat") || continue
+      read -ra fields <<<"${stat_line##*) }"
+      [ "${fields[19]:-}" = "$start" ] || continue
+    fi
+    [ "$(base_of "$folder/config.ini")" = "$base" ] || continue
+    echo "start.sh: the station (process $pid) in $folder sends its score records to $base too," \
+      "the base_server of config.ini here: a stand-in evaluation server started here would take" \
+      "that station's records, and one that it uses would take this station's. Give this" \
+      "folder an address of its own, for example:" \
+      "sed -i 's|^base_server[[:space:]]*[=:].*|base_server = http://127.0.0.1:$next_port|'" \
+      "config.ini, then start again." >&2
+    exit 1
+  done
+fi
+
 bash tools/setup.sh station  # the station's packages (tools/test.sh adds the tests')
 bash tools/build.sh --no-tests station_programs  # the station and what it starts
 
@@ -18,7 +61,6 @@ bash tools/build.sh --no-tests station_programs  # the station and what it start
 # and left alone (a second server cannot take its port), and the station starts all the same.
 server_pid=""
 stand_in=""  # the stand-in's address, for the station's window
-base=$(sed -n 's/^base_server[[:space:]]*[=:][[:space:]]*//p' config.ini | head -n 1)
 if [[ "$base" =~ ^http://127\.0\.0\.1:([0-9]+)$ ]]; then
   port=${BASH_REMATCH[1]}
   probe=0

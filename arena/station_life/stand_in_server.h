@@ -11,6 +11,10 @@ namespace station {
 // Whether `base` (a base_server address as the station uses it) is the stand-in's.
 bool is_stand_in_server(const QString& base);
 
+// The port where tools/start.sh would start a stand-in for `base` (http://127.0.0.1:PORT), or
+// 0 for any other address.
+int stand_in_port(const QString& base);
+
 // The main window's title: the form's, then `waiting` (the score records that wait) when
 // there is such a text, then a note while the server is the stand-in.
 QString station_title(const QString& form_title, const QString& base,

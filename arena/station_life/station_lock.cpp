@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QRegularExpression>
 
 #include <rosdds/rosdds.h>
@@ -9,12 +10,15 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <stdexcept>
 #include <string>
 
 #include "master_uri.h"
+#include "settings/settings.h"
 #include "station_life/port_holder.h"
+#include "station_life/stand_in_server.h"
 
 namespace station {
 
@@ -28,7 +32,35 @@ QString this_host() {
     return QString::fromLocal8Bit(name);
 }
 
-bool alive(qint64 pid) { return pid > 0 && !(::kill(pid_t(pid), 0) != 0 && errno == ESRCH); }
+// When the process `pid` of this machine started (clock ticks since boot, field 22 of its
+// /proc stat line), or "" when there is no such process.
+QString start_of(qint64 pid) {
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly)) return QString();
+    const QByteArray line = stat.readAll();
+    // The program's name, in parentheses, may hold spaces: the fields follow its last ')'.
+    const QList<QByteArray> fields = line.mid(line.lastIndexOf(')') + 2).split(' ');
+    return fields.size() > 19 ? QString::fromLatin1(fields[19]) : QString();
+}
+
+// A lock file's first line: the process id, then its start time where this machine can tell.
+struct Named {
+    qint64 pid = 0;
+    QString start;
+};
+Named named(const QString& line) {
+    return {line.section(QLatin1Char(' '), 0, 0).toLongLong(),
+            line.section(QLatin1Char(' '), 1, 1)};
+}
+
+// Whether the process named still runs: a process with its id that started when it did (a
+// later one that got the id of an ended one is another), or any with its id where the file
+// gives no start time.
+bool alive(const Named& who) {
+    if (who.pid <= 0) return false;
+    if (!who.start.isEmpty()) return start_of(who.pid) == who.start;
+    return !(::kill(pid_t(who.pid), 0) != 0 && errno == ESRCH);
+}
 
 // The holder that a lock file names; nobody in particular when it names a process of this
 // machine that has ended (a file that its holder could not write still names the one before).
@@ -37,10 +69,11 @@ LockHolder holder_from(const std::string& text) {
     const QStringList lines =
         QString::fromStdString(text).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
     LockHolder holder;
-    if (!lines.isEmpty()) holder.pid = lines[0].toLongLong();
+    const Named who = named(lines.value(0));
+    holder.pid = who.pid;
     if (lines.size() > 1) holder.project_folder = lines[1];
     if (lines.size() > 2 && lines[2] != this_host()) holder.host = lines[2];
-    if (holder.pid <= 0 || (holder.host.isEmpty() && !alive(holder.pid))) return {};
+    if (holder.pid <= 0 || (holder.host.isEmpty() && !alive(who))) return {};
     return holder;
 }
 
@@ -91,21 +124,58 @@ QString shell_word(const QString& text) {
 }
 
 // A copy made with its build/ builds alone: tools/build.sh makes build/ anew for it.
-QString remedy_words(const StationPlace& place, const QString& project_folder,
-                     LockConflict::Shared shared) {
-    if (shared == LockConflict::folder) {
-        const QString copy = project_folder + QStringLiteral("-2");
+QString remedy_words(const FreePlace& free, LockConflict::Shared shared) {
+    if (shared == LockConflict::folder)
         return QStringLiteral(
-                   "项目文件夹（把项目文件夹复制一份，例如 cp -a %1 %2，在副本中启动："
-                   "cd %2 && tools/start.sh 用户名。副本中的程序由 tools/start.sh "
-                   "在副本中重新构建，原来的文件夹不受影响）")
-            .arg(shell_word(project_folder), shell_word(copy));
-    }
+                   "项目文件夹（在副本中启动：副本 %1 中的程序由 tools/start.sh "
+                   "在副本中重新构建，原来的文件夹不受影响；副本不带走原来的待发成绩，"
+                   "它们仍由原来的工作站发送%2）")
+            .arg(free.copy_folder, free.stand_in_port > 0
+                                       ? QStringLiteral("；副本的替身评测服务器使用自己的端口 %1，"
+                                                        "副本的成绩只到达它")
+                                             .arg(free.stand_in_port)
+                                       : QString());
     if (shared == LockConflict::port)
         return QStringLiteral("仿真端口（例如 GAZEBO_MASTER_URI=http://localhost:%1）")
-            .arg(place.port == 65535 ? place.port - 1 : place.port + 1);
-    return QStringLiteral(" DDS 域（例如 ROS_DOMAIN_ID=%1）")
-        .arg(place.domain == 232 ? place.domain - 1 : place.domain + 1);
+            .arg(free.port);
+    return QStringLiteral(" DDS 域（例如 ROS_DOMAIN_ID=%1）").arg(free.domain);
+}
+
+// The command that starts a station at `free`: in a copy of the folder where the folder is
+// shared, with the variables of each shared port or domain (the others as in this shell).
+QString start_command(const FreePlace& free, const std::vector<LockConflict>& conflicts) {
+    QStringList steps, variables;
+    for (const LockConflict& c : conflicts) {
+        if (c.shared == LockConflict::port)
+            variables << QStringLiteral("GAZEBO_MASTER_URI=http://localhost:%1").arg(free.port);
+        if (c.shared == LockConflict::domain)
+            variables << QStringLiteral("ROS_DOMAIN_ID=%1").arg(free.domain);
+        if (c.shared != LockConflict::folder) continue;
+        steps << QStringLiteral("cp -a %1 %2")
+                     .arg(shell_word(QDir::currentPath()), shell_word(free.copy_folder))
+              << QStringLiteral("cd %1").arg(shell_word(free.copy_folder))
+              << QStringLiteral("rm -f score_unsent.txt*");
+        if (free.stand_in_port > 0)
+            steps << QStringLiteral(
+                         "sed -i 's|^base_server[[:space:]]*[=:].*|base_server = "
+                         "http://127.0.0.1:%1|' config.ini")
+                         .arg(free.stand_in_port);
+    }
+    if (steps.isEmpty()) steps << QStringLiteral("cd %1").arg(shell_word(QDir::currentPath()));
+    variables << QStringLiteral("tools/start.sh 用户名");
+    return steps.join(QStringLiteral(" && ")) + QStringLiteral(" && ") +
+           variables.join(QLatin1Char(' '));
+}
+
+// A value near `value` (above it first, then below) within [low, high]: the `k`-th one.
+int nearby(int value, int k, int low, int high) {
+    return value + k <= high ? value + k : std::max(low, value - k);
+}
+
+// Whether a running station holds the lock file at `path`.
+bool held_by_station(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) && holder_from(file.read(4096).toStdString()).pid > 0;
 }
 
 bool same_holder(const LockHolder& a, const LockHolder& b) {
@@ -168,11 +238,21 @@ QString trouble_text(LockConflict::Shared shared, const LockFileError& e) {
     return QStringLiteral("%1 %2 不断被删除又重新创建，无法占用。").arg(what, path);
 }
 
+// base_server as the settings file of the working directory says it, "" when it cannot be read.
+QString settings_base_server() {
+    try {
+        settings::Settings read;
+        read.read_file(QStringLiteral("config.ini"));
+        return read.get(QStringLiteral("system"), QStringLiteral("base_server"));
+    } catch (const settings::Error&) {
+        return QString();  // no copy's stand-in then: the station says the settings' fault
+    }
+}
+
 // Said when the simulator's port is held: the program, and the station before, if any.
 QString port_held_text(const StationPlace& place, const PortHolder& holder,
-                       const std::string& taken_over) {
-    const qint64 before =
-        QString::fromStdString(taken_over).section(QLatin1Char('\n'), 0, 0).toLongLong();
+                       const std::string& taken_over, int free_port) {
+    const Named before = named(QString::fromStdString(taken_over).section(QLatin1Char('\n'), 0, 0));
     const QString who =
         holder.pid > 0 ? QStringLiteral("进程 %1（%2）")
                              .arg(holder.pid)
@@ -181,14 +261,13 @@ QString port_held_text(const StationPlace& place, const PortHolder& holder,
     QString text = QStringLiteral("仿真端口 %1（GAZEBO_MASTER_URI %2）已被%3占用")
                        .arg(place.port)
                        .arg(place.uri, who);
-    if (before > 0 && !alive(before))
+    if (before.pid > 0 && !alive(before))
         text += QStringLiteral(
                     "；此前在这个端口上的工作站（进程 %1）已经结束，那可能是它留下的"
                     "仿真器")
-                    .arg(before);
+                    .arg(before.pid);
     text += QStringLiteral("。本工作站按“启动仿真”后，它的仿真器用不了这个端口，仿真会失败。\n\n");
-    const QString other = QStringLiteral("GAZEBO_MASTER_URI=http://localhost:%1")
-                              .arg(place.port == 65535 ? place.port - 1 : place.port + 1);
+    const QString other = QStringLiteral("GAZEBO_MASTER_URI=http://localhost:%1").arg(free_port);
     if (holder.pid > 0)
         return text + QStringLiteral(
                           "请先结束那个进程（例如 kill %1），或者让本工作站使用另一个"
@@ -227,8 +306,10 @@ std::vector<LockConflict> StationLock::claim(const StationPlace& place,
                                              const QString& project_folder, const QString& folder) {
     release();
     troubles.clear();
+    const QString self = QString::number(::getpid());
     const std::string text =
-        std::to_string(::getpid()) + '\n' + project_folder.toStdString() + '\n';
+        (self + QLatin1Char(' ') + start_of(::getpid())).trimmed().toStdString() + '\n' +
+        project_folder.toStdString() + '\n';
     std::vector<LockConflict> conflicts;
     const auto take = [&](LockFile& lock, LockConflict::Shared shared, const QString& path,
                           const std::string& says) {
@@ -255,7 +336,8 @@ void StationLock::release() {
     domain_lock.release();
 }
 
-QString refusal_text(const StationPlace& place, const std::vector<LockConflict>& conflicts) {
+QString refusal_text(const StationPlace& place, const std::vector<LockConflict>& conflicts,
+                     const FreePlace& free) {
     const QString project_folder = QDir::currentPath();
     bool one_holder = true;
     for (const LockConflict& c : conflicts)
@@ -277,7 +359,7 @@ QString refusal_text(const StationPlace& place, const std::vector<LockConflict>&
     bool elsewhere = false;
     for (const LockConflict& c : conflicts) {
         harm += harm_words(c.shared);
-        remedies << remedy_words(place, project_folder, c.shared);
+        remedies << remedy_words(free, c.shared);
         elsewhere = elsewhere || !c.holder.host.isEmpty();
     }
     if (elsewhere)
@@ -286,8 +368,39 @@ QString refusal_text(const StationPlace& place, const std::vector<LockConflict>&
             "之后本工作站就能启动。");
     return QStringLiteral(
                "%1%2\n\n请先关闭那个工作站，再重新启动本工作站；或者让本工作站使用自己的%3，"
-               "然后再启动。")
-        .arg(who, harm, remedies.join(QStringLiteral("和")));
+               "然后再启动，在终端中（“用户名”换成选手的用户名）：\n%4")
+        .arg(who, harm, listed(remedies), start_command(free, conflicts));
+}
+
+FreePlace free_place(const StationPlace& place, const QString& folder,
+                     const QString& project_folder, const QString& base) {
+    FreePlace free{nearby(place.port, 1, 1, 65535), nearby(place.domain, 1, 0, 232), 0, QString()};
+    constexpr int tries = 100;
+    for (int k = 1; k <= tries; ++k) {
+        const int port = nearby(place.port, k, 1, 65535);
+        if (!held_by_station(port_lock_file(folder, port)) && !port_holder(port)) {
+            free.port = port;
+            break;
+        }
+    }
+    for (int k = 1; k <= tries; ++k) {
+        const int domain = nearby(place.domain, k, 0, 232);
+        if (!held_by_station(domain_lock_file(folder, domain))) {
+            free.domain = domain;
+            break;
+        }
+    }
+    if (const int stand_in = stand_in_port(base)) {
+        for (int k = 1; k <= tries && free.stand_in_port == 0; ++k) {
+            const int port = nearby(stand_in, k, 1, 65535);
+            if (port != free.port && !port_holder(port)) free.stand_in_port = port;
+        }
+    }
+    for (int n = 2; free.copy_folder.isEmpty(); ++n) {
+        const QString copy = QStringLiteral("%1-%2").arg(project_folder).arg(n);
+        if (!QFileInfo::exists(copy)) free.copy_folder = copy;
+    }
+    return free;
 }
 
 StationPlace station_place() {
@@ -330,11 +443,15 @@ StationClaim claim_station(StationLock& lock) {
     for (const LockTrouble& t : lock.unusable()) claim.english.push_back(t.english);
     if (!lock.unusable().empty()) claim.unusable = lock_unusable_text(lock.unusable());
     if (!conflicts.empty()) {
-        claim.refusal = refusal_text(place, conflicts);
+        claim.refusal = refusal_text(
+            place, conflicts,
+            free_place(place, lock_folder(), QDir::currentPath(), settings_base_server()));
         return claim;
     }
     if (const std::optional<PortHolder> holder = port_holder(place.port)) {
-        claim.port_held = port_held_text(place, *holder, lock.port_taken_over());
+        claim.port_held =
+            port_held_text(place, *holder, lock.port_taken_over(),
+                           free_place(place, lock_folder(), QDir::currentPath(), QString()).port);
         claim.english.push_back("simulator port " + std::to_string(place.port) + " is held by " +
                                 (holder->pid > 0 ? "process " + std::to_string(holder->pid) + " (" +
                                                        holder->name.toStdString() + ")"

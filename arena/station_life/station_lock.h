@@ -6,7 +6,8 @@
 // (GAZEBO_MASTER_URI) and that of its DDS domain (ROS_DOMAIN_ID), so that a second one
 // refuses to start instead of sharing the first one's score queue, its simulator or its
 // robot. The port and domain locks are files in the machine's lock folder (lock_file.h).
-// Each lock file holds the station's process id and project folder, the folder's also the
+// Each lock file holds the station's process id with its start time (so that a later process
+// with the same id is not taken for it) and its project folder, the folder's also the
 // machine's name.
 
 #include <QString>
@@ -80,8 +81,28 @@ private:
     std::vector<LockTrouble> troubles;
 };
 
-// Why the station at `place` (in the working directory) does not start, and what to do.
-QString refusal_text(const StationPlace& place, const std::vector<LockConflict>& conflicts);
+// Where a second station can run beside the one at `place`: a simulator port and a DDS domain
+// that no station holds (the port also one that nothing listens on) and, where base_server is
+// the address of a stand-in server of this machine (stand_in_server.h), a port for a copy's own
+// stand-in.
+struct FreePlace {
+    int port = 0;
+    int domain = 0;
+    int stand_in_port = 0;  // 0: base_server stays as it is
+    QString copy_folder;    // a folder for a copy of the project folder, not there yet
+};
+
+// The next free port and domain after those of `place`, by the lock files of the lock folder
+// `folder` and the ports of this machine, and a copy's folder beside `project_folder`; `base`
+// is the base_server of the settings ("" when unknown).
+FreePlace free_place(const StationPlace& place, const QString& folder,
+                     const QString& project_folder, const QString& base);
+
+// Why the station at `place` (in the working directory) does not start, and what to do: the
+// whole command that starts a station beside it at `free` (in a copy of the folder where the
+// folder is shared).
+QString refusal_text(const StationPlace& place, const std::vector<LockConflict>& conflicts,
+                     const FreePlace& free);
 
 // The place from GAZEBO_MASTER_URI (as the simulator reads it) and ROS_DOMAIN_ID (as the ROS 2
 // node reads it); throws std::invalid_argument, saying which value is wrong, when either is not

@@ -13,11 +13,9 @@ void close_other_windows(const QWidget* kept) {
     std::vector<QPointer<QWidget>> widgets;
     for (QWidget* widget : QApplication::topLevelWidgets())
         if (widget != kept) widgets.emplace_back(widget);
-    for (const QPointer<QWidget>& widget : widgets) {
-        if (!widget) continue;
-        const Qt::WindowType type = widget->windowType();
-        if (widget->isVisible() || type == Qt::Window || type == Qt::Dialog) widget->close();
-    }
+    // Hidden ones too: their close handling runs, and those that delete themselves on close go.
+    for (const QPointer<QWidget>& widget : widgets)
+        if (widget) widget->close();
     std::vector<QPointer<QWindow>> windows;
     for (QWindow* window : QGuiApplication::topLevelWindows())
         if (!kept || window != kept->windowHandle()) windows.emplace_back(window);

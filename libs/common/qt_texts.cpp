@@ -17,6 +17,24 @@ const char* const package = "qt6-translations-l10n";
 QString folder_or_qt(const QString& folder) {
     return folder.isEmpty() ? QLibraryInfo::path(QLibraryInfo::TranslationsPath) : folder;
 }
+
+// Qt 6 asks for the file types ("Folder", "Drive", ...) in the context
+// QAbstractFileIconProvider, which catalogues made for Qt 5's words (Debian 12's) lack: they
+// hold them in QFileDialog, where Qt 5 asked. Installed before the catalogue, so that one that
+// has the context answers first.
+class FileTypeTexts : public QTranslator {
+public:
+    FileTypeTexts(const QTranslator& catalogue, QObject* parent)
+        : QTranslator(parent), catalogue_(catalogue) {}
+    bool isEmpty() const override { return false; }
+    QString translate(const char* context, const char* source, const char*, int n) const override {
+        if (qstrcmp(context, "QAbstractFileIconProvider") != 0) return QString();
+        return catalogue_.translate("QFileDialog", source, nullptr, n);
+    }
+
+private:
+    const QTranslator& catalogue_;
+};
 }  // namespace
 
 QString qt_texts_file(const QString& folder) {
@@ -28,9 +46,14 @@ QString qt_texts_file(const QString& folder) {
 
 bool load_qt_texts(const QString& folder) {
     static bool said = false;
+    // Qt's names and dates (a file dialog's types and times, QLocale's texts) follow.
+    QLocale::setDefault(QLocale(QLocale::Chinese, QLocale::China));
     auto* translator = new QTranslator(QCoreApplication::instance());
     const QString file = qt_texts_file(folder);
-    if (translator->load(file) && QCoreApplication::installTranslator(translator)) return true;
+    if (translator->load(file)) {
+        QCoreApplication::installTranslator(new FileTypeTexts(*translator, translator));
+        if (QCoreApplication::installTranslator(translator)) return true;
+    }
     delete translator;
     if (!said) {
         said = true;

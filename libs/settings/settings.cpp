@@ -83,7 +83,7 @@ void Settings::add_section(const QString& section) {
 
 QStringList Settings::keys(const QString& section) const {
     const Section* s = find_section(section);
-    if (!s) throw Error(QStringLiteral("the settings have no section [%1]").arg(section));
+    if (!s) throw Error(QStringLiteral("设置中没有节 [%1]").arg(section));
     QStringList names;
     names.reserve(int(s->entries.size() + defaults_.size()));
     for (const auto& entry : s->entries) names << entry.first;
@@ -118,10 +118,9 @@ QString Settings::raw(const QString& section, const QString& key) const {
     const QString value = lookup(section, key, found);
     if (!found) {
         if (!find_section(section) && section != default_section) {
-            throw Error(QStringLiteral("the settings have no section [%1]").arg(section));
+            throw Error(QStringLiteral("设置中没有节 [%1]").arg(section));
         }
-        throw Error(QStringLiteral("the settings have no key '%1' in section [%2]")
-                        .arg(key.toLower(), section));
+        throw Error(QStringLiteral("设置的节 [%2] 中没有键 %1").arg(key.toLower(), section));
     }
     return value;
 }

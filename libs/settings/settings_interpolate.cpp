@@ -23,7 +23,7 @@ qsizetype reference_end(const QString& text, qsizetype p) {
 }
 
 QString where(const QString& section, const QString& key) {
-    return QStringLiteral("key '%1' in section '%2'").arg(key, section);
+    return QStringLiteral("节 [%2] 的键 %1").arg(key, section);
 }
 
 // One lookup's expansion. A key referenced again is expanded once: a value that names
@@ -57,16 +57,16 @@ public:
             } else if (next == QLatin1Char('(')) {
                 const qsizetype end = reference_end(value, p);
                 if (end < 0) {
-                    throw Error(QStringLiteral("%1: bad reference '%2' (write '%(name)s', or "
-                                               "'%%' for a percent sign)")
+                    throw Error(QStringLiteral("%1：引用“%2”的写法不对（应写作 %(键名)s，"
+                                               "百分号本身写作 %%）")
                                     .arg(where(section_, key_), value.mid(p)));
                 }
                 const QString name = value.mid(p + 2, end - p - 4).toLower();
                 i = end;
                 below = std::max(below, reference(name, depth, out));
             } else {
-                throw Error(QStringLiteral("%1: a '%' must be followed by '%' or '(', found "
-                                           "'%2' (write '%%' for a percent sign)")
+                throw Error(QStringLiteral("%1：% 后面必须是 % 或 (，这里却是“%2”"
+                                           "（百分号本身写作 %%）")
                                 .arg(where(section_, key_), value.mid(p)));
             }
         }
@@ -83,8 +83,7 @@ private:
     int reference(const QString& name, int depth, QString& out) {
         QString value;
         if (!lookup_(name, value)) {
-            throw Error(QStringLiteral("%1: '%2' refers to key '%3', which the section "
-                                       "does not have")
+            throw Error(QStringLiteral("%1：“%2”引用了键 %3，但这一节没有这个键")
                             .arg(where(section_, key_), raw_, name));
         }
         if (!value.contains(QLatin1Char('%'))) {
@@ -105,17 +104,15 @@ private:
 
     void append(QString& out, QStringView part) const {
         if (part.size() > max_interpolated_length - out.size()) {
-            throw Error(QStringLiteral("%1: its references make the value longer than %2 "
-                                       "characters; a reference repeated over and over? "
-                                       "Correct the key in the settings file")
+            throw Error(QStringLiteral("%1：引用展开后的值超过 %2 个字符（是不是一个引用被"
+                                       "反复重复？）。请在设置文件中改正这个键")
                             .arg(where(section_, key_), QString::number(max_interpolated_length)));
         }
         out.append(part);
     }
 
     [[noreturn]] void too_deep() const {
-        throw Error(QStringLiteral("%1: references nested more than %2 levels deep (a loop?) "
-                                   "in '%3'")
+        throw Error(QStringLiteral("%1：“%3”中的引用嵌套超过 %2 层（是不是循环引用？）")
                         .arg(where(section_, key_), QString::number(max_depth), raw_));
     }
 
@@ -145,8 +142,8 @@ void check_percent_syntax(const QString& section, const QString& key, const QStr
          p = rest.indexOf(QLatin1Char('%'), p)) {
         const qsizetype end = reference_end(rest, p);
         if (end < 0) {
-            throw Error(QStringLiteral("%1: cannot store '%2': a lone '%' (at %3 once '%%' and "
-                                       "references are taken out); write '%%' for a percent sign")
+            throw Error(QStringLiteral("%1：无法保存“%2”：其中有单独的 %（去掉 %% 和引用后，"
+                                       "在第 %3 个字符）；百分号本身写作 %%")
                             .arg(where(section, key), value, QString::number(p - removed)));
         }
         removed += end - p;

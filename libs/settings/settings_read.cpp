@@ -45,7 +45,7 @@ QString right_trimmed(QString s) {
 }
 
 QString at_line(const QString& source, int lineno) {
-    return QStringLiteral("%1, line %2").arg(source, QString::number(lineno));
+    return QStringLiteral("%1 第 %2 行").arg(source, QString::number(lineno));
 }
 
 }  // namespace
@@ -101,7 +101,7 @@ void Settings::read_text(const QString& text, const QString& source) {
             value_lines = nullptr;
             if (const Section* s = find_section(section_name)) {
                 if (sections_read.contains(section_name)) {
-                    fail(QStringLiteral("%1: section [%2] appears a second time")
+                    fail(QStringLiteral("%1：节 [%2] 出现了第二次")
                              .arg(at_line(source, lineno), section_name));
                 }
                 section = int(s - sections_.data());
@@ -116,8 +116,7 @@ void Settings::read_text(const QString& text, const QString& source) {
             continue;
         }
         if (section == no_section) {
-            fail(QStringLiteral("%1: '%2' stands before the first section header (such as "
-                                "[maze])")
+            fail(QStringLiteral("%1：“%2”在第一个节标题（例如 [maze]）之前")
                      .arg(at_line(source, lineno), stripped));
         }
         int delimiter = -1;
@@ -130,16 +129,14 @@ void Settings::read_text(const QString& text, const QString& source) {
         const QString key =
             delimiter < 0 ? QString() : stripped.left(delimiter).trimmed().toLower();
         if (key.isEmpty()) {
-            bad_lines << QStringLiteral(
-                             "%1: '%2' is neither a section header nor a "
-                             "'key = value' line")
+            bad_lines << QStringLiteral("%1：“%2”既不是节标题，也不是“键 = 值”的行")
                              .arg(at_line(source, lineno), stripped);
             if (delimiter >= 0) value_lines = nullptr;
             continue;
         }
         const QString read_id = section_name + QLatin1Char('\n') + key;
         if (keys_read.contains(read_id)) {
-            fail(QStringLiteral("%1: key '%2' appears a second time in section [%3]")
+            fail(QStringLiteral("%1：键 %2 在节 [%3] 中出现了第二次")
                      .arg(at_line(source, lineno), key, section_name));
         }
         keys_read.insert(read_id);
@@ -157,14 +154,14 @@ QByteArray Settings::read_file(const QString& path) {
     try {
         bytes = common::read_whole_file(QFile::encodeName(path).toStdString());
     } catch (const common::FileError& e) {
-        throw Error(QStringLiteral("cannot read the settings file %1: %2")
+        throw Error(QStringLiteral("无法读取设置文件 %1（%2）")
                         .arg(path, QString::fromStdString(e.cause())));
     }
     QByteArray content = QByteArray::fromStdString(bytes);
     QStringDecoder decode(QStringDecoder::Utf8);
     const QString text = decode(content);
     if (decode.hasError()) {
-        throw Error(QStringLiteral("the settings file %1 is not UTF-8 text").arg(path));
+        throw Error(QStringLiteral("设置文件 %1 不是 UTF-8 文本").arg(path));
     }
     read_text(text, path);
     return content;

@@ -211,9 +211,8 @@ TEST(SettingsProblem, QuotesNothingOfTheFile) {
         const QString shown = settings_problem_without_values(message);
         EXPECT_EQ(shown.toStdString(), "第3行格式错误") << message.toStdString();
     }
-    EXPECT_EQ(
-        settings_problem_without_values("cannot read the settings file config.ini: No such file"),
-        "cannot read the settings file config.ini: No such file");
+    EXPECT_EQ(settings_problem_without_values("无法读取设置文件 config.ini（No such file）"),
+              "无法读取设置文件 config.ini（No such file）");
 }
 
 TEST(SudoCheck, OutcomesHaveTheirOwnTexts) {

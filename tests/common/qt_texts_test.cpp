@@ -1,11 +1,12 @@
 // Qt's own texts in Chinese under a locale that is not Chinese (C.UTF-8): the standard buttons,
-// the file dialog and the context menus; the forms' texts keep their own words; a missing
-// catalogue is said once with what to install.
+// the file dialog (its types and dates too) and the context menus; the forms' texts keep their own
+// words; a missing catalogue is said once with what to install.
 #include <QApplication>
 #include <QDialogButtonBox>
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
+#include <QFileSystemModel>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -110,9 +111,23 @@ void QtTextsTest::standard_buttons() {
 }
 
 void QtTextsTest::file_dialog_and_context_menu() {
+    // Names and dates of the locale, in Chinese.
+    QCOMPARE(QLocale().toString(QDate(2026, 12, 17), "d MMM"), QString("17 12月"));
+    QTemporaryDir files;
+    QVERIFY(QDir(files.path()).mkdir("world"));
     QFileDialog dialog;
     dialog.setOption(QFileDialog::DontUseNativeDialog);
+    dialog.setViewMode(QFileDialog::Detail);
+    dialog.setDirectory(files.path());
     dialog.show();
+    // The folder's row in the list: its type in Chinese, under the column's Chinese name. (Its
+    // date follows the system's locale, not the default one, in Qt 6.4.)
+    auto* model = dialog.findChild<QFileSystemModel*>();
+    QVERIFY(model);
+    const QModelIndex world = model->index(files.filePath("world"));
+    QTRY_VERIFY(world.isValid() && !model->data(world.siblingAtColumn(2)).toString().isEmpty());
+    QCOMPARE(model->data(world.siblingAtColumn(2)).toString(), QString("文件夹"));
+    QCOMPARE(model->headerData(2, Qt::Horizontal).toString(), QString("类型"));
     const std::pair<const char*, const char*> labels[] = {{"lookInLabel", "查找范围："},
                                                           {"fileNameLabel", "文件名称(&N)："}};
     for (const auto& [name, text] : labels) {

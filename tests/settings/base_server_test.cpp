@@ -33,9 +33,8 @@ TEST(BaseServer, NothingLeftSaysWhatToSet) {
             ADD_FAILURE() << "accepted '" << value << "'";
         } catch (const settings::Error& e) {
             EXPECT_STREQ(e.what(),
-                         "no evaluation server address: set base_server in section [system] of "
-                         "config.ini (for example base_server = http://127.0.0.1:8000) and "
-                         "reload the settings")
+                         "没有评测服务器地址：请在 config.ini 的 [system] 节中设置 base_server"
+                         "（例如 base_server = http://127.0.0.1:8000），然后重载配置。")
                 << value;
         }
     }

@@ -206,9 +206,10 @@ for v in json.loads(sys.argv[1]):
             s.set("s", "v", values[i]);
         } catch (const settings::Error& e) {
             const std::string what = e.what();
-            const auto p = what.find("(at ");
+            const std::string mark = "在第 ";
+            const auto p = what.find(mark);
             ASSERT_NE(p, std::string::npos) << what;
-            at = std::stoi(what.substr(p + 4));
+            at = std::stoi(what.substr(p + mark.size()));
         }
         settings::Settings r;
         r.read_text(head + "v = " + values[i] + "\n");

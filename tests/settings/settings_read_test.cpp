@@ -121,15 +121,16 @@ TEST_P(ReadErrorTest, FailsWithLine) {
 
 INSTANTIATE_TEST_SUITE_P(
     Errors, ReadErrorTest,
-    testing::Values(
-        ErrorCase{"repeated_section", "[a]\nx = 1\n[b]\n[a]\n",
-                  "./config.ini, line 4: section [a] appears a second time"},
-        ErrorCase{"repeated_key_any_case", "[a]\nx = 1\nX = 2\n",
-                  "line 3: key 'x' appears a second time in section [a]"},
-        ErrorCase{"entry_before_first_section", "x = 1\n[a]\n", "line 1: 'x = 1' stands before"},
-        ErrorCase{"line_without_separator", "[a]\nx = 1\njunk\n", "line 3: 'junk' is neither"},
-        ErrorCase{"empty_key", "[a]\n= 1\n", "line 2: '= 1' is neither"},
-        ErrorCase{"empty_brackets", "[a]\n[]\n", "line 2: '[]' is neither"}),
+    testing::Values(ErrorCase{"repeated_section", "[a]\nx = 1\n[b]\n[a]\n",
+                              "./config.ini 第 4 行：节 [a] 出现了第二次"},
+                    ErrorCase{"repeated_key_any_case", "[a]\nx = 1\nX = 2\n",
+                              "第 3 行：键 x 在节 [a] 中出现了第二次"},
+                    ErrorCase{"entry_before_first_section", "x = 1\n[a]\n",
+                              "第 1 行：“x = 1”在第一个节标题（例如 [maze]）之前"},
+                    ErrorCase{"line_without_separator", "[a]\nx = 1\njunk\n",
+                              "第 3 行：“junk”既不是节标题，也不是“键 = 值”的行"},
+                    ErrorCase{"empty_key", "[a]\n= 1\n", "第 2 行：“= 1”既不是"},
+                    ErrorCase{"empty_brackets", "[a]\n[]\n", "第 2 行：“[]”既不是"}),
     [](const testing::TestParamInfo<ErrorCase>& info) { return std::string(info.param.name); });
 
 TEST(Read, FailedReadKeepsWhatWasRead) {
@@ -212,9 +213,8 @@ TEST(Get, ReferencesThatMultiplyAreBounded) {
             s.get("s", "k0");
             ADD_FAILURE() << "expanded a value of 10^10 characters";
         } catch (const Error& e) {
-            EXPECT_NE(std::string(e.what()).find("key 'k0' in section 's'"), std::string::npos)
-                << e.what();
-            EXPECT_NE(std::string(e.what()).find("longer than"), std::string::npos) << e.what();
+            EXPECT_NE(std::string(e.what()).find("节 [s] 的键 k0"), std::string::npos) << e.what();
+            EXPECT_NE(std::string(e.what()).find("超过"), std::string::npos) << e.what();
         }
         EXPECT_EQ(s.get("s", "k5").size(), 10000 * 10);  // within the bound: expanded whole
     }
@@ -247,7 +247,7 @@ TEST(Get, LongValuesExpandWhole) {
         s.set("s", "v", QString("b").repeated(n) + QString("%(x)s%%").repeated(n) + "%");
         ADD_FAILURE() << "stored a lone '%'";
     } catch (const Error& e) {
-        EXPECT_NE(std::string(e.what()).find("at 200000 once"), std::string::npos)
+        EXPECT_NE(std::string(e.what()).find("在第 200000 个字符"), std::string::npos)
             << std::string(e.what()).substr(0, 100);
     }
     EXPECT_FALSE(s.has_key("s", "v"));

@@ -174,7 +174,7 @@ TEST_F(FileTest, ReadFailures) {
         s.read_file(path("latin1.ini"));
         FAIL() << "no error";
     } catch (const Error& e) {
-        EXPECT_NE(std::string(e.what()).find("not UTF-8"), std::string::npos) << e.what();
+        EXPECT_NE(std::string(e.what()).find("不是 UTF-8 文本"), std::string::npos) << e.what();
     }
 }
 

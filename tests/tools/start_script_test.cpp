@@ -6,6 +6,7 @@
 
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QThread>
 
 #include <arpa/inet.h>
@@ -131,6 +132,13 @@ private:
     std::thread server_;
 };
 
+// The sandbox's project, set up and built already, its settings naming `base_server`.
+void set_up_and_built(const ScriptSandbox& box, const QString& base_server) {
+    box.write("project/tools/setup.sh", "exit 0\n");
+    box.write("project/tools/build.sh", "exit 0\n");
+    box.write("project/config.ini", ("[system]\nbase_server = " + base_server + "\n").toUtf8());
+}
+
 struct ProbeCase {
     const char* name;
     Port::Kind port;
@@ -157,9 +165,7 @@ TEST_P(StartScriptServer, StartsTheStandInOnlyWhereNothingListens) {
     Port port(c.port);
     const QString base = QString("http://127.0.0.1:%1").arg(port.number());
     ScriptSandbox box;
-    box.write("project/tools/setup.sh", "exit 0\n");
-    box.write("project/tools/build.sh", "exit 0\n");
-    box.write("project/config.ini", ("[system]\nbase_server = " + base + "\n").toUtf8());
+    set_up_and_built(box, base);
     // The stand-in server starts in the background and ends with the script: the station waits
     // for its call, so that it is logged before the script's end stops it.
     // It writes what it was told of the stand-in.
@@ -194,6 +200,89 @@ TEST_P(StartScriptServer, StartsTheStandInOnlyWhereNothingListens) {
 
 INSTANTIATE_TEST_SUITE_P(Probe, StartScriptServer, testing::ValuesIn(probe_cases),
                          [](const testing::TestParamInfo<ProbeCase>& info) {
+                             return std::string(info.param.name);
+                         });
+
+}  // namespace
+
+namespace {
+
+QByteArray start_time_of_this_process() {
+    QFile stat("/proc/self/stat");
+    if (!stat.open(QIODevice::ReadOnly)) return QByteArray();
+    const QByteArray line = stat.readAll();
+    return line.mid(line.lastIndexOf(')') + 2).split(' ').value(19);
+}
+
+struct OtherStationCase {
+    const char* name;
+    const char* holder;  // the lock file's first line: "self" for this process as it is
+    const char* folder;  // the holder's project folder: "other" or "project" (this one)
+    bool same_base;      // the holder's config.ini names this base_server
+    bool refused;        // start.sh stops before it starts anything
+};
+
+const OtherStationCase other_station_cases[] = {
+    {"AnotherFolderSendsThere", "self", "other", true, true},
+    {"AnotherFolderSendsElsewhere", "self", "other", false, false},
+    {"ThisFolder", "self", "project", true, false},
+    // The lock of a station that has ended, whose process id this process has now.
+    {"TheHolderHasEnded", "ended", "other", true, false},
+};
+
+void PrintTo(const OtherStationCase& c, std::ostream* out) { *out << c.name; }
+
+class StartScriptOtherStation : public testing::TestWithParam<OtherStationCase> {};
+
+// A stand-in is started for the script's own station only: never where a running station of
+// another folder sends its records (its records would go into this folder's data, and this
+// station's into a stand-in of that one), and then nothing is started and the script says how
+// to give this folder its own address.
+TEST_P(StartScriptOtherStation, StartsAStandInOnlyForItsOwnStation) {
+    const OtherStationCase& c = GetParam();
+    Port port(Port::closed);
+    const QString base = QString("http://127.0.0.1:%1").arg(port.number());
+    ScriptSandbox box;
+    set_up_and_built(box, base + "/");
+    box.write("other/config.ini",
+              ("[system]\nbase_server = " + (c.same_base ? base : base + "1") + "\n").toUtf8());
+    box.write("locks/arena-domain-7.lock", "1\n/nowhere\n");  // not a port's: not looked at
+    const QString folder = QFileInfo(box.path(c.folder)).canonicalFilePath();
+    const QByteArray holder =
+        QByteArray::number(qint64(::getpid())) + " " +
+        (QByteArray(c.holder) == "self" ? start_time_of_this_process() : QByteArray("1"));
+    box.write("locks/arena-simulator-23001.lock", holder + "\n" + folder.toUtf8() + "\n");
+    box.set_env("ARENA_TEST_ONLY_LOCK_DIR", box.path("locks"));
+    box.program("project/build/bin/arena",
+                "for i in $(seq 200); do grep -q '^evalserver' \"$TESTBIN_LOG\" && break; "
+                "sleep 0.05; done\nexit 3\n");
+    box.program("project/build/bin/evalserver", "exit 0\n");
+    const ScriptRun r = box.run("start.sh", {"alice"});
+    if (c.refused) {
+        EXPECT_EQ(r.exit_code, 1) << r.err.toStdString();
+        EXPECT_EQ(box.calls(), QStringList()) << r.err.toStdString();
+        for (const QString& part :
+             {QString("the station (process %1) in %2 sends its score records to %3 too")
+                  .arg(::getpid())
+                  .arg(folder, base),
+              QString("sed -i 's|^base_server[[:space:]]*[=:].*|base_server = "
+                      "http://127.0.0.1:%1|' config.ini")
+                  .arg(port.number() + 1)})
+            EXPECT_TRUE(r.err.contains(part)) << part.toStdString() << "\n" << r.err.toStdString();
+    } else {
+        EXPECT_EQ(r.exit_code, 3) << r.err.toStdString();
+        QStringList calls = box.calls();
+        calls.sort();
+        EXPECT_EQ(
+            calls,
+            QStringList({"arena\talice",
+                         QString("evalserver\t--port\t%1\tbuild/evaldata").arg(port.number())}))
+            << r.err.toStdString();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Stations, StartScriptOtherStation, testing::ValuesIn(other_station_cases),
+                         [](const testing::TestParamInfo<OtherStationCase>& info) {
                              return std::string(info.param.name);
                          });
 

@@ -39,8 +39,14 @@ void write_file(const QString& path, const QByteArray& content) {
     f.write(content);
 }
 
+// When this process started, as /proc says it (field 22 of its stat line).
+QByteArray start_time() {
+    const QByteArray line = read_file("/proc/self/stat");
+    return line.mid(line.lastIndexOf(')') + 2).split(' ').value(19);
+}
+
 QByteArray holder_text(const char* folder) {
-    return QByteArray::number(qint64(getpid())) + "\n" + folder + "\n";
+    return QByteArray::number(qint64(getpid())) + " " + start_time() + "\n" + folder + "\n";
 }
 
 station::StationPlace place(int port, int domain) {
@@ -251,39 +257,61 @@ TEST(StationLock, RefusalSaysWhatIsSharedAndWhatToChange) {
     const station::LockHolder one{4242, "/home/alice/arena", ""};
     const station::LockHolder two{4343, "/home/bob/arena", ""};
     station::StationPlace unset{"http://localhost:11345", 11345, "", 0};
+    const QString here = QDir::currentPath();
+    const station::FreePlace next{11346, 1, 0, here + "-2"};
     struct Row {
         station::StationPlace at;
+        station::FreePlace free;
         std::vector<station::LockConflict> conflicts;
         QStringList says, not_said;
     };
     const Row rows[] = {
         {unset,
+         next,
          {{Shared::port, one}},
          {"另一个工作站（进程 4242，项目文件夹 /home/alice/arena）正在使用仿真端口 11345"
           "（GAZEBO_MASTER_URI http://localhost:11345）。",
-          "请先关闭那个工作站", "GAZEBO_MASTER_URI=http://localhost:11346"},
-         {"ROS_DOMAIN_ID"}},
+          "请先关闭那个工作站", "GAZEBO_MASTER_URI=http://localhost:11346）",
+          "：\ncd " + here + " && GAZEBO_MASTER_URI=http://localhost:11346 tools/start.sh 用户名"},
+         {"ROS_DOMAIN_ID", "cp -a"}},
         {unset,
+         next,
          {{Shared::domain, one}},
          {"正在使用 DDS 域 0（ROS_DOMAIN_ID 未设置，即 0）。", "/cmd_vel",
-          "自己的 DDS 域（例如 ROS_DOMAIN_ID=1）"},
+          "自己的 DDS 域（例如 ROS_DOMAIN_ID=1）",
+          "\ncd " + here + " && ROS_DOMAIN_ID=1 tools/start.sh 用户名"},
          {"GAZEBO_MASTER_URI"}},
         {place(9, 232),
+         {10, 231, 0, here + "-2"},
          {{Shared::port, one}, {Shared::domain, one}},
          {"（进程 4242，项目文件夹 /home/alice/arena）正在使用仿真端口 9（GAZEBO_MASTER_URI "
           "http://localhost:9）和 DDS 域 232（ROS_DOMAIN_ID=232）。",
-          "GAZEBO_MASTER_URI=http://localhost:10）和 DDS 域（例如 ROS_DOMAIN_ID=231）"},
+          "GAZEBO_MASTER_URI=http://localhost:10）和 DDS 域（例如 ROS_DOMAIN_ID=231）",
+          "GAZEBO_MASTER_URI=http://localhost:10 ROS_DOMAIN_ID=231 tools/start.sh 用户名"},
          {}},
         {place(65535, 3),
+         {65534, 4, 0, here + "-2"},
          {{Shared::port, one}, {Shared::domain, two}},
          {"进程 4242", "进程 4343", "GAZEBO_MASTER_URI=http://localhost:65534"},
          {}},
+        // The folder with the port and the domain: a copy, with a stand-in of its own.
+        {unset,
+         {11346, 1, 8001, here + "-3"},
+         {{Shared::folder, one}, {Shared::port, one}, {Shared::domain, one}},
+         {"项目文件夹（在副本中启动：副本 " + here + "-3 中的程序",
+          "副本的替身评测服务器使用自己的端口 8001",
+          "\ncp -a " + here + " " + here + "-3 && cd " + here +
+              "-3 && rm -f score_unsent.txt* && sed -i "
+              "'s|^base_server[[:space:]]*[=:].*|base_server = http://127.0.0.1:8001|' "
+              "config.ini && GAZEBO_MASTER_URI=http://localhost:11346 ROS_DOMAIN_ID=1 "
+              "tools/start.sh 用户名"},
+         {}},
         // A holder that has not said who it is (or names a process that has ended).
-        {unset, {{Shared::port, {}}}, {"另一个工作站正在使用仿真端口 11345"}, {"进程"}},
-        {unset, {{Shared::port, {7, "", ""}}}, {"（进程 7，项目文件夹 未知）"}, {}},
+        {unset, next, {{Shared::port, {}}}, {"另一个工作站正在使用仿真端口 11345"}, {"进程"}},
+        {unset, next, {{Shared::port, {7, "", ""}}}, {"（进程 7，项目文件夹 未知）"}, {}},
     };
     for (const Row& row : rows) {
-        const QString text = station::refusal_text(row.at, row.conflicts);
+        const QString text = station::refusal_text(row.at, row.conflicts, row.free);
         for (const QString& part : row.says)
             EXPECT_TRUE(text.contains(part)) << part.toStdString() << "\n" << text.toStdString();
         for (const QString& part : row.not_said)
@@ -394,7 +422,9 @@ TEST(StationLock, OneStationPerProjectFolderAlsoAcrossMachines) {
         EXPECT_EQ(conflicts[0].holder.pid, qint64(getpid()));
         EXPECT_EQ(conflicts[0].holder.project_folder, project);
         EXPECT_TRUE(conflicts[0].holder.host.isEmpty());
-        const QString text = station::refusal_text(place(20021, 9), conflicts);
+        const QString here = QDir::currentPath();
+        const QString text =
+            station::refusal_text(place(20021, 9), conflicts, {20022, 10, 0, here + "-2"});
         EXPECT_TRUE(
             text.contains(QString("另一个工作站（进程 %1，项目文件夹 %2）正在使用项目文件夹")
                               .arg(getpid())
@@ -403,10 +433,10 @@ TEST(StationLock, OneStationPerProjectFolderAlsoAcrossMachines) {
         EXPECT_TRUE(text.contains("待发成绩")) << text.toStdString();
         EXPECT_TRUE(text.contains("请先关闭那个工作站")) << text.toStdString();
         EXPECT_TRUE(text.contains("在副本中启动")) << text.toStdString();
-        // How to make a copy that builds alone, with this folder's path.
-        const QString here = QDir::currentPath();
-        EXPECT_TRUE(text.contains("cp -a " + here + " " + here + "-2，") &&
-                    text.contains("cd " + here + "-2 && tools/start.sh 用户名"))
+        // How to make a copy that builds alone, with this folder's path; its port and domain
+        // are this shell's (they were not refused), its outbox is the original's.
+        EXPECT_TRUE(text.endsWith("\ncp -a " + here + " " + here + "-2 && cd " + here +
+                                  "-2 && rm -f score_unsent.txt* && tools/start.sh 用户名"))
             << text.toStdString();
         EXPECT_FALSE(text.contains("GAZEBO_MASTER_URI")) << text.toStdString();
     }
@@ -426,7 +456,8 @@ TEST(StationLock, OneStationPerProjectFolderAlsoAcrossMachines) {
     ASSERT_EQ(shared(conflicts), std::vector<Shared>{Shared::folder});
     EXPECT_EQ(conflicts[0].holder.pid, 999999999);
     EXPECT_EQ(conflicts[0].holder.host, QString("lab-pc-7"));
-    const QString text = station::refusal_text(place(20022, 10), conflicts);
+    const QString text = station::refusal_text(place(20022, 10), conflicts,
+                                               {20023, 11, 0, QDir::currentPath() + "-2"});
     EXPECT_TRUE(
         text.contains("另一台机器 lab-pc-7 上的工作站（进程 999999999，项目文件夹 "
                       "/home/alice/arena）正在使用项目文件夹"))
@@ -455,4 +486,83 @@ TEST(StationLock, PortHolderIsNamed) {
     EXPECT_EQ(holder->name, QString("test_station_lock"));
     ::close(server);
     EXPECT_FALSE(station::port_holder(port));
+}
+
+namespace {
+
+// A socket of this process that listens on a port of every address; -1 where none is free.
+struct Listening {
+    Listening() {
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        socklen_t size = sizeof address;
+        if (::bind(fd, reinterpret_cast<sockaddr*>(&address), size) == 0 &&
+            ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &size) == 0 &&
+            ::listen(fd, 4) == 0)
+            port = ntohs(address.sin_port);
+    }
+    ~Listening() { ::close(fd); }
+    int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    int port = -1;
+};
+
+}  // namespace
+
+// The place that a refusal offers: the next port and domain that no running station holds,
+// a port that nothing listens on, a stand-in port of its own where base_server is a stand-in's
+// (never the simulator's), and a copy's folder that is not there yet.
+TEST(StationLock, FreePlaceSkipsWhatIsTaken) {
+    QTemporaryDir dir;
+    const QString project = dir.filePath("project");
+    ASSERT_TRUE(QDir().mkpath(project + "-2"));
+    const Listening listening;
+    ASSERT_GT(listening.port, 3);
+    const int held_port = listening.port - 1;
+    station::StationLock running;
+    ASSERT_TRUE(running.claim(place(held_port, 101), dir.filePath("other"), dir.path()).empty());
+    // A file left by a station that has ended holds nothing.
+    write_file(station::domain_lock_file(dir.path(), 102), "999999999\n/gone\n");
+
+    const station::FreePlace free =
+        station::free_place(place(held_port - 1, 100), dir.path(), project,
+                            QString("http://127.0.0.1:%1/").arg(held_port));
+    EXPECT_GT(free.port, listening.port);
+    EXPECT_FALSE(station::port_holder(free.port));
+    EXPECT_EQ(free.domain, 102);
+    EXPECT_GT(free.stand_in_port, listening.port);
+    EXPECT_NE(free.stand_in_port, free.port);
+    EXPECT_FALSE(station::port_holder(free.stand_in_port));
+    EXPECT_EQ(free.copy_folder, project + "-3");
+    for (const char* base : {"http://localhost:8000", "https://127.0.0.1:8000", ""})
+        EXPECT_EQ(
+            station::free_place(place(held_port - 1, 100), dir.path(), project, base).stand_in_port,
+            0)
+            << base;
+}
+
+// A lock file left by a station that has ended, whose process id another process has since
+// got: the station is said to have ended all the same (the file names its start time too).
+TEST(StationLock, EndedHolderWhoseIdIsTakenAgainHasEnded) {
+    QTemporaryDir dir;
+    qputenv("ARENA_TEST_ONLY_LOCK_DIR", dir.path().toLocal8Bit());
+    qputenv("ROS_DOMAIN_ID", "103");
+    const Listening orphan;  // the simulator that the ended station left
+    ASSERT_GT(orphan.port, 0);
+    qputenv("GAZEBO_MASTER_URI", QByteArray("http://localhost:") + QByteArray::number(orphan.port));
+    const QString ended = QString("此前在这个端口上的工作站（进程 %1）已经结束").arg(getpid());
+    const struct {
+        QByteArray start;  // of the process with this id when the file was written
+        bool ended;
+    } rows[] = {{"1", true}, {start_time(), false}, {"", false}};
+    for (const auto& row : rows) {
+        write_file(station::port_lock_file(dir.path(), orphan.port),
+                   QByteArray::number(qint64(getpid())) + " " + row.start + "\n/old/project\n");
+        station::StationLock lock;
+        const station::StationClaim claim = station::claim_station(lock);
+        ASSERT_FALSE(claim.refusal) << claim.refusal->toStdString();
+        ASSERT_TRUE(claim.port_held) << row.start.toStdString();
+        EXPECT_EQ(claim.port_held->contains(ended), row.ended)
+            << row.start.toStdString() << ": " << claim.port_held->toStdString();
+    }
+    qunsetenv("ARENA_TEST_ONLY_LOCK_DIR");
 }

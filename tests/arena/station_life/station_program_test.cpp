@@ -81,11 +81,9 @@ TEST_F(Program, FailedStartUpIsShownAndEndsWithError) {
     const Outcome r = run(bin("station_probe"), {"alice"});
     EXPECT_EQ(r.status, 1);
     EXPECT_TRUE(
-        r.err.contains("arena: start-up failed: cannot read the settings file ./config.ini"))
+        r.err.contains("arena: start-up failed: 无法读取设置文件 ./config.ini（No such file"))
         << r.err.toStdString();
-    EXPECT_TRUE(
-        r.out.startsWith("INFO 启动失败|工作站无法启动：\ncannot read the settings file "
-                         "./config.ini"))
+    EXPECT_TRUE(r.out.startsWith("INFO 启动失败|工作站无法启动：\n无法读取设置文件 ./config.ini"))
         << r.out.toStdString();
 }
 

@@ -10,6 +10,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTcpServer>
 #include <QTemporaryDir>
 
@@ -44,6 +45,13 @@ int free_port() {
 QByteArray read_file(const QString& path) {
     QFile f(path);
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+// When the process `pid` started, as /proc says it (field 22 of its stat line): lock files
+// name it with the process id.
+QByteArray start_time_of(qint64 pid) {
+    const QByteArray stat = read_file(QString("/proc/%1/stat").arg(pid));
+    return stat.mid(stat.lastIndexOf(')') + 2).split(' ').value(19);
 }
 
 class SecondStation : public testing::Test {
@@ -219,6 +227,113 @@ TEST_F(SecondStation, OnThePortOrDomainOfARunningOneRefusesAndNamesWhatIsShared)
     EXPECT_EQ(QDir(locks()).entryList(QDir::Files), QStringList());
 }
 
+// The refusal's command, run as it says in the shell where the second station was refused: a
+// copy of the folder starts beside the first station, on a port and a domain of its own, with
+// a stand-in evaluation server of its own (its port, its data in the copy), and without the
+// records that wait in the original.
+TEST_F(SecondStation, ItsCommandStartsACopyBesideTheFirst) {
+    const QString one = project("one");
+    // The folder as tools/start.sh runs it, set up and built: the probe build of the station
+    // and the stand-in server in build/bin.
+    ASSERT_TRUE(QDir().mkpath(one + "/tools") && QDir().mkpath(one + "/build/bin"));
+    ASSERT_TRUE(QFile::copy(source("tools/start.sh"), one + "/tools/start.sh"));
+    const auto program = [&](const QString& file, const QByteArray& text) {
+        QFile f(one + "/" + file);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("#!/usr/bin/env bash\n" + text + "\n");
+        f.close();
+        f.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    };
+    program("tools/setup.sh", "exit 0");
+    program("tools/build.sh", "exit 0");
+    const QByteArray bin = qEnvironmentVariable("ARENA_BIN_DIR").toUtf8();
+    program("build/bin/arena", "exec " + bin + "/station_probe \"$@\"");
+    program("build/bin/evalserver", "exec " + bin + "/evalserver \"$@\"");
+    const int base_port = free_port();
+    QFile settings(one + "/config.ini");
+    ASSERT_TRUE(settings.open(QIODevice::ReadOnly));
+    QByteArray text = settings.readAll();
+    settings.close();
+    text.replace("base_server = http://127.0.0.1:8000",
+                 "base_server = http://127.0.0.1:" + QByteArray::number(base_port));
+    ASSERT_TRUE(settings.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    settings.write(text);
+    settings.close();
+    const int port = free_port();
+    const int domain = testsupport::test_domain();
+    const testsupport::DomainClaim copy_domain(domain + 1);
+    // Every other domain is held by a station (this process, as its lock files say), so that
+    // the command's is the one claimed for this test.
+    const QByteArray holder =
+        QByteArray::number(getpid()) + " " + start_time_of(getpid()) + "\n/elsewhere\n";
+    for (int d = 0; d <= 232; ++d) {
+        if (d == domain || d == copy_domain.id()) continue;
+        QFile held(QString("%1/arena-domain-%2.lock").arg(locks()).arg(d));
+        ASSERT_TRUE(held.open(QIODevice::WriteOnly));
+        held.write(holder);
+    }
+    QProcess& first = start(one, place(port, domain));
+    QByteArray out;
+    ASSERT_TRUE(says(first, out)) << out.toStdString();
+    QProcess& second = start(one, place(port, domain));
+    ASSERT_TRUE(second.waitForFinished(60000));
+    ASSERT_EQ(second.exitCode(), 1);
+    QString command;
+    for (const QString& line : QString::fromUtf8(second.readAllStandardOutput()).split('\n'))
+        if (line.startsWith("cp -a ")) command = line;
+    ASSERT_FALSE(command.isEmpty());
+    const QString copy = one + "-2";
+    for (const QString& part :
+         {QString("cd %1 &&").arg(copy), QString("ROS_DOMAIN_ID=%1 ").arg(copy_domain.id()),
+          QString("GAZEBO_MASTER_URI=http://localhost:"), QString(" tools/start.sh 用户名")})
+        EXPECT_TRUE(command.contains(part)) << part.toStdString() << "\n" << command.toStdString();
+    const QRegularExpression stand_in("base_server = http://127\\.0\\.0\\.1:(\\d+)\\|");
+    const int copy_base_port = stand_in.match(command).captured(1).toInt();
+    ASSERT_GT(copy_base_port, 0) << command.toStdString();
+    EXPECT_NE(copy_base_port, base_port);
+
+    QFile waiting(one + "/score_unsent.txt");  // the first station's, sent by it alone
+    ASSERT_TRUE(waiting.open(QIODevice::WriteOnly));
+    waiting.write("waiting\n");
+    waiting.close();
+
+    // In the shell of the refused station, in its folder; the user's name put in.
+    QProcess shell;
+    shell.setProcessEnvironment(place(port, domain));
+    shell.setWorkingDirectory(one);
+    shell.setChildProcessModifier([] { ::setpgid(0, 0); });  // ended as one group below
+    shell.start("bash", {"-c", QString(command).replace("用户名", "bob")});
+    ASSERT_TRUE(shell.waitForStarted(10000));
+    const pid_t group = pid_t(shell.processId());
+    struct EndGroup {
+        pid_t group;
+        QProcess& shell;
+        ~EndGroup() {
+            ::kill(-group, SIGKILL);
+            shell.waitForFinished(10000);
+        }
+    } end_group{group, shell};
+    QByteArray copy_out;
+    EXPECT_TRUE(says(shell, copy_out))
+        << copy_out.toStdString() << shell.readAllStandardError().toStdString();
+    EXPECT_FALSE(copy_out.contains("INFO ")) << copy_out.toStdString();
+    EXPECT_FALSE(QFile::exists(copy + "/score_unsent.txt"));
+    // Its stand-in answers on its own port, and keeps its data in the copy.
+    QString log;
+    for (int i = 0; i < 600 && !log.contains("listening on"); ++i) {
+        log = QString::fromUtf8(read_file(copy + "/build/evalserver.log"));
+        if (!log.contains("listening on")) ::usleep(50 * 1000);
+    }
+    EXPECT_TRUE(log.contains(QString(":%1").arg(copy_base_port))) << log.toStdString();
+    EXPECT_TRUE(QFileInfo(copy + "/build/evaldata").isDir());
+    EXPECT_FALSE(QFileInfo::exists(one + "/build/evaldata"));
+
+    // The copy's station closes on the script's stop signal, the first one on its own.
+    ::kill(-group, SIGTERM);
+    EXPECT_TRUE(shell.waitForFinished(60000));
+    EXPECT_TRUE(end(first));
+}
+
 // A station killed while its simulator runs: the simulator ends with it (a zombie that waits
 // for this test to take its status counts as ended), and a new station on the same port and
 // domain starts.
@@ -249,11 +364,26 @@ TEST_F(SecondStation, KilledWhileItsSimulatorRunsLeavesItsPlaceFree) {
     EXPECT_TRUE(end(again));
 }
 
-// A station killed (as by a crash or the out-of-memory killer) while everything that it starts
-// runs: the simulator with its window (gazebo, and its gzserver and gzclient), both camera
-// viewers and the contest program with a program of its own and one in a session of its own
-// all end with it; the code editor stays.
-TEST_F(SecondStation, KilledEndsEverythingItStarted) {
+// A station killed (as by a crash or the out-of-memory killer) while the code editor that it
+// opened runs, alone or with everything else that it starts: the simulator with its window
+// (gazebo, and its gzserver and gzclient), both camera viewers and the contest program with a
+// program of its own and one in a session of its own. All but the editor end with it; the
+// editor holds none of its locks: a new station in the folder, on the port and the domain
+// starts.
+TEST_F(SecondStation, KilledEndsWhatItStartedButTheEditor) {
+    const struct {
+        const char* script;  // the probe's
+        const char* file;    // that the editor opens
+        const char* ready;   // the probe's line once they all run
+        QStringList names;   // the programs that run then
+    } rows[] = {
+        {"editor", "config.ini", "EDITING", {"sleep"}},
+        {"everything",
+         "contest.py",
+         "EVERYTHING RUNS",
+         {"gazebo", "gzserver", "gzclient", "overheadcam_nod", "robotcam_node", "python3", "sleep",
+          "curl", "station_sentine"}},
+    };
     const QString folder = project("one", true);
     QFile contest(folder + "/contest.py");
     ASSERT_TRUE(contest.open(QIODevice::WriteOnly));
@@ -275,85 +405,66 @@ TEST_F(SecondStation, KilledEndsEverythingItStarted) {
     ASSERT_TRUE(settings.open(QIODevice::WriteOnly | QIODevice::Truncate));
     settings.write(text);
     settings.close();
-    QProcessEnvironment env = place(free_port(), testsupport::test_domain());
-    env.insert("PROBE_SCRIPT", "everything");
-    env.insert("PROBE_OPEN_FILE", folder + "/contest.py");
-    env.insert("TESTBIN_CODE_SECONDS", "300");
-    QProcess& station = start(folder, env);
-    QByteArray out;
-    ASSERT_TRUE(says(station, out, "EVERYTHING RUNS"))
-        << out.toStdString() << station.readAllStandardError().toStdString();
-    QStringList names;
-    QList<qint64> started;
-    for (int i = 0; i < 200; ++i) {  // the contest program's own program may still start
-        started = test_support::descendants_of(station.processId());
-        names.clear();
-        for (qint64 pid : started) names << test_support::name_of(pid);
-        if (names.count("sleep") == 3) break;
-        ::usleep(50 * 1000);
-    }
-    left = started;
-    // The editor stand-in sleeps, a child of the station; so does the contest program's own.
-    const qint64 editor_pid = [&] {
-        for (int i = 0; i < started.size(); ++i)
-            if (names[i] == "sleep" &&
-                test_support::children_of(station.processId()).contains(started[i]))
-                return started[i];
-        return qint64(0);
-    }();
-    ASSERT_GT(editor_pid, 0) << names.join(' ').toStdString();
-    for (const char* name : {"gazebo", "gzserver", "gzclient", "overheadcam_nod", "robotcam_node",
-                             "python3", "sleep", "curl", "station_sentine"})
-        EXPECT_TRUE(names.contains(name)) << name << " in " << names.join(' ').toStdString();
+    const QProcessEnvironment env = place(free_port(), testsupport::test_domain());
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.script);
+        QProcessEnvironment scripted = env;
+        scripted.insert("PROBE_SCRIPT", row.script);
+        scripted.insert("PROBE_OPEN_FILE", folder + "/" + row.file);
+        scripted.insert("TESTBIN_CODE_SECONDS", "300");
+        QProcess& station = start(folder, scripted);
+        QByteArray out;
+        ASSERT_TRUE(says(station, out, row.ready))
+            << out.toStdString() << station.readAllStandardError().toStdString();
+        QStringList names;
+        QList<qint64> started;
+        // The contest program's own programs may still start.
+        const int sleeps = row.names.contains("python3") ? 3 : 1;
+        for (int i = 0; i < 200; ++i) {
+            started = test_support::descendants_of(station.processId());
+            names.clear();
+            for (qint64 pid : started) names << test_support::name_of(pid);
+            if (names.count("sleep") == sleeps) break;
+            ::usleep(50 * 1000);
+        }
+        left << started;
+        // The editor stand-in sleeps, a child of the station; so does the contest program's own.
+        const qint64 editor_pid = [&] {
+            for (int i = 0; i < started.size(); ++i)
+                if (names[i] == "sleep" &&
+                    test_support::children_of(station.processId()).contains(started[i]))
+                    return started[i];
+            return qint64(0);
+        }();
+        ASSERT_GT(editor_pid, 0) << names.join(' ').toStdString();
+        for (const QString& name : row.names)
+            EXPECT_TRUE(names.contains(name))
+                << name.toStdString() << " in " << names.join(' ').toStdString();
 
-    ASSERT_GT(station.processId(), 0);
-    ASSERT_EQ(::kill(pid_t(station.processId()), SIGKILL), 0);
-    ASSERT_TRUE(station.waitForFinished(30000));
-    for (int i = 0; i < 600; ++i) {
-        bool any = false;
-        for (qint64 pid : started)
-            any = any || (pid != editor_pid && test_support::is_running(pid));
-        if (!any) break;
-        ::usleep(50 * 1000);
-    }
-    for (int i = 0; i < started.size(); ++i) {
-        if (started[i] == editor_pid) continue;
-        EXPECT_FALSE(test_support::is_running(started[i]))
-            << names[i].toStdString() << " (" << started[i] << ") outlived its station";
-    }
-    EXPECT_TRUE(test_support::is_running(editor_pid)) << "the editor ended with the station";
-}
+        ASSERT_GT(station.processId(), 0);
+        ASSERT_EQ(::kill(pid_t(station.processId()), SIGKILL), 0);
+        ASSERT_TRUE(station.waitForFinished(30000));
+        for (int i = 0; i < 600; ++i) {
+            bool any = false;
+            for (qint64 pid : started)
+                any = any || (pid != editor_pid && test_support::is_running(pid));
+            if (!any) break;
+            ::usleep(50 * 1000);
+        }
+        for (int i = 0; i < started.size(); ++i) {
+            if (started[i] == editor_pid) continue;
+            EXPECT_FALSE(test_support::is_running(started[i]))
+                << names[i].toStdString() << " (" << started[i] << ") outlived its station";
+        }
+        EXPECT_TRUE(test_support::is_running(editor_pid)) << "the editor ended with the station";
 
-// A station killed while the editor that it opened runs: the editor stays, and holds none of
-// the station's locks; a new station in the folder, on the port and the domain starts.
-TEST_F(SecondStation, KilledWhileItsEditorRunsLeavesItsLocksFree) {
-    const QString folder = project("one");
-    QProcessEnvironment env = place(free_port(), testsupport::test_domain());
-    QProcessEnvironment editing = env;
-    editing.insert("PROBE_SCRIPT", "editor");
-    editing.insert("PROBE_OPEN_FILE", folder + "/config.ini");
-    editing.insert("TESTBIN_CODE_SECONDS", "300");
-    QProcess& first = start(folder, editing);
-    QByteArray out;
-    ASSERT_TRUE(says(first, out, "EDITING"))
-        << out.toStdString() << first.readAllStandardError().toStdString();
-    qint64 editor = 0;
-    for (int i = 0; i < 200 && editor == 0; ++i) {
-        for (qint64 pid : test_support::children_of(first.processId()))
-            if (test_support::name_of(pid) == "sleep") editor = pid;
-        if (editor == 0) ::usleep(50 * 1000);
+        QProcess& again = start(folder, env);
+        QByteArray again_out;
+        EXPECT_TRUE(says(again, again_out))
+            << again_out.toStdString() << again.readAllStandardError().toStdString();
+        EXPECT_TRUE(test_support::is_running(editor_pid)) << "the editor ended with the station";
+        EXPECT_TRUE(end(again));
     }
-    left << editor;
-    ASSERT_GT(editor, 0);
-
-    ASSERT_EQ(::kill(pid_t(first.processId()), SIGKILL), 0);
-    ASSERT_TRUE(first.waitForFinished(30000));
-    QProcess& again = start(folder, env);
-    QByteArray again_out;
-    EXPECT_TRUE(says(again, again_out))
-        << again_out.toStdString() << again.readAllStandardError().toStdString();
-    EXPECT_TRUE(test_support::is_running(editor)) << "the editor ended with the station";
-    EXPECT_TRUE(end(again));
 }
 
 // The sentinel of a station killed while its simulator runs: said in the notice of the
@@ -421,7 +532,8 @@ TEST_F(SecondStation, LockFolderIsTheMachinesOrSaidUnusable) {
     QByteArray out;
     ASSERT_TRUE(says(first, out)) << out.toStdString()
                                   << first.readAllStandardError().toStdString();
-    const QByteArray holder = QByteArray::number(first.processId()) + "\n" + one.toUtf8() + "\n";
+    const QByteArray holder = QByteArray::number(first.processId()) + " " +
+                              start_time_of(first.processId()) + "\n" + one.toUtf8() + "\n";
     EXPECT_EQ(read_file(port_file), holder);
     EXPECT_EQ(read_file(domain_file), holder);
 
@@ -497,20 +609,43 @@ TEST_F(SecondStation, UnusableLockKeepsTheOthers) {
 }
 
 // A station that takes over the port of one that has ended, while a program still listens on
-// it: said at once, naming the program, before the simulator is started.
+// it: said at once, naming the program, before the simulator is started; also when another
+// process has the ended station's id by then.
 TEST_F(SecondStation, PortStillHeldIsSaidAtTheStart) {
     const QString one = project("one");
     const pid_t dead = ::fork();
     if (dead == 0) ::_exit(0);
     ASSERT_GT(dead, 0);
+    // Its start time, read while it is a zombie: a later process may get its id (a busy
+    // machine runs through the ids within seconds), and is not taken for it.
+    siginfo_t ended{};
+    ASSERT_EQ(::waitid(P_PID, id_t(dead), &ended, WEXITED | WNOWAIT), 0);
+    const QByteArray started = start_time_of(dead);
+    ASSERT_FALSE(started.isEmpty());
     ASSERT_EQ(::waitpid(dead, nullptr, 0), dead);
+    // Here another process takes the id at once, where this test may choose the next id (as
+    // root), a clock tick later, as one would once the ids have gone round.
+    ::usleep(50 * 1000);
+    for (int i = 0; i < 20; ++i) {
+        QFile next("/proc/sys/kernel/ns_last_pid");
+        if (!next.open(QIODevice::WriteOnly)) break;
+        next.write(QByteArray::number(dead - 1));
+        next.close();
+        const pid_t other = ::fork();
+        if (other == 0) {
+            ::pause();
+            ::_exit(0);
+        }
+        left << other;
+        if (other == dead) break;
+    }
     QTcpServer orphan;  // the simulator that the ended station left
     ASSERT_TRUE(orphan.listen(QHostAddress::Any, 0));
     const int port = orphan.serverPort();
     {
         QFile stale(QString("%1/arena-simulator-%2.lock").arg(locks()).arg(port));
         ASSERT_TRUE(stale.open(QIODevice::WriteOnly));
-        stale.write(QByteArray::number(dead) + "\n/old/project\n");
+        stale.write(QByteArray::number(dead) + " " + started + "\n/old/project\n");
     }
     QProcess& station = start(one, place(port, testsupport::test_domain()));
     QByteArray out;

@@ -8,6 +8,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QSpinBox>
@@ -200,13 +201,13 @@ void StationWindowTest::failed_reload_keeps_settings_data() {
                                            << "config.ini";
     QTest::newRow("not UTF-8") << "bytes"
                                << "UTF-8";
-    QTest::newRow("read error late in the file")
-        << "repeated"
-        << "line 31: section [robot] appears a second time";
+    QTest::newRow("read error late in the file") << "repeated"
+                                                 << "第 31 行：节 [robot] 出现了第二次";
     QTest::newRow("no section maze") << "no maze"
                                      << "[maze]";
-    QTest::newRow("hand edit with a line that is no setting") << "hand edit"
-                                                              << "line 17";
+    QTest::newRow("hand edit with a line that is no setting")
+        << "hand edit"
+        << "第 17 行：“measured again today”既不是节标题";
 }
 
 // A reload that fails changes nothing: the settings, the levels and config.ini stay, and the
@@ -241,6 +242,10 @@ void StationWindowTest::failed_reload_keeps_settings() {
     QVERIFY2(
         f.info_boxes[0].text.contains(says) && f.info_boxes[0].text.contains("此前的设置和关卡"),
         qPrintable(f.info_boxes[0].text));
+    // In the station's words: no English but the system's error text and the file's own.
+    static const QRegularExpression english(
+        "\\b(line|cannot|section|settings|appears|neither|stands|key)\\b");
+    QVERIFY2(!english.match(f.info_boxes[0].text).hasMatch(), qPrintable(f.info_boxes[0].text));
     QCOMPARE(f.read("config.ini"), file_before);  // left alone
     QCOMPARE(w.arena_cbbox->count(), 5);
     QCOMPARE(w.arena_cbbox->currentText(), QString("senior"));
@@ -974,7 +979,7 @@ void StationWindowTest::verifier_boxes_go_the_stations_way() {
 
 // Every top-level window of the process is shown, and after the close none is: the dialogs,
 // the verifier, a picture window, a box that does not wait, and windows that no list of the
-// station's dialogs names (a widget and a bare window).
+// station's dialogs names (a widget and a bare window); hidden ones are closed too.
 void StationWindowTest::close_closes_every_window() {
     StationFixture f;
     Mydemo& w = f.start();
@@ -999,6 +1004,15 @@ void StationWindowTest::close_closes_every_window() {
     other.show();
     QWindow bare;
     bare.show();
+    // Hidden top-level windows of each kind that delete themselves on close: gone after it.
+    QList<QPointer<QWidget>> hidden;
+    for (const Qt::WindowType type : {Qt::Window, Qt::Dialog, Qt::Tool}) {
+        auto* widget = new QWidget(nullptr, type);
+        widget->setAttribute(Qt::WA_DeleteOnClose);
+        widget->show();
+        widget->hide();
+        hidden << widget;
+    }
     QList<QWidget*> shown;
     for (QWidget* top : QApplication::topLevelWidgets())
         if (top->isVisible()) shown << top;
@@ -1012,6 +1026,8 @@ void StationWindowTest::close_closes_every_window() {
     for (QWindow* window : QGuiApplication::topLevelWindows())
         QVERIFY2(!window->isVisible(), qPrintable(window->objectName() + window->title()));
     QVERIFY(!picture::windowExists("scorers"));
+    for (int i = 0; i < hidden.size(); ++i)
+        QTRY_VERIFY2(hidden[i].isNull(), qPrintable(QString::number(i)));
     QVERIFY(f.log_lines().isEmpty());  // idle: nothing killed
 }
 
