@@ -7,7 +7,9 @@
 
 static int run_launcher(int argc, char* argv[]) {
     common::set_program_name("app");
+    common::ChineseSystemDates dates;
     QApplication application(argc, argv);
+    dates.done();
     common::load_qt_texts();
     Install install;
     return application.exec();

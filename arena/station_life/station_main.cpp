@@ -34,7 +34,9 @@ int run_station(int argc, char** argv) {
     }
     int qt_argc = 1;
     char* qt_argv[] = {argv[0], nullptr};
+    common::ChineseSystemDates dates;
     QApplication app(qt_argc, qt_argv);
+    dates.done();
     common::load_qt_texts();
     // Held until the program ends: one station per project folder, simulator port and DDS
     // domain. The lock files are removed when it ends (the destructor), not when it is killed;

@@ -6,6 +6,8 @@
 #include <QLocale>
 #include <QTranslator>
 
+#include <clocale>
+
 #include "common/guard.h"
 
 namespace common {
@@ -65,6 +67,24 @@ bool load_qt_texts(const QString& folder) {
                          ", or bash tools/setup.sh)");
     }
     return false;
+}
+
+ChineseSystemDates::ChineseSystemDates()
+    : variable_(qEnvironmentVariableIsEmpty("LC_ALL") ? "LC_TIME" : "LC_ALL"),
+      old_(qgetenv(variable_)),
+      was_set_(qEnvironmentVariableIsSet(variable_)) {
+    qputenv(variable_, QLocale(QLocale::Chinese, QLocale::China).name().toUtf8() + ".UTF-8");
+}
+
+void ChineseSystemDates::done() {
+    if (done_) return;
+    done_ = true;
+    (void)QLocale::system();  // read now, while the variable says zh_CN
+    if (was_set_)
+        qputenv(variable_, old_);
+    else
+        qunsetenv(variable_);
+    std::setlocale(LC_ALL, "");  // the application set it from the variable
 }
 
 }  // namespace common

@@ -18,6 +18,7 @@
 
 #include <unistd.h>
 
+#include <clocale>
 #include <cstdio>
 #include <memory>
 
@@ -120,14 +121,20 @@ void QtTextsTest::file_dialog_and_context_menu() {
     dialog.setViewMode(QFileDialog::Detail);
     dialog.setDirectory(files.path());
     dialog.show();
-    // The folder's row in the list: its type in Chinese, under the column's Chinese name. (Its
-    // date follows the system's locale, not the default one, in Qt 6.4.)
+    // The folder's row in the list: its type and date in Chinese, under the columns' Chinese
+    // names.
     auto* model = dialog.findChild<QFileSystemModel*>();
     QVERIFY(model);
     const QModelIndex world = model->index(files.filePath("world"));
     QTRY_VERIFY(world.isValid() && !model->data(world.siblingAtColumn(2)).toString().isEmpty());
     QCOMPARE(model->data(world.siblingAtColumn(2)).toString(), QString("文件夹"));
     QCOMPARE(model->headerData(2, Qt::Horizontal).toString(), QString("类型"));
+    QCOMPARE(model->data(world.siblingAtColumn(3)).toString(),
+             QLocale(QLocale::Chinese, QLocale::China)
+                 .toString(model->lastModified(world), QLocale::ShortFormat));
+    // The programs that the station starts get the machine's own locale.
+    QCOMPARE(qgetenv("LC_ALL"), QByteArray("C.UTF-8"));
+    QCOMPARE(std::setlocale(LC_TIME, nullptr), "C.UTF-8");
     const std::pair<const char*, const char*> labels[] = {{"lookInLabel", "查找范围："},
                                                           {"fileNameLabel", "文件名称(&N)："}};
     for (const auto& [name, text] : labels) {
@@ -183,7 +190,9 @@ int main(int argc, char** argv) {
     qputenv("LANG", "C.UTF-8");
     qputenv("LC_ALL", "C.UTF-8");
     qunsetenv("LANGUAGE");
+    common::ChineseSystemDates dates;
     QApplication app(argc, argv);
+    dates.done();
     QtTextsTest test;
     return QTest::qExec(&test, argc, argv);
 }
