@@ -1,10 +1,12 @@
-// The boxes that the station opens by itself during a run, on a screen of their own (the test
-// starts itself again under xvfb-run with the screen that --screen WxH gives, 1920x1080 by
-// default; --window X,Y moves the window from where the station puts it): a failed score
-// upload, the records sent later, the ends of the simulator and a viewer, the time limit. None
-// covers a contest button, a clock label, 启动仿真, 清理后台进程 or 保存数据, and each lies on the
-// screen.
+// The station's windows and the boxes that it opens by itself during a run, on a screen of
+// their own (the test starts itself again under xvfb-run with the screen that --screen WxH
+// gives, 1920x1080 by default; --window X,Y moves the window from where the station puts it):
+// a failed score upload, the records sent later, the ends of the simulator and a viewer, the
+// time limit. None covers a contest button, a clock label, 启动仿真, 清理后台进程 or 保存数据, and
+// each lies on the screen; one that the user moved onto the clock moves clear, and so does one
+// that the window moves under. At 1920x1080 the windows keep the forms' place and size.
 #include <QApplication>
+#include <QMainWindow>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QScreen>
@@ -40,22 +42,27 @@ class NoticePlaceWindowTest : public QObject {
     Q_OBJECT
 
 private slots:
+    void forms_keep_their_place();
     void boxes_leave_the_contest_free();
+    void moved_boxes_go_clear();
 
 private:
     // Fails when `box` covers a contest button, a clock label, the simulator's start, the
-    // clean-up or the panel's save of `w`, or leaves the screen.
-    void check_clear(Mydemo& w, QWidget* box, const QString& shot);
+    // clean-up or the panel's save of `w` (only the first two for a box that the user moved), or
+    // leaves the screen.
+    void check_clear(Mydemo& w, QWidget* box, const QString& shot, bool moved = false);
 };
 
-void NoticePlaceWindowTest::check_clear(Mydemo& w, QWidget* box, const QString& shot) {
+void NoticePlaceWindowTest::check_clear(Mydemo& w, QWidget* box, const QString& shot, bool moved) {
     QVERIFY(QTest::qWaitForWindowExposed(box));
     QTest::qWait(50);
     const QRect frame = box->frameGeometry();
     const QRect screen = w.screen()->availableGeometry();
     QVERIFY2(screen.contains(frame), qPrintable(shot));
     std::vector<QWidget*> keep_clear = contest_controls(w);
-    keep_clear.insert(keep_clear.end(), {w.arena_btn, w.arena_btn_reset_bg, w.control_btn_save});
+    if (!moved)
+        keep_clear.insert(keep_clear.end(),
+                          {w.arena_btn, w.arena_btn_reset_bg, w.control_btn_save});
     for (QWidget* part : keep_clear)
         QVERIFY2(!frame.intersects(screen_rect(part)),
                  qPrintable(QString("%1: the box at %2,%3 %4x%5 covers %6")
@@ -149,6 +156,75 @@ void NoticePlaceWindowTest::boxes_leave_the_contest_free() {
     now += w.timer_totaltime_limit + 1;
     w.timer_update();
     QVERIFY(checked);
+}
+
+// Where the screen leaves room, the main window at (1270, 0) at its form's size, and each dialog
+// of a form at (800, 300) at its form's.
+void NoticePlaceWindowTest::forms_keep_their_place() {
+    if (window_at != QPoint(-1, -1) ||
+        QGuiApplication::primaryScreen()->availableGeometry().size() != QSize(1920, 1080))
+        QSKIP("the forms' place is kept on a 1920x1080 screen");
+    QMainWindow form;
+    Ui_ConsoleWindow ui;
+    ui.setupUi(&form);
+    StationFixture f;
+    Mydemo& w = f.start();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    QCOMPARE(w.frameGeometry(), QRect(QPoint(1270, 0), form.size()));
+    QCOMPARE(w.centralWidget(), static_cast<QWidget*>(w.centralwidget));
+    for (QWidget* d : {static_cast<QWidget*>(w.widget_modelpath.get()),
+                       static_cast<QWidget*>(w.widget_timer_rules.get()),
+                       static_cast<QWidget*>(w.widget_scores.get()),
+                       static_cast<QWidget*>(w.widget_common.get()),
+                       static_cast<QWidget*>(w.widget_mazemake.get()),
+                       static_cast<QWidget*>(w.widget_upload.get())}) {
+        const QSize size = d->size();  // its form's, before its first show
+        d->show();
+        QVERIFY(QTest::qWaitForWindowExposed(d));
+        QVERIFY2(d->frameGeometry() == QRect(QPoint(800, 300), size),
+                 qPrintable(QString("%1 at %2,%3 %4x%5, its form %6x%7")
+                                .arg(d->windowTitle())
+                                .arg(d->frameGeometry().x())
+                                .arg(d->frameGeometry().y())
+                                .arg(d->frameGeometry().width())
+                                .arg(d->frameGeometry().height())
+                                .arg(size.width())
+                                .arg(size.height())));
+        d->close();
+    }
+}
+
+// The user moves a box onto 总时间…本次成绩 and 保存 counts a second record in it: it goes clear.
+// Then the window moves under it: it goes clear again.
+void NoticePlaceWindowTest::moved_boxes_go_clear() {
+    StationFixture f;
+    Mydemo& w = f.start();
+    if (window_at != QPoint(-1, -1)) w.move(window_at);
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    w.ui_enable_init(0);
+    station::set_notice_box(nullptr);
+    const QString title = "成绩上传失败";
+    const QString text = "服务器暂时不可用。\n现有 %1 条成绩记录等待上传，稍后自动重试。";
+    QMessageBox* box = station::show_notice(&w, title, text.arg(1));
+    QVERIFY(QTest::qWaitForWindowExposed(box));
+    QTest::qWait(300);  // settled: what follows is the move's and the text's
+    const QRect clock = screen_rect(w.Label_5) | screen_rect(w.timer_label_currentscore);
+    box->move(clock.topLeft() - QPoint(box->frameGeometry().width() / 2, 0));
+    station::update_notice(&w, title, text.arg(2));
+    QTRY_VERIFY(!box->frameGeometry().intersects(clock));
+    QVERIFY(box->text().contains("现有 2 条"));
+    check_clear(w, box, "moved_onto_the_clock", true);
+
+    auto grid = [&w] {
+        QRect all;
+        for (QWidget* part : contest_controls(w)) all |= screen_rect(part);
+        return all;
+    };
+    const QRect before = box->frameGeometry();
+    w.move(w.pos() + before.center() - grid().center());
+    QTRY_VERIFY(grid().center() == before.center() && !box->frameGeometry().intersects(grid()));
+    check_clear(w, box, "window_moved_under", true);
+    box->close();
 }
 
 int main(int argc, char** argv) {

@@ -2,7 +2,7 @@
 // under xvfb-run with a 1920x1080 primary screen and an 800x1050 second one) and the station's
 // window on the second: every box goes on the window's screen, clear of the contest buttons
 // and the clock's labels, and no box covers another; a box that the user moved stays where he
-// put it, unless it covers the buttons or the labels there.
+// put it, unless it covers the buttons or the labels there: then it moves clear at once.
 #include <QApplication>
 #include <QMessageBox>
 #include <QScreen>
@@ -112,15 +112,11 @@ void NoticeScreensTest::boxes_on_the_windows_screen() {
         QCOMPARE(first->frameGeometry().topLeft(), over_plots);
     }
 
-    // Moved over the clock: it moves clear as the text grows, by no more than the shortest way
-    // clear of the whole grid, along one side, from where the screen's edges put it.
+    // Moved over the clock: it moves clear at once, by no more than the shortest way clear of
+    // the whole grid, along one side, from where the screen's edges put it.
     const QPoint over_clock = grid.topLeft() + QPoint(-50, 40);
     first->move(over_clock);
-    QTRY_COMPARE(first->frameGeometry().topLeft(), over_clock);
-    station::show_notice(&w, "成绩上传失败",
-                         "服务器暂时不可用，请检查网络连接与评测服务器地址。\n现有 4 条成绩记录"
-                         "等待上传，稍后自动重试；也可关闭本窗口。");
-    QTest::qWait(100);
+    QTRY_VERIFY(first->frameGeometry().topLeft() != over_clock);
     check_clear(w, first, "the box moved over the clock");
     const QRect screen = w.screen()->availableGeometry();
     const QSize size = first->frameGeometry().size();
