@@ -57,8 +57,7 @@ public:
             keep_clear.insert(keep_clear.end(), windows.begin(), windows.end());
             keep_clear.push_back(window->frameGeometry());
         }
-        const QPoint place =
-            place_clear_of(wanted, areas, keep_clear, frame.size()).topLeft();
+        const QPoint place = place_clear_of(wanted, areas, keep_clear, frame.size()).topLeft();
         placed_.push_back(place);
         if (placed_.size() > 4) placed_.erase(placed_.begin());
         // A move also keeps the dialog from centring it again.

@@ -45,6 +45,7 @@ private slots:
     void forms_keep_their_place();
     void boxes_leave_the_contest_free();
     void moved_boxes_go_clear();
+    void each_kind_has_its_icon();
 
 private:
     // Fails when `box` covers a contest button, a clock label, the simulator's start, the
@@ -225,6 +226,33 @@ void NoticePlaceWindowTest::moved_boxes_go_clear() {
     QTRY_VERIFY(grid().center() == before.center() && !box->frameGeometry().intersects(grid()));
     check_clear(w, box, "window_moved_under", true);
     box->close();
+}
+
+// Each kind of notice shows its own icon, and the test hook is told the kind (an update keeps
+// it).
+void NoticePlaceWindowTest::each_kind_has_its_icon() {
+    using station::NoticeIcon;
+    const struct {
+        NoticeIcon kind;
+        QMessageBox::Icon icon;
+    } kinds[] = {{NoticeIcon::warning, QMessageBox::Warning},
+                 {NoticeIcon::information, QMessageBox::Information}};
+    QWidget parent;
+    for (const auto& k : kinds) {
+        station::set_notice_box(nullptr);
+        QMessageBox* box = station::show_notice(&parent, "成绩已补传", "1 条", {}, k.kind);
+        QVERIFY(box);
+        QCOMPARE(box->icon(), k.icon);
+        box->close();
+        std::vector<NoticeIcon> told;
+        station::set_notice_box([&told](QWidget*, const QString&, const QString&, NoticeIcon kind) {
+            told.push_back(kind);
+        });
+        station::show_notice(&parent, "成绩已补传", "1 条", {}, k.kind);
+        station::update_notice(&parent, "成绩已补传", "2 条");
+        QCOMPARE(told, std::vector<NoticeIcon>(2, k.kind));
+    }
+    station::set_notice_box(nullptr);
 }
 
 int main(int argc, char** argv) {
