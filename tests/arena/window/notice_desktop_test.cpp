@@ -11,14 +11,13 @@
 #include <vector>
 
 #include "menus/user_dialogs.h"
+#include "screens/window_place.h"
 #include "station_fixture.h"
 #include "window/mydemo.h"
 
 namespace {
 
-QString text(const QRect& r) {
-    return QString("%1,%2 %3x%4").arg(r.x()).arg(r.y()).arg(r.width()).arg(r.height());
-}
+QString text(const QRect& r) { return QString::fromLatin1(screens::rect_text(r)); }
 
 }  // namespace
 
@@ -54,8 +53,8 @@ void NoticeDesktopTest::a_box_goes_where_there_is_room() {
     for (const Case& c : cases) {
         w.move(c.window);
         QTRY_COMPARE(w.pos(), c.window);
-        QMessageBox* box =
-            station::show_notice(&w, "程序已结束", "仿真器意外结束（退出码 9）。\n请点击 清理后台进程 后重新启动仿真。");
+        QMessageBox* box = station::show_notice(
+            &w, "程序已结束", "仿真器意外结束（退出码 9）。\n请点击 清理后台进程 后重新启动仿真。");
         QVERIFY(QTest::qWaitForWindowExposed(box));
         QTest::qWait(100);
         const QRect frame = box->frameGeometry();
@@ -72,8 +71,7 @@ int main(int argc, char** argv) {
     QTemporaryDir dir;
     const QString config = dir.filePath("screens.json");
     QFile file(config);
-    if (!file.open(QIODevice::WriteOnly) ||
-        file.write(R"({"screens": [
+    if (!file.open(QIODevice::WriteOnly) || file.write(R"({"screens": [
             {"name": "small", "x": 0, "y": 0, "width": 800, "height": 600, "primary": true},
             {"name": "large", "x": 800, "y": 0, "width": 1920, "height": 1080}]})") < 0)
         qFatal("cannot write %s", qPrintable(config));
