@@ -40,30 +40,24 @@ void scroll_content(QMainWindow& window, const QRect& available, const QSize& ma
 }
 
 // What the boxes leave free in the window, most needed first (object names of the main window's
-// form): the contest buttons, then the clock's labels, even of a box that the user moved; then,
-// each on its own, the simulator's start, the clean-up and the control panel's save.
-struct Parts {
-    std::initializer_list<const char*> names;
-    bool even_when_moved;
-};
-const Parts contest_parts[] = {
-    {{"timer_btn_touch", "timer_btn_save", "timer_btn_stop", "timer_btn_reset", "timer_btn_start"},
-     true},
-    {{"Label_5", "timer_label_totaltime", "Label_6", "timer_label_mazetime", "Label_11",
-      "timer_label_runtime", "Label_10", "timer_label_currentscore", "Label_12",
-      "timer_label_bestscore", "timer_label_touch"},
-     true},
-    {{"arena_btn"}, false},
-    {{"arena_btn_reset_bg"}, false},
-    {{"control_btn_save"}, false},
+// form): the contest buttons, then the clock's labels; then, each on its own, the simulator's
+// start, the clean-up and the control panel's save.
+const std::initializer_list<const char*> contest_parts[] = {
+    {"timer_btn_touch", "timer_btn_save", "timer_btn_stop", "timer_btn_reset", "timer_btn_start"},
+    {"Label_5", "timer_label_totaltime", "Label_6", "timer_label_mazetime", "Label_11",
+     "timer_label_runtime", "Label_10", "timer_label_currentscore", "Label_12",
+     "timer_label_bestscore", "timer_label_touch"},
+    {"arena_btn"},
+    {"arena_btn_reset_bg"},
+    {"control_btn_save"},
 };
 
 void mark_contest_parts(QMainWindow& window) {
     int rank = 0;
-    for (const Parts& parts : contest_parts) {
-        for (const char* name : parts.names)
+    for (const auto& names : contest_parts) {
+        for (const char* name : names)
             for (QWidget* w : window.findChildren<QWidget*>(QString::fromLatin1(name)))
-                screens::mark_keep_clear(*w, rank, parts.even_when_moved);
+                screens::mark_keep_clear(*w, rank);
         ++rank;
     }
 }

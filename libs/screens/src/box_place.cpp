@@ -46,7 +46,7 @@ public:
             if (other != screen) areas.push_back(other->availableGeometry());
         const QRect frame = box_.frameGeometry();
         if (box_.testAttribute(Qt::WA_Moved) && moved_elsewhere()) user_moved_ = true;
-        std::vector<QRect> keep_clear = marked_parts(*window, user_moved_);
+        std::vector<QRect> keep_clear = marked_parts(*window);
         const std::vector<QRect> windows = other_windows(*window);
         QRect wanted(frame.topLeft(), frame.size());
         if (!user_moved_) {

@@ -23,7 +23,6 @@ namespace screens {
 namespace {
 
 const char rank_property[] = "keep_clear_rank";
-const char moved_property[] = "keep_clear_even_when_moved";
 const char box_property[] = "keep_clear_box";
 
 QRect frame_on_screen(const QWidget& w) { return QRect(w.mapToGlobal(QPoint(0, 0)), w.size()); }
@@ -174,17 +173,13 @@ private:
 
 }  // namespace
 
-void mark_keep_clear(QWidget& part, int rank, bool even_when_moved) {
-    part.setProperty(rank_property, rank);
-    part.setProperty(moved_property, even_when_moved);
-}
+void mark_keep_clear(QWidget& part, int rank) { part.setProperty(rank_property, rank); }
 
-std::vector<QRect> marked_parts(const QWidget& window, bool moved) {
+std::vector<QRect> marked_parts(const QWidget& window) {
     std::map<int, QRect> ranks;
     for (QWidget* part : window.findChildren<QWidget*>()) {
         const QVariant rank = part->property(rank_property);
         if (!rank.isValid() || !part->isVisible() || part->window() != &window) continue;
-        if (moved && !part->property(moved_property).toBool()) continue;
         ranks[rank.toInt()] |= frame_on_screen(*part);
     }
     std::vector<QRect> parts;

@@ -46,24 +46,22 @@ private slots:
     void boxes_leave_the_contest_free();
     void moved_boxes_go_clear();
     void each_kind_has_its_icon();
+    void clear_of_a_window_that_no_list_names();
 
 private:
     // Fails when `box` covers a contest button, a clock label, the simulator's start, the
-    // clean-up or the panel's save of `w` (only the first two for a box that the user moved), or
-    // leaves the screen.
-    void check_clear(Mydemo& w, QWidget* box, const QString& shot, bool moved = false);
+    // clean-up or the panel's save of `w`, or leaves the screen.
+    void check_clear(Mydemo& w, QWidget* box, const QString& shot);
 };
 
-void NoticePlaceWindowTest::check_clear(Mydemo& w, QWidget* box, const QString& shot, bool moved) {
+void NoticePlaceWindowTest::check_clear(Mydemo& w, QWidget* box, const QString& shot) {
     QVERIFY(QTest::qWaitForWindowExposed(box));
     QTest::qWait(50);
     const QRect frame = box->frameGeometry();
     const QRect screen = w.screen()->availableGeometry();
     QVERIFY2(screen.contains(frame), qPrintable(shot));
     std::vector<QWidget*> keep_clear = contest_controls(w);
-    if (!moved)
-        keep_clear.insert(keep_clear.end(),
-                          {w.arena_btn, w.arena_btn_reset_bg, w.control_btn_save});
+    keep_clear.insert(keep_clear.end(), {w.arena_btn, w.arena_btn_reset_bg, w.control_btn_save});
     for (QWidget* part : keep_clear)
         QVERIFY2(!frame.intersects(screen_rect(part)),
                  qPrintable(QString("%1: the box at %2,%3 %4x%5 covers %6")
@@ -214,7 +212,7 @@ void NoticePlaceWindowTest::moved_boxes_go_clear() {
     station::update_notice(&w, title, text.arg(2));
     QTRY_VERIFY(!box->frameGeometry().intersects(clock));
     QVERIFY(box->text().contains("现有 2 条"));
-    check_clear(w, box, "moved_onto_the_clock", true);
+    check_clear(w, box, "moved_onto_the_clock");
 
     auto grid = [&w] {
         QRect all;
@@ -224,7 +222,29 @@ void NoticePlaceWindowTest::moved_boxes_go_clear() {
     const QRect before = box->frameGeometry();
     w.move(w.pos() + before.center() - grid().center());
     QTRY_VERIFY(grid().center() == before.center() && !box->frameGeometry().intersects(grid()));
-    check_clear(w, box, "window_moved_under", true);
+    check_clear(w, box, "window_moved_under");
+    box->close();
+}
+
+// A window of the station that nothing names comes over a box: the box moves clear of it.
+void NoticePlaceWindowTest::clear_of_a_window_that_no_list_names() {
+    StationFixture f;
+    Mydemo& w = f.start();
+    if (window_at != QPoint(-1, -1)) w.move(window_at);
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    w.ui_enable_init(0);
+    station::set_notice_box(nullptr);
+    QMessageBox* box = station::show_notice(
+        &w, "程序已结束", "仿真器意外结束（退出码 9）。\n请点击 清理后台进程 后重新启动仿真。");
+    QVERIFY(QTest::qWaitForWindowExposed(box));
+    QWidget newcomer;
+    newcomer.setWindowTitle("a new dialog");
+    newcomer.resize(box->frameGeometry().size() + QSize(100, 100));
+    newcomer.move(box->frameGeometry().topLeft() - QPoint(50, 50));
+    newcomer.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&newcomer));
+    QTRY_VERIFY(!box->frameGeometry().intersects(newcomer.frameGeometry()));
+    check_clear(w, box, "clear_of_a_new_window");
     box->close();
 }
 

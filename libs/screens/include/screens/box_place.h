@@ -12,8 +12,8 @@ namespace screens {
 // started is shown, hidden or moved. It goes clear of the window's marked parts (on_screen.h),
 // then of the window's other boxes, then of the program's other windows and its programs'
 // windows, then of the whole window, as place_clear_of says from the window's centre. A box
-// that the user moved stays where he put it unless it covers the parts marked even_when_moved:
-// then it moves clear, as little as needed. A box that still covers another window is raised.
+// that the user moved stays where he put it unless it covers marked parts: then it moves clear,
+// as little as needed. A box that still covers another window is raised.
 void keep_box_clear(QWidget& box);
 
 // Places a kept box again now (after its text changed, which may leave its size).

@@ -15,12 +15,12 @@ class QWidget;
 namespace screens {
 
 // Marks `part` of a window: the boxes of the window keep clear of it, of parts of a lower rank
-// first. Parts marked `even_when_moved` stay clear also of a box that the user moved.
-void mark_keep_clear(QWidget& part, int rank, bool even_when_moved);
+// first, even a box that the user moved.
+void mark_keep_clear(QWidget& part, int rank);
 
 // The rectangles (screen coordinates) that the shown marked parts of `window` take, one for
-// each rank, the lowest first; with `moved`, only those marked even_when_moved.
-std::vector<QRect> marked_parts(const QWidget& window, bool moved);
+// each rank, the lowest first.
+std::vector<QRect> marked_parts(const QWidget& window);
 
 // The frames of the shown top-level windows of this program, less `except` and its boxes
 // (below) and the windows that only pop up (menus, tool tips).
