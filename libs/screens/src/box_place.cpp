@@ -72,7 +72,7 @@ private:
     // This program's other windows and its programs' windows, less the box's own window.
     std::vector<QRect> other_windows(const QWidget& window) const {
         std::vector<QRect> windows = own_windows(window);
-        const std::vector<QRect> programs = program_windows();
+        const std::vector<QRect> programs = program_windows(box_);
         windows.insert(windows.end(), programs.begin(), programs.end());
         return windows;
     }

@@ -196,30 +196,30 @@ std::vector<QRect> own_windows(const QWidget& except) {
     return windows;
 }
 
-std::vector<QRect> program_windows() {
+std::vector<QRect> program_windows(const QWidget& window) {
     xcb_connection_t* x = x_connection();
-    if (!x) return {};
+    if (!x || !window.testAttribute(Qt::WA_WState_Created)) return {};
     const std::set<unsigned> started = started_processes();
     if (started.empty()) return {};
+    auto tree = owned(xcb_query_tree_reply(x, xcb_query_tree(x, window.winId()), nullptr));
+    if (!tree) return {};
     const xcb_atom_t pid = pid_atom(x);
     std::vector<QRect> windows;
-    for (auto it = xcb_setup_roots_iterator(xcb_get_setup(x)); it.rem; xcb_screen_next(&it)) {
-        for (xcb_window_t top : children_of(x, it.data->root)) {
-            auto attributes = owned(
-                xcb_get_window_attributes_reply(x, xcb_get_window_attributes(x, top), nullptr));
-            if (!attributes || attributes->map_state != XCB_MAP_STATE_VIEWABLE) continue;
-            // The window itself, or the one that a window manager's frame holds.
-            bool theirs = started.count(window_pid(x, top, pid)) > 0;
-            if (!theirs)
-                for (xcb_window_t inner : children_of(x, top))
-                    if (started.count(window_pid(x, inner, pid))) theirs = true;
-            if (!theirs) continue;
-            auto geometry = owned(xcb_get_geometry_reply(x, xcb_get_geometry(x, top), nullptr));
-            if (geometry)
-                windows.emplace_back(geometry->x, geometry->y,
-                                     geometry->width + 2 * geometry->border_width,
-                                     geometry->height + 2 * geometry->border_width);
-        }
+    for (xcb_window_t top : children_of(x, tree->root)) {
+        auto attributes =
+            owned(xcb_get_window_attributes_reply(x, xcb_get_window_attributes(x, top), nullptr));
+        if (!attributes || attributes->map_state != XCB_MAP_STATE_VIEWABLE) continue;
+        // The window itself, or the one that a window manager's frame holds.
+        bool theirs = started.count(window_pid(x, top, pid)) > 0;
+        if (!theirs)
+            for (xcb_window_t inner : children_of(x, top))
+                if (started.count(window_pid(x, inner, pid))) theirs = true;
+        if (!theirs) continue;
+        auto geometry = owned(xcb_get_geometry_reply(x, xcb_get_geometry(x, top), nullptr));
+        if (geometry)
+            windows.emplace_back(geometry->x, geometry->y,
+                                 geometry->width + 2 * geometry->border_width,
+                                 geometry->height + 2 * geometry->border_width);
     }
     return windows;
 }

@@ -27,8 +27,9 @@ std::vector<QRect> marked_parts(const QWidget& window);
 std::vector<QRect> own_windows(const QWidget& except);
 
 // The frames of the mapped top-level windows of the programs that this program started and
-// theirs, from the window system (X11; none where the station runs on another), bottom first.
-std::vector<QRect> program_windows();
+// theirs on the desktop of `window`, from the window system (X11; none where the station runs on
+// another), bottom first.
+std::vector<QRect> program_windows(const QWidget& window);
 
 // Calls `changed` on the GUI thread, while `context` lives, after a window of this program that
 // is no box or of a program that it started was shown, hidden, moved or resized.
