@@ -29,6 +29,15 @@ QPoint window_at(-1, -1);  // from --window; (-1, -1): where the station puts it
 
 QRect screen_rect(QWidget* w) { return QRect(w->mapToGlobal(QPoint(0, 0)), w->size()); }
 
+// The station, where --window puts it, running (the contest buttons on), with real boxes.
+Mydemo& start_running(StationFixture& f) {
+    Mydemo& w = f.start();
+    if (window_at != QPoint(-1, -1)) w.move(window_at);
+    w.ui_enable_init(0);
+    station::set_notice_box(nullptr);
+    return w;
+}
+
 // The shown box of that title among the window's children.
 QMessageBox* shown_box(QWidget* window, const QString& title) {
     for (QMessageBox* box : window->findChildren<QMessageBox*>())
@@ -197,11 +206,8 @@ void NoticePlaceWindowTest::forms_keep_their_place() {
 // Then the window moves under it: it goes clear again.
 void NoticePlaceWindowTest::moved_boxes_go_clear() {
     StationFixture f;
-    Mydemo& w = f.start();
-    if (window_at != QPoint(-1, -1)) w.move(window_at);
+    Mydemo& w = start_running(f);
     QVERIFY(QTest::qWaitForWindowExposed(&w));
-    w.ui_enable_init(0);
-    station::set_notice_box(nullptr);
     const QString title = "成绩上传失败";
     const QString text = "服务器暂时不可用。\n现有 %1 条成绩记录等待上传，稍后自动重试。";
     QMessageBox* box = station::show_notice(&w, title, text.arg(1));
@@ -229,11 +235,8 @@ void NoticePlaceWindowTest::moved_boxes_go_clear() {
 // A window of the station that nothing names comes over a box: the box moves clear of it.
 void NoticePlaceWindowTest::clear_of_a_window_that_no_list_names() {
     StationFixture f;
-    Mydemo& w = f.start();
-    if (window_at != QPoint(-1, -1)) w.move(window_at);
+    Mydemo& w = start_running(f);
     QVERIFY(QTest::qWaitForWindowExposed(&w));
-    w.ui_enable_init(0);
-    station::set_notice_box(nullptr);
     QMessageBox* box = station::show_notice(
         &w, "程序已结束", "仿真器意外结束（退出码 9）。\n请点击 清理后台进程 后重新启动仿真。");
     QVERIFY(QTest::qWaitForWindowExposed(box));
