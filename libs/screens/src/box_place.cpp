@@ -48,7 +48,7 @@ public:
         if (box_.testAttribute(Qt::WA_Moved) && moved_elsewhere()) user_moved_ = true;
         std::vector<QRect> keep_clear = marked_parts(*window);
         const std::vector<QRect> windows = other_windows(*window);
-        QRect wanted(frame.topLeft(), frame.size());
+        QRect wanted = frame;
         if (!user_moved_) {
             wanted.moveCenter(window->frameGeometry().center());
             for (QWidget* other : window->findChildren<QWidget*>())
