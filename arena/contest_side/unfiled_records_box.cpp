@@ -12,7 +12,7 @@
 
 #include "contest_side/score_uploads.h"
 #include "evalclient/score_upload.h"
-#include "menus/notice_place.h"
+#include "screens/box_place.h"
 
 namespace station {
 
@@ -20,7 +20,7 @@ namespace {
 
 enum Choice { dismissed = QDialog::Rejected, retry = 2, close_anyway };
 
-// Over its window, on the screen's free area, placed as the station's other boxes are.
+// Over its window, placed as the station's other boxes are.
 class UnfiledRecordsBox : public QDialog {
 public:
     UnfiledRecordsBox(QWidget* window, const QString& text, const QString& records)
@@ -53,22 +53,7 @@ public:
         layout->addWidget(buttons);
         if (QScreen* screen = window ? window->screen() : nullptr)
             resize(QSize(620, 460).boundedTo(screen->availableGeometry().size() * 9 / 10));
-    }
-
-protected:
-    void showEvent(QShowEvent* event) override {
-        QDialog::showEvent(event);
-        QWidget* window = parentWidget() ? parentWidget()->window() : nullptr;
-        QScreen* screen = window ? window->screen() : this->screen();
-        if (!screen) return;
-        std::vector<QRect> areas = {screen->availableGeometry()};
-        for (QScreen* other : screen->virtualSiblings())
-            if (other != screen) areas.push_back(other->availableGeometry());
-        const QSize frame = frameGeometry().size();
-        const QPoint wanted =
-            window ? window->frameGeometry().center() - QPoint(frame.width(), frame.height()) / 2
-                   : areas.front().topLeft();
-        move(notice_place(frame, wanted, areas, {}));
+        screens::keep_box_clear(*this);
     }
 };
 

@@ -1,16 +1,12 @@
 #include "menus/user_dialogs.h"
 
-#include "menus/notice_place.h"
-
-#include <QEvent>
 #include <QFileDialog>
 #include <QMessageBox>
-#include <QScreen>
 #include <QStringList>
 
-#include <algorithm>
-#include <initializer_list>
-#include <vector>
+#include <screens/box_place.h>
+
+#include <map>
 
 namespace station {
 
@@ -27,10 +23,14 @@ std::function<void(QWidget*, const QString&, const QString&)>& information_hook(
     static std::function<void(QWidget*, const QString&, const QString&)> hook;
     return hook;
 }
-using BoxHook = std::function<void(QWidget*, const QString&, const QString&)>;
-BoxHook& notice_hook() {
-    static BoxHook hook;
+NoticeHook& notice_hook() {
+    static NoticeHook hook;
     return hook;
+}
+// The icon that the hook was last told for each title: an update keeps it.
+std::map<QString, NoticeIcon>& hooked_icons() {
+    static std::map<QString, NoticeIcon> icons;
+    return icons;
 }
 }  // namespace
 
@@ -46,104 +46,21 @@ QString choose_directory() {
 
 namespace {
 
-// What a box must leave free in its window, most needed first: the contest buttons, then the
-// clock's labels, then the other buttons that a contest needs (object names of the main
-// window's form).
-const std::initializer_list<const char*> contest_button_names = {
-    "timer_btn_touch", "timer_btn_save", "timer_btn_stop", "timer_btn_reset", "timer_btn_start"};
-const std::initializer_list<const char*> clock_label_names = {
-    "Label_5",  "timer_label_totaltime", "Label_6",          "timer_label_mazetime",
-    "Label_11", "timer_label_runtime",   "Label_10",         "timer_label_currentscore",
-    "Label_12", "timer_label_bestscore", "timer_label_touch"};
-// Then, each on its own, the simulator's start, the clean-up and the control panel's save.
-const std::initializer_list<const char*> station_button_names = {"arena_btn", "arena_btn_reset_bg",
-                                                                 "control_btn_save"};
+void keep_contest_free(QMessageBox* box) { screens::keep_box_clear(*box); }
 
-// The rectangle on the screen that the shown widgets of `names` in `window` take together.
-QRect screen_rect(QWidget* window, std::initializer_list<const char*> names) {
-    QRect all;
-    for (const char* name : names)
-        for (QWidget* w : window->findChildren<QWidget*>(QString::fromLatin1(name)))
-            if (w->isVisible() && w->window() == window)
-                all |= QRect(w->mapToGlobal(QPoint(0, 0)), w->size());
-    return all;
+// A new kind left out here fails to build.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic error "-Wswitch"
+QMessageBox::Icon box_icon(NoticeIcon icon) {
+    switch (icon) {
+        case NoticeIcon::warning:
+            return QMessageBox::Warning;
+        case NoticeIcon::information:
+            return QMessageBox::Information;
+    }
+    return QMessageBox::Critical;  // not reached: every kind is named above
 }
-
-// Keeps a box clear of the contest buttons and the clock's labels of its parent's window, of its
-// simulator start, clean-up and save buttons, of the other open boxes and, where the screens leave
-// room, of the whole window: placed on the window's screen or another of its desktop when it is
-// shown (before the dialog would centre it over its parent, from where the centre would be) and
-// again whenever its size changes while it is shown (a new text). A box that the user has moved
-// stays where it is, unless it covers the contest buttons or the clock's labels there: then it
-// moves clear, as little as needed.
-class NoticePlacer : public QObject {
-public:
-    using QObject::QObject;
-
-    bool eventFilter(QObject* watched, QEvent* event) override {
-        auto* box = static_cast<QWidget*>(watched);
-        if (event->type() == QEvent::Move && box->isVisible() && moved_elsewhere(box))
-            user_moved_ = true;
-        if (event->type() == QEvent::Show || (event->type() == QEvent::Resize && box->isVisible()))
-            place(box);
-        return false;
-    }
-
-private:
-    void place(QWidget* box) {
-        QWidget* parent = box->parentWidget();
-        if (!parent) return;
-        QWidget* window = parent->window();
-        QScreen* screen = window->screen();
-        if (!screen) return;
-        std::vector<QRect> areas = {screen->availableGeometry()};
-        for (QScreen* other : screen->virtualSiblings())
-            if (other != screen) areas.push_back(other->availableGeometry());
-        const QRect buttons = screen_rect(window, contest_button_names);
-        const QRect clocks = screen_rect(window, clock_label_names);
-        const QRect frame = box->frameGeometry();
-        if (box->testAttribute(Qt::WA_Moved) && moved_elsewhere(box)) user_moved_ = true;
-        QPoint place;
-        if (user_moved_) {
-            place = notice_place(frame.size(), frame.topLeft(), areas, {buttons, clocks});
-        } else {
-            // The other open boxes, then the rest of the window: a box hides no other, and
-            // covers none of the window where the screens leave room.
-            QRect others;
-            for (QMessageBox* other : window->findChildren<QMessageBox*>())
-                if (other != box && other->isVisible()) others |= other->frameGeometry();
-            const QPoint wanted =
-                window->frameGeometry().center() - QPoint(frame.width(), frame.height()) / 2;
-            std::vector<QRect> keep_clear = {buttons, clocks};
-            for (const char* name : station_button_names)
-                keep_clear.push_back(screen_rect(window, {name}));
-            keep_clear.push_back(others);
-            keep_clear.push_back(window->frameGeometry());
-            place = notice_place(frame.size(), wanted, areas, keep_clear);
-        }
-        placed_.push_back(place);
-        if (placed_.size() > 4) placed_.erase(placed_.begin());
-        // A move also keeps the dialog from centring it again.
-        if (place != frame.topLeft() || !box->testAttribute(Qt::WA_Moved)) box->move(place);
-    }
-
-    // At a place where this placer never put it (the window system's late reports of the
-    // places it did are no move of the user's).
-    bool moved_elsewhere(QWidget* box) const {
-        return !placed_.empty() && std::find(placed_.begin(), placed_.end(),
-                                             box->frameGeometry().topLeft()) == placed_.end();
-    }
-
-    std::vector<QPoint> placed_;  // where this placer last put the box, latest last
-    bool user_moved_ = false;     // moved since by someone else: the user
-};
-
-// On the screen of its parent's window (a desktop of its own, as a second X screen is, does not
-// follow from the parent), placed there.
-void keep_contest_free(QMessageBox* box) {
-    if (QWidget* parent = box->parentWidget()) box->setScreen(parent->window()->screen());
-    box->installEventFilter(new NoticePlacer(box));
-}
+#pragma GCC diagnostic pop
 
 }  // namespace
 
@@ -171,7 +88,8 @@ QMessageBox* open_notice(QWidget* parent, const QString& name) {
 QMessageBox* show_notice(QWidget* parent, const QString& title, const QString& text,
                          const QString& name, NoticeIcon icon) {
     if (notice_hook()) {
-        notice_hook()(parent, title, text);
+        hooked_icons()[title] = icon;
+        notice_hook()(parent, title, text, icon);
         return nullptr;
     }
     const QString key = name.isEmpty() ? title : name;
@@ -183,19 +101,25 @@ QMessageBox* show_notice(QWidget* parent, const QString& title, const QString& t
         box->setAttribute(Qt::WA_DeleteOnClose);
         keep_contest_free(box);
     }
-    box->setIcon(icon == NoticeIcon::information ? QMessageBox::Information : QMessageBox::Warning);
+    box->setIcon(box_icon(icon));
     box->setWindowTitle(title);
     box->setText(text);
     box->show();
+    screens::place_box_again(*box);
     return box;
 }
 
 void update_notice(QWidget* parent, const QString& title, const QString& text) {
     if (notice_hook()) {
-        notice_hook()(parent, title, text);
+        const auto icon = hooked_icons().find(title);
+        notice_hook()(parent, title, text,
+                      icon == hooked_icons().end() ? NoticeIcon::warning : icon->second);
         return;
     }
-    if (auto* box = open_notice(parent, title)) box->setText(text);
+    auto* box = open_notice(parent, title);
+    if (!box) return;
+    box->setText(text);
+    screens::place_box_again(*box);
 }
 
 void close_notice(QWidget* parent, const QString& title) {
@@ -211,8 +135,16 @@ void set_directory_chooser(std::function<QString()> chooser) {
 void set_information_box(std::function<void(QWidget*, const QString&, const QString&)> box) {
     information_hook() = std::move(box);
 }
+void set_notice_box(NoticeHook box) { notice_hook() = std::move(box); }
 void set_notice_box(std::function<void(QWidget*, const QString&, const QString&)> box) {
-    notice_hook() = std::move(box);
+    if (!box) {
+        notice_hook() = nullptr;
+        return;
+    }
+    notice_hook() = [box](QWidget* parent, const QString& title, const QString& text, NoticeIcon) {
+        box(parent, title, text);
+    };
 }
+void set_notice_box(std::nullptr_t) { notice_hook() = nullptr; }
 
 }  // namespace station

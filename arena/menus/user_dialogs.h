@@ -2,11 +2,12 @@
 
 // The standard modal dialogs that the menus open: file and folder choosers (no parent,
 // caption, start folder or filter) and information boxes; and the boxes that are not modal.
-// The boxes keep clear of the contest buttons and the clock's labels of their parent's window
-// where the screen leaves room. Tests replace them.
+// The boxes are placed as screens::keep_box_clear says (clear of the marked parts of their
+// parent's window, of the other boxes and windows). Tests replace them.
 
 #include <QString>
 
+#include <cstddef>
 #include <functional>
 
 class QMessageBox;
@@ -34,6 +35,11 @@ void close_notice(QWidget* parent, const QString& title);
 void set_open_file_chooser(std::function<QString()> chooser);
 void set_directory_chooser(std::function<QString()> chooser);
 void set_information_box(std::function<void(QWidget*, const QString&, const QString&)> box);
+// The notice hook is told the parent, title, text and icon of every notice shown or updated (an
+// update keeps the icon that the title was last shown with); one that takes no icon may be set.
+using NoticeHook = std::function<void(QWidget*, const QString&, const QString&, NoticeIcon)>;
+void set_notice_box(NoticeHook box);
 void set_notice_box(std::function<void(QWidget*, const QString&, const QString&)> box);
+void set_notice_box(std::nullptr_t);
 
 }  // namespace station

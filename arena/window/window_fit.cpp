@@ -8,8 +8,10 @@
 #include <QScrollArea>
 #include <QStyle>
 
-#include <screens/screen_fit.h>
+#include <screens/on_screen.h>
 #include <screens/window_place.h>
+
+#include <initializer_list>
 
 namespace station {
 
@@ -37,9 +39,33 @@ void scroll_content(QMainWindow& window, const QRect& available, const QSize& ma
     window.resize(largest);
 }
 
+// What the boxes leave free in the window, most needed first (object names of the main window's
+// form): the contest buttons, then the clock's labels; then, each on its own, the simulator's
+// start, the clean-up and the control panel's save.
+const std::initializer_list<const char*> contest_parts[] = {
+    {"timer_btn_touch", "timer_btn_save", "timer_btn_stop", "timer_btn_reset", "timer_btn_start"},
+    {"Label_5", "timer_label_totaltime", "Label_6", "timer_label_mazetime", "Label_11",
+     "timer_label_runtime", "Label_10", "timer_label_currentscore", "Label_12",
+     "timer_label_bestscore", "timer_label_touch"},
+    {"arena_btn"},
+    {"arena_btn_reset_bg"},
+    {"control_btn_save"},
+};
+
+void mark_contest_parts(QMainWindow& window) {
+    int rank = 0;
+    for (const auto& names : contest_parts) {
+        for (const char* name : names)
+            for (QWidget* w : window.findChildren<QWidget*>(QString::fromLatin1(name)))
+                screens::mark_keep_clear(*w, rank);
+        ++rank;
+    }
+}
+
 }  // namespace
 
 void place_main_window(QMainWindow& window, const QPoint& place) {
+    mark_contest_parts(window);
     QScreen* screen = screens::screen_at(place);
     const QSize margins = window.frameGeometry().size() - window.size();
     const QSize frame = window.size() + margins;

@@ -61,9 +61,10 @@ StationFixture::StationFixture() {
     station::set_information_box([this](QWidget*, const QString& title, const QString& text) {
         info_boxes.push_back({title, text});
     });
-    station::set_notice_box([this](QWidget*, const QString& title, const QString& text) {
-        notices.push_back({title, text});
-    });
+    station::set_notice_box(
+        [this](QWidget*, const QString& title, const QString& text, station::NoticeIcon icon) {
+            notices.push_back({title, text, icon});
+        });
 }
 
 StationFixture::~StationFixture() {

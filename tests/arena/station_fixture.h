@@ -16,11 +16,14 @@
 #include <string>
 #include <vector>
 
+#include "menus/user_dialogs.h"
+
 class Mydemo;
 
 struct InfoBox {
     QString title;
     QString text;
+    station::NoticeIcon icon = station::NoticeIcon::warning;  // of a notice
 };
 
 class StationFixture {

@@ -52,11 +52,11 @@ void PictureWindow::fit() {
     if (QScreen* screen = screens::screen_at(at)) {
         const QRect available = screen->availableGeometry();
         if (placed_) {
-            frame = screens::fit_clear_of(frame, available, keepClear(), QSize(), true);
+            frame = screens::place_clear_of(frame, {available}, {keepClear()}, QSize(), true);
         } else {
             // Where the window system puts it, only no larger than the screen.
-            frame.setSize(screens::fit_clear_of(QRect(available.topLeft(), frame.size()), available,
-                                                QRect(), QSize(), true)
+            frame.setSize(screens::place_clear_of(QRect(available.topLeft(), frame.size()),
+                                                  {available}, {}, QSize(), true)
                               .size());
         }
     }

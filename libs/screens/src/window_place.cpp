@@ -17,13 +17,13 @@ QScreen* screen_at(const QPoint& point) {
     return QGuiApplication::primaryScreen();
 }
 
-QRect place_window(QWidget& window, const QPoint& place, const QRect& keep_clear) {
+QRect place_window(QWidget& window, const QPoint& place, const std::vector<QRect>& keep_clear) {
     // The frame's margins where the window system has told them (none before the first show).
     const QSize margins = window.frameGeometry().size() - window.size();
     const QRect wanted(place, window.size() + margins);
     QScreen* screen = screen_at(place);
-    const QRect frame = screen ? fit_clear_of(wanted, screen->availableGeometry(), keep_clear,
-                                              window.minimumSize() + margins)
+    const QRect frame = screen ? place_clear_of(wanted, {screen->availableGeometry()}, keep_clear,
+                                                window.minimumSize() + margins)
                                : wanted;
     window.resize(frame.size() - margins);
     window.move(frame.topLeft());
@@ -42,7 +42,9 @@ public:
         auto* dialog = static_cast<QWidget*>(watched);
         const QPoint from = shown_ ? dialog->frameGeometry().topLeft() : place_;
         shown_ = true;
-        place_window(*dialog, from, window_->isVisible() ? window_->frameGeometry() : QRect());
+        place_window(*dialog, from,
+                     window_->isVisible() ? std::vector<QRect>{window_->frameGeometry()}
+                                          : std::vector<QRect>{});
         return false;
     }
 

@@ -1,10 +1,12 @@
-// The boxes that the station opens by itself during a run, on a screen of their own (the test
-// starts itself again under xvfb-run with the screen that --screen WxH gives, 1920x1080 by
-// default; --window X,Y moves the window from where the station puts it): a failed score
-// upload, the records sent later, the ends of the simulator and a viewer, the time limit. None
-// covers a contest button, a clock label, 启动仿真, 清理后台进程 or 保存数据, and each lies on the
-// screen.
+// The station's windows and the boxes that it opens by itself during a run, on a screen of
+// their own (the test starts itself again under xvfb-run with the screen that --screen WxH
+// gives, 1920x1080 by default; --window X,Y moves the window from where the station puts it):
+// a failed score upload, the records sent later, the ends of the simulator and a viewer, the
+// time limit. None covers a contest button, a clock label, 启动仿真, 清理后台进程 or 保存数据, and
+// each lies on the screen; one that the user moved onto the clock moves clear, and so does one
+// that the window moves under. At 1920x1080 the windows keep the forms' place and size.
 #include <QApplication>
+#include <QMainWindow>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QScreen>
@@ -27,6 +29,15 @@ QPoint window_at(-1, -1);  // from --window; (-1, -1): where the station puts it
 
 QRect screen_rect(QWidget* w) { return QRect(w->mapToGlobal(QPoint(0, 0)), w->size()); }
 
+// The station, where --window puts it, running (the contest buttons on), with real boxes.
+Mydemo& start_running(StationFixture& f) {
+    Mydemo& w = f.start();
+    if (window_at != QPoint(-1, -1)) w.move(window_at);
+    w.ui_enable_init(0);
+    station::set_notice_box(nullptr);
+    return w;
+}
+
 // The shown box of that title among the window's children.
 QMessageBox* shown_box(QWidget* window, const QString& title) {
     for (QMessageBox* box : window->findChildren<QMessageBox*>())
@@ -40,7 +51,11 @@ class NoticePlaceWindowTest : public QObject {
     Q_OBJECT
 
 private slots:
+    void forms_keep_their_place();
     void boxes_leave_the_contest_free();
+    void moved_boxes_go_clear();
+    void each_kind_has_its_icon();
+    void clear_of_a_window_that_no_list_names();
 
 private:
     // Fails when `box` covers a contest button, a clock label, the simulator's start, the
@@ -149,6 +164,118 @@ void NoticePlaceWindowTest::boxes_leave_the_contest_free() {
     now += w.timer_totaltime_limit + 1;
     w.timer_update();
     QVERIFY(checked);
+}
+
+// Where the screen leaves room, the main window at (1270, 0) at its form's size, and each dialog
+// of a form at (800, 300) at its form's.
+void NoticePlaceWindowTest::forms_keep_their_place() {
+    if (window_at != QPoint(-1, -1) ||
+        QGuiApplication::primaryScreen()->availableGeometry().size() != QSize(1920, 1080))
+        QSKIP("the forms' place is kept on a 1920x1080 screen");
+    QMainWindow form;
+    Ui_ConsoleWindow ui;
+    ui.setupUi(&form);
+    StationFixture f;
+    Mydemo& w = f.start();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    QCOMPARE(w.frameGeometry(), QRect(QPoint(1270, 0), form.size()));
+    QCOMPARE(w.centralWidget(), static_cast<QWidget*>(w.centralwidget));
+    for (QWidget* d : {static_cast<QWidget*>(w.widget_modelpath.get()),
+                       static_cast<QWidget*>(w.widget_timer_rules.get()),
+                       static_cast<QWidget*>(w.widget_scores.get()),
+                       static_cast<QWidget*>(w.widget_common.get()),
+                       static_cast<QWidget*>(w.widget_mazemake.get()),
+                       static_cast<QWidget*>(w.widget_upload.get())}) {
+        const QSize size = d->size();  // its form's, before its first show
+        d->show();
+        QVERIFY(QTest::qWaitForWindowExposed(d));
+        QVERIFY2(d->frameGeometry() == QRect(QPoint(800, 300), size),
+                 qPrintable(QString("%1 at %2,%3 %4x%5, its form %6x%7")
+                                .arg(d->windowTitle())
+                                .arg(d->frameGeometry().x())
+                                .arg(d->frameGeometry().y())
+                                .arg(d->frameGeometry().width())
+                                .arg(d->frameGeometry().height())
+                                .arg(size.width())
+                                .arg(size.height())));
+        d->close();
+    }
+}
+
+// The user moves a box onto 总时间…本次成绩 and 保存 counts a second record in it: it goes clear.
+// Then the window moves under it: it goes clear again.
+void NoticePlaceWindowTest::moved_boxes_go_clear() {
+    StationFixture f;
+    Mydemo& w = start_running(f);
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    const QString title = "成绩上传失败";
+    const QString text = "服务器暂时不可用。\n现有 %1 条成绩记录等待上传，稍后自动重试。";
+    QMessageBox* box = station::show_notice(&w, title, text.arg(1));
+    QVERIFY(QTest::qWaitForWindowExposed(box));
+    QTest::qWait(300);  // settled: what follows is the move's and the text's
+    const QRect clock = screen_rect(w.Label_5) | screen_rect(w.timer_label_currentscore);
+    box->move(clock.topLeft() - QPoint(box->frameGeometry().width() / 2, 0));
+    station::update_notice(&w, title, text.arg(2));
+    QTRY_VERIFY(!box->frameGeometry().intersects(clock));
+    QVERIFY(box->text().contains("现有 2 条"));
+    check_clear(w, box, "moved_onto_the_clock");
+
+    auto grid = [&w] {
+        QRect all;
+        for (QWidget* part : contest_controls(w)) all |= screen_rect(part);
+        return all;
+    };
+    const QRect before = box->frameGeometry();
+    w.move(w.pos() + before.center() - grid().center());
+    QTRY_VERIFY(grid().center() == before.center() && !box->frameGeometry().intersects(grid()));
+    check_clear(w, box, "window_moved_under");
+    box->close();
+}
+
+// A window of the station that nothing names comes over a box: the box moves clear of it.
+void NoticePlaceWindowTest::clear_of_a_window_that_no_list_names() {
+    StationFixture f;
+    Mydemo& w = start_running(f);
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    QMessageBox* box = station::show_notice(
+        &w, "程序已结束", "仿真器意外结束（退出码 9）。\n请点击 清理后台进程 后重新启动仿真。");
+    QVERIFY(QTest::qWaitForWindowExposed(box));
+    QWidget newcomer;
+    newcomer.setWindowTitle("a new dialog");
+    newcomer.resize(box->frameGeometry().size() + QSize(100, 100));
+    newcomer.move(box->frameGeometry().topLeft() - QPoint(50, 50));
+    newcomer.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&newcomer));
+    QTRY_VERIFY(!box->frameGeometry().intersects(newcomer.frameGeometry()));
+    check_clear(w, box, "clear_of_a_new_window");
+    box->close();
+}
+
+// Each kind of notice shows its own icon, and the test hook is told the kind (an update keeps
+// it).
+void NoticePlaceWindowTest::each_kind_has_its_icon() {
+    using station::NoticeIcon;
+    const struct {
+        NoticeIcon kind;
+        QMessageBox::Icon icon;
+    } kinds[] = {{NoticeIcon::warning, QMessageBox::Warning},
+                 {NoticeIcon::information, QMessageBox::Information}};
+    QWidget parent;
+    for (const auto& k : kinds) {
+        station::set_notice_box(nullptr);
+        QMessageBox* box = station::show_notice(&parent, "成绩已补传", "1 条", {}, k.kind);
+        QVERIFY(box);
+        QCOMPARE(box->icon(), k.icon);
+        box->close();
+        std::vector<NoticeIcon> told;
+        station::set_notice_box([&told](QWidget*, const QString&, const QString&, NoticeIcon kind) {
+            told.push_back(kind);
+        });
+        station::show_notice(&parent, "成绩已补传", "1 条", {}, k.kind);
+        station::update_notice(&parent, "成绩已补传", "2 条");
+        QCOMPARE(told, std::vector<NoticeIcon>(2, k.kind));
+    }
+    station::set_notice_box(nullptr);
 }
 
 int main(int argc, char** argv) {

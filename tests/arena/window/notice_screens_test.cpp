@@ -2,7 +2,8 @@
 // under xvfb-run with a 1920x1080 primary screen and an 800x1050 second one) and the station's
 // window on the second: every box goes on the window's screen, clear of the contest buttons
 // and the clock's labels, and no box covers another; a box that the user moved stays where he
-// put it, unless it covers the buttons or the labels there.
+// put it, unless it covers the buttons, the labels, 启动仿真, 清理后台进程 or 保存数据 there: then
+// it moves clear at once.
 #include <QApplication>
 #include <QMessageBox>
 #include <QScreen>
@@ -112,28 +113,31 @@ void NoticeScreensTest::boxes_on_the_windows_screen() {
         QCOMPARE(first->frameGeometry().topLeft(), over_plots);
     }
 
-    // Moved over the clock: it moves clear as the text grows, by no more than the shortest way
-    // clear of the whole grid, along one side, from where the screen's edges put it.
+    // Moved over the clock: it moves clear at once, by no more than the shortest way along one
+    // side clear of the grid, 启动仿真, 清理后台进程 and 保存数据, from where the screen's edges
+    // put it.
     const QPoint over_clock = grid.topLeft() + QPoint(-50, 40);
     first->move(over_clock);
-    QTRY_COMPARE(first->frameGeometry().topLeft(), over_clock);
-    station::show_notice(&w, "成绩上传失败",
-                         "服务器暂时不可用，请检查网络连接与评测服务器地址。\n现有 4 条成绩记录"
-                         "等待上传，稍后自动重试；也可关闭本窗口。");
-    QTest::qWait(100);
+    QTRY_VERIFY(first->frameGeometry().topLeft() != over_clock);
     check_clear(w, first, "the box moved over the clock");
     const QRect screen = w.screen()->availableGeometry();
     const QSize size = first->frameGeometry().size();
     const QPoint start(std::min(over_clock.x(), screen.right() + 1 - size.width()),
                        std::min(over_clock.y(), screen.bottom() + 1 - size.height()));
+    std::vector<QRect> parts = {grid};
+    for (QWidget* button : {w.arena_btn, w.arena_btn_reset_bg, w.control_btn_save})
+        parts.push_back(global_rect(button));
     double shortest = 1e9;
-    for (const QPoint& shift : {QPoint(grid.left() - size.width() - start.x(), 0),
-                                QPoint(grid.right() + 1 - start.x(), 0),
-                                QPoint(0, grid.top() - size.height() - start.y()),
-                                QPoint(0, grid.bottom() + 1 - start.y())}) {
-        const QRect r(start + shift, size);
-        if (screen.contains(r) && !r.intersects(grid))
-            shortest = std::min(shortest, std::hypot(shift.x(), shift.y()));
+    for (const QRect& part : parts) {
+        for (const QPoint& shift : {QPoint(part.left() - size.width() - start.x(), 0),
+                                    QPoint(part.right() + 1 - start.x(), 0),
+                                    QPoint(0, part.top() - size.height() - start.y()),
+                                    QPoint(0, part.bottom() + 1 - start.y())}) {
+            const QRect r(start + shift, size);
+            if (screen.contains(r) && std::none_of(parts.begin(), parts.end(),
+                                                   [&](const QRect& p) { return r.intersects(p); }))
+                shortest = std::min(shortest, std::hypot(shift.x(), shift.y()));
+        }
     }
     const QPoint moved = first->frameGeometry().topLeft() - over_clock;
     const QPoint clamped = start - over_clock;

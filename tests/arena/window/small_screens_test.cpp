@@ -2,12 +2,14 @@
 // with the screen of --screen WxH): the main window, its dialogs and the two camera viewers as
 // a contest starts them. Every window lies on the screen; the controls of a contest are on it at
 // once, and no window of the station covers them; every control of the main window can be
-// reached. At 1920x1080 every window keeps the forms' place and size.
+// reached; a box open as the viewers come is not hidden under them. At 1920x1080 every window
+// keeps the forms' place and size.
 #include <QAbstractButton>
 #include <QAbstractSpinBox>
 #include <QApplication>
 #include <QComboBox>
 #include <QLabel>
+#include <QMessageBox>
 #include <QProcess>
 #include <QScreen>
 #include <QScrollArea>
@@ -17,10 +19,12 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "../../support/own_display.h"
 #include "../../support/test_env.h"
+#include "menus/user_dialogs.h"
 #include "myverifier.h"
 #include "picture/picture.h"
 #include "sim_link_setup.h"
@@ -53,6 +57,27 @@ std::optional<QRect> shown_window(const QString& title) {
     if (!viewable) return std::nullopt;
     return QRect(values["Absolute upper-left X"], values["Absolute upper-left Y"], values["Width"],
                  values["Height"]);
+}
+
+// Whether the window `id` lies above the other program's window of that title (the virtual
+// display has no window manager: the root's children are the windows, listed top first).
+bool stacked_above(WId id, const QString& title) {
+    QProcess tree, named;
+    tree.start("xwininfo", {"-root", "-children"});
+    named.start("xwininfo", {"-name", title});
+    if (!tree.waitForFinished(10000) || !named.waitForFinished(10000)) return false;
+    const QString other = QString::fromLocal8Bit(named.readAllStandardOutput())
+                              .section("Window id: ", 1)
+                              .section(' ', 0, 0);
+    int at = -1, other_at = -1, line_number = 0;
+    for (const QString& line : QString::fromLocal8Bit(tree.readAllStandardOutput()).split('\n')) {
+        const QString window = line.trimmed().section(' ', 0, 0);
+        bool number = false;
+        if (window.toULongLong(&number, 16) == id && number) at = line_number;
+        if (window == other) other_at = line_number;
+        ++line_number;
+    }
+    return at >= 0 && other_at > at;
 }
 
 // Brings `w` into view in the main window's scroll area, if it has one.
@@ -167,6 +192,12 @@ void SmallScreensTest::a_contest_on_this_screen() {
     check_every_control_in_reach(w);
     if (QTest::currentTestFailed()) return;
 
+    // A box open at the start (a score upload that failed).
+    station::set_notice_box(nullptr);
+    QMessageBox* box = station::show_notice(
+        &w, "成绩上传失败", "服务器暂时不可用。\n现有 1 条成绩记录等待上传，稍后自动重试。");
+    QVERIFY(QTest::qWaitForWindowExposed(box));
+
     // A headless start: the overhead viewer follows; the robot's viewer from the view menu.
     QVERIFY(w.arena_rbtn->isChecked());
     w.arena_btn->click();
@@ -199,6 +230,19 @@ void SmallScreensTest::a_contest_on_this_screen() {
         // Scaled down, square as its picture.
         QCOMPARE(overhead->width(), overhead->height());
     }
+
+    // The box, placed again as the viewers came: clear of them, or above them, and clear of what
+    // a contest needs.
+    const QRect box_frame = box->frameGeometry();
+    for (const auto& [title, viewer] :
+         {std::pair("camera_world", *overhead), std::pair("camera_urdf", *robot)})
+        QVERIFY2(!box_frame.intersects(viewer) || stacked_above(box->winId(), title),
+                 qPrintable("the box at " + text(box_frame) + " under " + title + "; " + pictures));
+    for (QWidget* c : contest_controls(w))
+        QVERIFY2(!box_frame.intersects(global_rect(c)),
+                 qPrintable("the box at " + text(box_frame) + " covers " + c->objectName()));
+    qInfo("the box at %s: %s", qPrintable(text(box_frame)), qPrintable(shot("box")));
+    box->close();
 
     // What a contest needs, all on the screen at once, none covered by a window of the station.
     std::vector<QWidget*> contest = {w.arena_btn, w.arena_btn_reset_bg};

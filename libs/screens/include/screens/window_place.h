@@ -8,6 +8,7 @@
 #include <QRect>
 
 #include <functional>
+#include <vector>
 
 class QScreen;
 class QWidget;
@@ -19,9 +20,9 @@ QScreen* screen_at(const QPoint& point);
 
 // Places the top-level `window` with its frame's corner at `place` and at its own size, where
 // that lies on the available area of the screen at `place` and covers none of `keep_clear`
-// (screen coordinates); else as fit_clear_of says, no smaller than the window's minimum size.
+// (screen coordinates); else as place_clear_of says, no smaller than the window's minimum size.
 // Returns the frame's rectangle.
-QRect place_window(QWidget& window, const QPoint& place, const QRect& keep_clear = QRect());
+QRect place_window(QWidget& window, const QPoint& place, const std::vector<QRect>& keep_clear = {});
 
 // Places `dialog` as place_window does each time it is shown, from `place` the first time and
 // from where it was since, clear of the frame of `window` (a main window) as it is then. A
