@@ -23,17 +23,12 @@
 #include <string>
 #include <vector>
 
+#include "common/group_end.h"
 #include "common/group_note.h"
 
 namespace {
 
-constexpr int grace_ms = 2000;
-constexpr int kill_rounds = 500;  // of 20 ms: what still runs after them is said
-
-struct Group {
-    pid_t id = 0;
-    unsigned long long start = 0;
-};
+using common::Group;
 
 bool still_there(const Group& g) { return common::group_still_there(g.id, g.start); }
 
@@ -121,39 +116,13 @@ private:
     pid_t station = 0;
 };
 
-int signal_groups(std::vector<Group>& groups, int signal) {
-    std::vector<Group> left;
-    for (const Group& g : groups)
-        if (still_there(g) && ::kill(-g.id, signal) == 0) left.push_back(g);
-    groups.swap(left);
-    return int(groups.size());
-}
-
-void end_all(std::vector<Group> groups, const Marked& marked) {
-    std::set<long> signalled;
-    signal_groups(groups, SIGTERM);
-    marked.signal_all(SIGTERM, &signalled);
-    // A process that a marked one starts meanwhile gets its SIGTERM at the next look.
-    for (int waited = 0; waited < grace_ms; waited += 50) {
-        ::usleep(50 * 1000);
-        if (signal_groups(groups, 0) + marked.signal_all(SIGTERM, &signalled) == 0) return;
-    }
-    // A group whose programs have ended may stay while their parent has not taken their
-    // status: the marks alone tell when all is done.
-    for (int round = 0; round < kill_rounds; ++round) {
-        signal_groups(groups, SIGKILL);
-        if (marked.signal_all(SIGKILL) == 0) return;
-        ::usleep(20 * 1000);
-    }
-    std::fprintf(stderr,
-                 "station_sentinel: some programs of the station still run after SIGKILL; "
-                 "look for them with ps and end them\n");
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
     std::signal(SIGPIPE, SIG_IGN);
+    // When the station goes, the system sends a stopped sentinel SIGHUP, then SIGCONT: it goes
+    // on to its work.
+    std::signal(SIGHUP, SIG_IGN);
     const Marked marked(argc > 1 ? argv[1] : "");
     std::vector<Group> groups;
     std::string pending;
@@ -168,6 +137,13 @@ int main(int argc, char** argv) {
             pending.erase(0, end + 1);
         }
     }
-    end_all(groups, marked);
+    std::set<long> signalled;
+    const bool none_left = common::end_groups(groups, [&](int signal) {
+        return marked.signal_all(signal, signal == SIGTERM ? &signalled : nullptr);
+    });
+    if (!none_left)
+        std::fprintf(stderr,
+                     "station_sentinel: some programs of the station still run after SIGKILL; "
+                     "look for them with ps and end them\n");
     return 0;
 }
