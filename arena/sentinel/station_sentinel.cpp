@@ -5,11 +5,13 @@
 // programs started in it, and every process of this user whose environment holds the
 // station's mark (ARENA_STATION_MARK=MARK, which every program that the station starts
 // inherits, also one that has left its group or session): SIGTERM, then SIGKILL to what is
-// left after a grace, scanning again until none is left. A group number that the system has
+// left after a grace (common/group_end.h), scanning again until none is left, not even one
+// that is still ending. A group number that the system has
 // given to a later group meanwhile is left alone; so are the sentinel itself and the station.
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <unistd.h>
@@ -57,13 +59,20 @@ public:
         if (station > 0 && common::process_start_time(station) != start) station = 0;
     }
 
+    Marked(const Marked&) = delete;
+    Marked& operator=(const Marked&) = delete;
+    ~Marked() {
+        for (int handle : killed) ::close(handle);
+    }
+
     // Sends `signal` to each marked process, but not again to one in `signalled` (where given,
-    // which gets the others); the number of them.
-    int signal_all(int signal, std::set<long>* signalled = nullptr) const {
+    // which gets the others); the number of them, with those killed before that have not ended
+    // yet (their marks may be gone already).
+    int signal_all(int signal, std::set<long>* signalled = nullptr) {
         if (entry.back() == '=') return 0;  // no mark given
+        int found = dying();
         DIR* proc = ::opendir("/proc");
-        if (!proc) return 0;
-        int found = 0;
+        if (!proc) return found;
         while (const dirent* e = ::readdir(proc)) {
             char* end = nullptr;
             const long pid = std::strtol(e->d_name, &end, 10);
@@ -73,10 +82,13 @@ public:
             if (carries(pid)) {
                 ++found;
                 if (!signalled || signalled->insert(pid).second) {
-                    if (handle >= 0)
-                        ::syscall(SYS_pidfd_send_signal, handle, signal, nullptr, 0);
-                    else
+                    if (handle < 0) {
                         ::kill(pid_t(pid), signal);
+                    } else if (::syscall(SYS_pidfd_send_signal, handle, signal, nullptr, 0) == 0 &&
+                               signal == SIGKILL) {
+                        killed.push_back(handle);
+                        continue;
+                    }
                 }
             }
             if (handle >= 0) ::close(handle);
@@ -86,6 +98,20 @@ public:
     }
 
 private:
+    // The processes killed that have not ended yet.
+    int dying() {
+        std::vector<int> left;
+        for (int handle : killed) {
+            pollfd ended{handle, POLLIN, 0};
+            if (::poll(&ended, 1, 0) == 0)
+                left.push_back(handle);
+            else
+                ::close(handle);
+        }
+        killed.swap(left);
+        return int(killed.size());
+    }
+
     bool carries(long pid) const {
         char path[64];
         std::snprintf(path, sizeof path, "/proc/%ld", pid);
@@ -114,6 +140,7 @@ private:
 
     std::string entry;
     pid_t station = 0;
+    std::vector<int> killed;  // their process handles
 };
 
 }  // namespace
@@ -123,7 +150,7 @@ int main(int argc, char** argv) {
     // When the station goes, the system sends a stopped sentinel SIGHUP, then SIGCONT: it goes
     // on to its work.
     std::signal(SIGHUP, SIG_IGN);
-    const Marked marked(argc > 1 ? argv[1] : "");
+    Marked marked(argc > 1 ? argv[1] : "");
     std::vector<Group> groups;
     std::string pending;
     char buffer[4096];
