@@ -75,10 +75,16 @@ std::optional<int> end_status(pid_t pid) {
     return std::nullopt;
 }
 
-// Ends by id what a test started, in every outcome: this process is their subreaper.
+// Ends by id what a test started, in every outcome: this process is their subreaper. Also the
+// processes whose ids are written in `pid_file`, one a line.
 struct Started {
     std::vector<qint64> pids;
+    QString pid_file;
     ~Started() {
+        QFile file(pid_file);
+        if (!pid_file.isEmpty() && file.open(QIODevice::ReadOnly))
+            for (const QByteArray& pid : file.readAll().split('\n'))
+                if (pid.toLongLong() > 0) pids.push_back(pid.toLongLong());
         for (qint64 pid : pids) {
             if (pid <= 1) continue;
             ::kill(pid_t(pid), SIGKILL);
@@ -499,6 +505,7 @@ TEST(EndsWithStation, ASentinelThatTakesNoNotesIsSaidAndReplaced) {
     Started started;
     const QString deaf = dir.filePath("deaf_sentinel");
     ASSERT_TRUE(script_file(deaf, "echo $$ >> \"$0.pids\"; exec sleep 600"));
+    started.pid_file = deaf + ".pids";
     {
         StandIn station({"true"}, deaf, "24");
         for (int i = 1; i <= 24; ++i)
@@ -515,9 +522,7 @@ TEST(EndsWithStation, ASentinelThatTakesNoNotesIsSaidAndReplaced) {
             << errors.toStdString();
         station.kill();
     }
-    for (const QByteArray& pid : read_all(deaf + ".pids").split('\n'))
-        if (pid.toLongLong() > 0) started.pids.push_back(pid.toLongLong());
-    EXPECT_GE(started.pids.size(), 2u);
+    EXPECT_GE(read_all(started.pid_file).count('\n'), 2);
 }
 
 // A sentinel that ends at once, again and again: at most 10 take its place within 10 s, the
@@ -528,6 +533,7 @@ TEST(EndsWithStation, SentinelsAreReplacedAtABoundedRate) {
     Started started;
     const QString quitter = dir.filePath("quitting_sentinel");
     ASSERT_TRUE(script_file(quitter, "echo $$ >> \"$0.pids\"; exit 3"));
+    started.pid_file = quitter + ".pids";
     const auto starts = [&] { return read_all(quitter + ".pids").count('\n'); };
     StandIn station({"sleep", "300"}, quitter);
     const qint64 program = station.program_pid();
