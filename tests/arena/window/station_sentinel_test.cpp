@@ -497,6 +497,37 @@ TEST(EndsWithStation, ADirectChildEndsWithTheKilledStationWithoutSentinel) {
         << station.errors().toStdString();
 }
 
+// A station killed as its new sentinel starts: the sentinel has the groups noted all the same
+// (they are in its socket before it runs), and a program without the mark ends.
+TEST(EndsWithStation, AStationKilledAsItsNewSentinelStartsLeavesNoProgram) {
+    ASSERT_EQ(::prctl(PR_SET_CHILD_SUBREAPER, 1), 0);
+    QTemporaryDir dir;
+    Started started;
+    // The second start kills the station first.
+    const QString sentinel = dir.filePath("sentinel");
+    ASSERT_TRUE(script_file(sentinel, "echo $$ >> \"$0.pids\"\n"
+                                      "if [ -e \"$0.first\" ]; then kill -9 $PPID; fi\n"
+                                      ": > \"$0.first\"\n"
+                                      "exec \"$ARENA_BIN_DIR/station_sentinel\" \"$@\""));
+    started.pid_file = sentinel + ".pids";
+    const QString file = dir.filePath("bare");
+    StandIn station({"sh", "-c", "env -i /bin/sleep 300 & echo $! > \"$0\"; wait", file},
+                    sentinel);
+    const qint64 program = station.program_pid();
+    ASSERT_GT(program, 0) << station.errors().toStdString();
+    const qint64 bare = written_pid(file);
+    started.pids = {program, bare};
+    ASSERT_GT(bare, 0);
+    const qint64 first = station.sentinel();
+    ASSERT_GT(first, 0);
+
+    ASSERT_EQ(::kill(pid_t(first), SIGKILL), 0);
+    ASSERT_TRUE(station.process.waitForFinished(60000));
+    EXPECT_TRUE(comes_true([&] { return !test_support::is_running(bare); }))
+        << "a program of a group noted outlived the station";
+    EXPECT_EQ(read_all(started.pid_file).count('\n'), 2);
+}
+
 // A sentinel that never reads: each program start still returns, a note that it has not taken
 // within the time limit is said, and the sentinel is ended and replaced.
 TEST(EndsWithStation, ASentinelThatTakesNoNotesIsSaidAndReplaced) {
