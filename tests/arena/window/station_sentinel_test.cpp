@@ -497,22 +497,35 @@ TEST(EndsWithStation, ADirectChildEndsWithTheKilledStationWithoutSentinel) {
         << station.errors().toStdString();
 }
 
-// A station killed as its new sentinel starts: the sentinel has the groups noted all the same
-// (they are in its socket before it runs), and a program without the mark ends.
-TEST(EndsWithStation, AStationKilledAsItsNewSentinelStartsLeavesNoProgram) {
-    ASSERT_EQ(::prctl(PR_SET_CHILD_SUBREAPER, 1), 0);
+namespace {
+
+// A station stand-in's tests with a sentinel program of their own, a script `body`: the
+// processes that it starts write their ids to SCRIPT.pids, and end with the test.
+class WithAnotherSentinel : public testing::Test {
+protected:
+    void SetUp() override { ASSERT_EQ(::prctl(PR_SET_CHILD_SUBREAPER, 1), 0); }
+    QString sentinel_script(const QByteArray& body) {
+        const QString script = dir.filePath("sentinel");
+        started.pid_file = script + ".pids";
+        EXPECT_TRUE(script_file(script, "echo $$ >> \"$0.pids\"\n" + body));
+        return script;
+    }
+    int sentinel_starts() const { return read_all(started.pid_file).count('\n'); }
+
     QTemporaryDir dir;
     Started started;
+};
+
+// A station killed as its new sentinel starts: the sentinel has the groups noted all the same
+// (they are in its socket before it runs), and a program without the mark ends.
+TEST_F(WithAnotherSentinel, AStationKilledAsItsNewSentinelStartsLeavesNoProgram) {
     // The second start kills the station first.
-    const QString sentinel = dir.filePath("sentinel");
-    ASSERT_TRUE(script_file(sentinel, "echo $$ >> \"$0.pids\"\n"
-                                      "if [ -e \"$0.first\" ]; then kill -9 $PPID; fi\n"
-                                      ": > \"$0.first\"\n"
-                                      "exec \"$ARENA_BIN_DIR/station_sentinel\" \"$@\""));
-    started.pid_file = sentinel + ".pids";
+    const QString sentinel = sentinel_script(
+        "if [ -e \"$0.first\" ]; then kill -9 $PPID; fi\n"
+        ": > \"$0.first\"\n"
+        "exec \"$ARENA_BIN_DIR/station_sentinel\" \"$@\"");
     const QString file = dir.filePath("bare");
-    StandIn station({"sh", "-c", "env -i /bin/sleep 300 & echo $! > \"$0\"; wait", file},
-                    sentinel);
+    StandIn station({"sh", "-c", "env -i /bin/sleep 300 & echo $! > \"$0\"; wait", file}, sentinel);
     const qint64 program = station.program_pid();
     ASSERT_GT(program, 0) << station.errors().toStdString();
     const qint64 bare = written_pid(file);
@@ -525,18 +538,13 @@ TEST(EndsWithStation, AStationKilledAsItsNewSentinelStartsLeavesNoProgram) {
     ASSERT_TRUE(station.process.waitForFinished(60000));
     EXPECT_TRUE(comes_true([&] { return !test_support::is_running(bare); }))
         << "a program of a group noted outlived the station";
-    EXPECT_EQ(read_all(started.pid_file).count('\n'), 2);
+    EXPECT_EQ(sentinel_starts(), 2);
 }
 
 // A sentinel that never reads: each program start still returns, a note that it has not taken
 // within the time limit is said, and the sentinel is ended and replaced.
-TEST(EndsWithStation, ASentinelThatTakesNoNotesIsSaidAndReplaced) {
-    ASSERT_EQ(::prctl(PR_SET_CHILD_SUBREAPER, 1), 0);
-    QTemporaryDir dir;
-    Started started;
-    const QString deaf = dir.filePath("deaf_sentinel");
-    ASSERT_TRUE(script_file(deaf, "echo $$ >> \"$0.pids\"; exec sleep 600"));
-    started.pid_file = deaf + ".pids";
+TEST_F(WithAnotherSentinel, ASentinelThatTakesNoNotesIsSaidAndReplaced) {
+    const QString deaf = sentinel_script("exec sleep 600");
     {
         StandIn station({"true"}, deaf, "24");
         for (int i = 1; i <= 24; ++i)
@@ -553,19 +561,13 @@ TEST(EndsWithStation, ASentinelThatTakesNoNotesIsSaidAndReplaced) {
             << errors.toStdString();
         station.kill();
     }
-    EXPECT_GE(read_all(started.pid_file).count('\n'), 2);
+    EXPECT_GE(sentinel_starts(), 2);
 }
 
 // A sentinel that ends at once, again and again: at most 10 take its place within 10 s, the
 // pause is said, and once it is over the replacements go on.
-TEST(EndsWithStation, SentinelsAreReplacedAtABoundedRate) {
-    ASSERT_EQ(::prctl(PR_SET_CHILD_SUBREAPER, 1), 0);
-    QTemporaryDir dir;
-    Started started;
-    const QString quitter = dir.filePath("quitting_sentinel");
-    ASSERT_TRUE(script_file(quitter, "echo $$ >> \"$0.pids\"; exit 3"));
-    started.pid_file = quitter + ".pids";
-    const auto starts = [&] { return read_all(quitter + ".pids").count('\n'); };
+TEST_F(WithAnotherSentinel, SentinelsAreReplacedAtABoundedRate) {
+    const QString quitter = sentinel_script("exit 3");
     StandIn station({"sleep", "300"}, quitter);
     const qint64 program = station.program_pid();
     started.pids = {program};
@@ -575,11 +577,13 @@ TEST(EndsWithStation, SentinelsAreReplacedAtABoundedRate) {
         << station.errors().toStdString();
     EXPECT_TRUE(station.errors().contains(
         " s: sentinels have ended 10 times within 10 s (look at their error output above)"));
-    EXPECT_EQ(starts(), 11);  // the first, and ten in its place
+    EXPECT_EQ(sentinel_starts(), 11);  // the first, and ten in its place
     EXPECT_TRUE(comes_true([&] { return station.errors().contains("after the pause, a new one"); }))
         << station.errors().toStdString();
-    EXPECT_TRUE(comes_true([&] { return starts() > 11; }));
+    EXPECT_TRUE(comes_true([&] { return sentinel_starts() > 11; }));
 }
+
+}  // namespace
 
 TEST(Sentinel, StartTimeIsReadFromTheProcessTable) {
     EXPECT_GT(common::process_start_time(::getpid()), 0u);
