@@ -4,6 +4,8 @@
 #include <QComboBox>
 #include <QDir>
 
+#include <unistd.h>
+
 #include "screens/window_place.h"
 
 #include "common/guard.h"
@@ -128,8 +130,10 @@ void Mydemo::menubar_signal_init() {
 
 namespace {
 void start_editor(QProcess& process, const QString& path) {
-    // The editor stays when the station ends: it does not carry the station's mark.
+    // The editor stays when the station ends: it does not carry the station's mark, and runs
+    // in a session of its own (Ctrl+C in the station's terminal does not reach it).
     process.setProcessEnvironment(station::unmarked_environment());
+    process.setChildProcessModifier([] { ::setsid(); });
     start_command(process, telemetry::editor_command(path.toStdString()));
 }
 }  // namespace

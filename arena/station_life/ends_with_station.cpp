@@ -5,7 +5,6 @@
 #include <QProcess>
 
 #include <fcntl.h>
-#include <poll.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/prctl.h>
@@ -13,16 +12,20 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <deque>
 #include <functional>
 #include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "common/group_end.h"
 #include "common/group_note.h"
 #include "common/guard.h"
 
@@ -32,24 +35,23 @@ namespace station {
 
 namespace {
 
-// A note that the sentinel does not take within this time is said (a sentinel that has
-// stopped reading).
-constexpr int send_timeout_s = 5;
-constexpr int max_replaced = 20;
+// The send buffer holds some 16 notes: a sentinel that has stopped reading is found soon.
+constexpr int send_timeout_s = sentinel_note_timeout_s;
+constexpr int send_buffer = 8192;
+constexpr int max_replaced = sentinel_replacements;
+constexpr auto replaced_window = std::chrono::seconds(sentinel_replacement_window_s);
 
 // The station's end of the sentinel's socket; read by the children between fork and exec.
 std::atomic<int> sentinel_socket{-1};
 
-struct Group {
-    pid_t id = 0;
-    unsigned long long start = 0;
-};
+using common::Group;
 
 struct Sentinel {
     std::mutex mutex;
     pid_t pid = 0;
+    pid_t silent = 0;  // the sentinel ended for taking no note
     bool failure_said = false;
-    int replaced = 0;           // sentinels started after one ended
+    std::deque<std::chrono::steady_clock::time_point> replaced;  // within the window
     std::vector<Group> groups;  // noted with it: a new sentinel gets those that still exist
     std::mutex tell_mutex;
     std::function<void(const SentinelEnd&)> tell;
@@ -73,10 +75,11 @@ std::string sentinel_program() {
     return QFile::encodeName(own + QStringLiteral("/station_sentinel")).toStdString();
 }
 
-// Sends all of `size` bytes, waiting for room; false when it cannot.
-bool send_all(int socket, const char* data, std::size_t size) {
+// Sends all of `size` bytes, waiting for room (not with MSG_DONTWAIT in `flags`); false when
+// it cannot.
+bool send_all(int socket, const char* data, std::size_t size, int flags = 0) {
     while (size > 0) {
-        const ssize_t n = ::send(socket, data, size, MSG_NOSIGNAL);
+        const ssize_t n = ::send(socket, data, size, MSG_NOSIGNAL | flags);
         if (n < 0 && errno == EINTR) continue;
         if (n <= 0) return false;
         data += n;
@@ -85,23 +88,36 @@ bool send_all(int socket, const char* data, std::size_t size) {
     return true;
 }
 
-// Notes `g` with the sentinel (its mutex held); said when it cannot.
+// Notes `g` with the sentinel (its mutex held). A sentinel that does not take it in time is
+// said and ended: its watch starts a new one, which gets the note with the other groups.
 void send_note(const Group& g) {
     const int socket = sentinel_socket.load();
     if (socket < 0) return;
     char note[48];
     const std::size_t size = common::group_note(note, sizeof note, g.id, g.start);
-    if (size == 0 || !send_all(socket, note, size))
-        common::report_error("station_sentinel", "the group of process " + std::to_string(g.id) +
-                                                     " could not be noted with the sentinel (" +
-                                                     std::strerror(errno) +
-                                                     "): it may outlive a station that is killed");
+    if (size != 0 && send_all(socket, note, size)) return;
+    const int error = errno;
+    Sentinel& s = sentinel();
+    const bool silent = error == EAGAIN || error == EWOULDBLOCK;
+    common::report_error(
+        "station_sentinel",
+        "the group of process " + std::to_string(g.id) + " could not be noted with the sentinel (" +
+            std::strerror(error) + ")" +
+            (silent
+                 ? ": the sentinel (process " + std::to_string(s.pid) + ") took no note within " +
+                       std::to_string(send_timeout_s) + " s; it is ended and replaced"
+                 : std::string(": it may outlive a station that is killed")));
+    if (!silent || s.pid <= 0) return;
+    sentinel_socket = -1;
+    s.silent = s.pid;
+    ::kill(s.pid, SIGKILL);
 }
 
 void watch(int socket, pid_t pid);
 
-// Starts a sentinel (its mutex held) and hands it the groups that still exist; false when it
-// cannot, with why in `why_not`.
+// Starts a sentinel (its mutex held) with the groups that still exist written into its socket
+// before it runs, so that a station killed at once leaves none of them; false when it cannot,
+// with why in `why_not`.
 bool start_sentinel(std::string& why_not) {
     Sentinel& s = sentinel();
     int ends[2];
@@ -111,6 +127,24 @@ bool start_sentinel(std::string& why_not) {
     }
     const timeval timeout{send_timeout_s, 0};
     ::setsockopt(ends[0], SOL_SOCKET, SO_SNDTIMEO, &timeout, sizeof timeout);
+    ::setsockopt(ends[0], SOL_SOCKET, SO_SNDBUF, &send_buffer, sizeof send_buffer);
+    std::vector<Group> kept;
+    for (const Group& g : s.groups)
+        if (common::group_still_there(g.id, g.start)) kept.push_back(g);
+    s.groups.swap(kept);
+    std::string notes;
+    for (const Group& g : s.groups) {
+        char note[48];
+        notes.append(note, common::group_note(note, sizeof note, g.id, g.start));
+    }
+    // What does not fit in the buffer follows once it runs.
+    std::size_t written = 0;
+    while (written < notes.size()) {
+        const ssize_t n = ::send(ends[0], notes.data() + written, notes.size() - written,
+                                 MSG_NOSIGNAL | MSG_DONTWAIT);
+        if (n <= 0) break;
+        written += std::size_t(n);
+    }
     const std::string program = sentinel_program();
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
@@ -144,11 +178,13 @@ bool start_sentinel(std::string& why_not) {
     }
     s.pid = pid;
     sentinel_socket = ends[0];
-    std::vector<Group> kept;
-    for (const Group& g : s.groups)
-        if (common::group_still_there(g.id, g.start)) kept.push_back(g);
-    s.groups.swap(kept);
-    for (const Group& g : s.groups) send_note(g);
+    if (written < notes.size() &&
+        !send_all(ends[0], notes.data() + written, notes.size() - written))
+        common::report_error("station_sentinel",
+                             "the new sentinel (process " + std::to_string(pid) +
+                                 ") did not take all the groups of the station's programs (" +
+                                 std::strerror(errno) +
+                                 "): some may outlive a station that is killed");
     std::thread([socket = ends[0], pid] { watch(socket, pid); }).detach();
     return true;
 }
@@ -169,54 +205,108 @@ bool ensure_sentinel() {
     return false;
 }
 
-// Waits for the sentinel `pid` to end (its socket `socket` has ended: it is ending), says so,
-// and starts a new one. The sentinel never writes: whatever the socket tells is its end.
-void watch(int socket, pid_t pid) {
-    pollfd ends{socket, POLLIN | POLLRDHUP, 0};
-    while (::poll(&ends, 1, -1) < 0 && errno == EINTR) {
+// Starts a new sentinel (its mutex held) unless the replacements have reached their rate:
+// then `end` gets the seconds until one may start.
+void replace(SentinelEnd& end) {
+    Sentinel& s = sentinel();
+    const auto now = std::chrono::steady_clock::now();
+    while (!s.replaced.empty() && now - s.replaced.front() >= replaced_window)
+        s.replaced.pop_front();
+    if (int(s.replaced.size()) >= max_replaced) {
+        const auto wait = s.replaced.front() + replaced_window - now;
+        end.paused_s = std::max(1, int(std::chrono::ceil<std::chrono::seconds>(wait).count()));
+        return;
     }
+    s.replaced.push_back(now);
+    if (start_sentinel(end.why_not)) {
+        end.new_pid = s.pid;
+        end.groups = int(s.groups.size());
+    }
+}
+
+std::string how_it_ended(const SentinelEnd& end) {
+    const auto named = [](int signal) {
+        const char* name = ::sigabbrev_np(signal);
+        return std::to_string(signal) + (name ? std::string(" (SIG") + name + ")" : std::string());
+    };
+    if (end.silent)
+        return "took no note within " + std::to_string(send_timeout_s) +
+               " s, and the station ended it";
+    if (end.status >= 0 && WIFSTOPPED(end.status))
+        return "was stopped by signal " + named(WSTOPSIG(end.status)) +
+               ", and the station ended it";
+    if (end.status >= 0 && WIFSIGNALED(end.status))
+        return "was killed by signal " + named(WTERMSIG(end.status));
+    if (end.status >= 0 && WIFEXITED(end.status))
+        return "ended with status " + std::to_string(WEXITSTATUS(end.status));
+    return "ended";
+}
+
+// Says `end` on standard error and to whoever hears of the ends.
+void tell(const SentinelEnd& end) {
+    std::string said;
+    if (end.after_pause)
+        said = "after the pause, ";
+    else
+        said = "the sentinel (process " + std::to_string(end.pid) + ") " + how_it_ended(end) + "; ";
+    if (end.paused_s > 0)
+        said += "no new one for " + std::to_string(end.paused_s) + " s: sentinels have ended " +
+                std::to_string(max_replaced) + " times within " +
+                std::to_string(replaced_window.count()) +
+                " s (look at their error output above); until then the programs that the "
+                "station starts may outlive a station that is killed";
+    else if (end.new_pid > 0)
+        said += "a new one (process " + std::to_string(end.new_pid) +
+                ") took over, with the groups of the station's programs that it held (" +
+                std::to_string(end.groups) + ")";
+    else
+        said += "no new one: " + end.why_not +
+                ". The programs that the station starts may outlive a station that is killed";
+    common::report_error("station_sentinel", said);
+    Sentinel& s = sentinel();
+    std::lock_guard<std::mutex> lock(s.tell_mutex);
+    if (s.tell) s.tell(end);
+}
+
+// Waits for the sentinel `pid` to end or stop (a stopped one is ended: it would do nothing once
+// the station is gone), says so, and starts a new one, at once or after a pause. The sentinel
+// never writes: the socket is only held.
+void watch(int socket, pid_t pid) {
     SentinelEnd end;
     end.pid = pid;
     int status = 0;
     pid_t waited;
-    while ((waited = ::waitpid(pid, &status, 0)) < 0 && errno == EINTR) {
+    while ((waited = ::waitpid(pid, &status, WUNTRACED)) < 0 && errno == EINTR) {
     }
     if (waited == pid) end.status = status;
+    if (waited == pid && WIFSTOPPED(status)) {
+        ::kill(pid, SIGKILL);
+        while (::waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {
+        }
+    }
     Sentinel& s = sentinel();
     {
         std::lock_guard<std::mutex> lock(s.mutex);
-        sentinel_socket = -1;
+        if (sentinel_socket == socket) sentinel_socket = -1;
         ::close(socket);
+        end.silent = s.silent == pid;
         s.pid = 0;
-        // One that ends at once, again and again, is not started without end.
-        if (++s.replaced > max_replaced)
-            end.why_not = "sentinels have ended more than " + std::to_string(max_replaced) +
-                          " times; look at their error output above";
-        else if (start_sentinel(end.why_not)) {
-            end.new_pid = s.pid;
-            end.groups = int(s.groups.size());
+        replace(end);
+    }
+    tell(end);
+    while (end.paused_s > 0) {
+        std::this_thread::sleep_for(std::chrono::seconds(end.paused_s));
+        SentinelEnd again;
+        again.pid = pid;
+        again.after_pause = true;
+        {
+            std::lock_guard<std::mutex> lock(s.mutex);
+            if (s.pid > 0) return;  // a program's start has started one meanwhile
+            replace(again);
         }
+        tell(again);
+        end = again;
     }
-    std::string how = "ended";
-    if (WIFSIGNALED(end.status)) {
-        const char* name = ::sigabbrev_np(WTERMSIG(end.status));
-        how = "was killed by signal " + std::to_string(WTERMSIG(end.status)) +
-              (name ? std::string(" (SIG") + name + ")" : std::string());
-    } else if (WIFEXITED(end.status)) {
-        how = "ended with status " + std::to_string(WEXITSTATUS(end.status));
-    }
-    const std::string said =
-        "the sentinel (process " + std::to_string(pid) + ") " + how +
-        (end.new_pid > 0 ? "; a new one (process " + std::to_string(end.new_pid) +
-                               ") took over, with the groups of the station's programs that "
-                               "it held (" +
-                               std::to_string(end.groups) + ")"
-                         : "; no new one: " + end.why_not +
-                               ". The programs that the station starts may outlive a station "
-                               "that is killed");
-    common::report_error("station_sentinel", said);
-    std::lock_guard<std::mutex> lock(s.tell_mutex);
-    if (s.tell) s.tell(end);
 }
 
 // Between fork and exec: nothing that allocates or locks.
@@ -292,7 +382,8 @@ void end_with_station(QProcess& process) {
         const pid_t self = ::getpid();
         const std::size_t size =
             common::group_note(note, sizeof note, self, common::process_start_time(self));
-        if (size == 0 || !send_all(socket, note, size))
+        // No waiting here: a sentinel that does not read is the station's to find.
+        if (size == 0 || !send_all(socket, note, size, MSG_DONTWAIT))
             say_in_child(
                 "arena: station_sentinel: a program's group could not be noted with the "
                 "sentinel; the station notes it once the program runs\n");

@@ -6,8 +6,8 @@
 // groups once the station is gone, and with them every process of this user that carries the
 // station's mark in its environment: what the programs started, also in a session of its own.
 // A program also gets SIGKILL when the thread that started it ends, for when no sentinel runs.
-// A sentinel that ends before the station is said and replaced at once; the new one gets the
-// groups that still exist.
+// A sentinel that ends or stops before the station, or stops taking notes, is said and
+// replaced; the new one gets the groups that still exist before it runs.
 
 #include <QProcessEnvironment>
 
@@ -37,10 +37,22 @@ QProcessEnvironment unmarked_environment();
 // error, once.
 void end_with_station(QProcess& process);
 
-// A sentinel that ended before the station.
+// A note that the sentinel does not take within this time is said, and the sentinel replaced.
+inline constexpr int sentinel_note_timeout_s = 5;
+// At most so many sentinels are started in place of ended ones within the window; then the next
+// one waits until the window has room.
+inline constexpr int sentinel_replacements = 10;
+inline constexpr int sentinel_replacement_window_s = 10;
+
+// A sentinel that ended or stopped before the station, or took no note in time (the station
+// ends those two). A replacement that waited for room is told again once it has started
+// (`after_pause`).
 struct SentinelEnd {
     long pid = 0;
-    int status = -1;      // its wait status; -1 when unknown
+    int status = -1;      // its wait status (stopped: WIFSTOPPED); -1 when unknown
+    bool silent = false;  // it took no note within the time limit
+    bool after_pause = false;
+    int paused_s = 0;     // none started: the replacements have reached their rate
     long new_pid = 0;     // the one that took over; 0 when none could be started
     int groups = 0;       // the groups handed over
     std::string why_not;  // why none could be started

@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "common/end_process.h"
+#include "common/group_note.h"
 #include "common/guard.h"
 #include "menus/user_dialogs.h"
 #include "sim_link/sim_commands_qt.h"
@@ -57,7 +58,7 @@ StationPrograms::StationPrograms(Window w) : window(std::move(w)) {
 StationPrograms::~StationPrograms() {
     on_sentinel_end({});
     closed = true;
-    for (QProcess* p : contestant) common::end_process(*p, 1000, 5000);
+    for (const Contestant& c : contestant) end_group(*c.process);
     // The simulator with a window, asked to end, ends its server and its window too.
     for (QProcess* p : {simulator, overhead_viewer, robot_viewer})
         if (p) common::end_process(*p, 3000, 3000);
@@ -92,7 +93,12 @@ void StationPrograms::watch_simulation(QProcess& server, QProcess& overhead, QPr
 }
 
 void StationPrograms::watch_contestant(QProcess& process, const QString& file) {
-    contestant.push_back(&process);
+    contestant.push_back({&process, {}});
+    connect(&process, &QProcess::started, this, [this, p = &process] {
+        const pid_t pid = pid_t(p->processId());
+        for (Contestant& c : contestant)
+            if (c.process == p) c.group = {pid, common::process_start_time(pid)};
+    });
     process.setProcessChannelMode(QProcess::ForwardedOutputChannel);
     auto* watch = new ProcessWatch(process, QStringLiteral("选手程序"));
     end_with_station(process);
@@ -139,17 +145,31 @@ void StationPrograms::clean_up_begins() {
     for (QProcess* p : {simulator, overhead_viewer, robot_viewer}) {
         if (p) expect_end(*p);
     }
-    for (QProcess* p : contestant) expect_end(*p);
+    for (const Contestant& c : contestant) expect_end(*c.process);
     ends.clear();
     lost = false;
 }
 
 void StationPrograms::stop_contestant(QProcess& process, const QString& file) {
-    if (process.state() == QProcess::NotRunning) return;
-    expect_end(process);
-    run_and_wait(telemetry::contestant_kill(file.toStdString()));
-    // The station's own process ends too, even when its command line is not the usual one.
-    common::end_process(process, 500, 5000);
+    if (process.state() != QProcess::NotRunning) {
+        expect_end(process);
+        run_and_wait(telemetry::contestant_kill(file.toStdString()));
+    }
+    end_group(process);
+}
+
+void StationPrograms::end_group(QProcess& process) {
+    // The whole group: what the program started in it, and the program itself when its
+    // command line is not the usual one.
+    for (Contestant& c : contestant) {
+        if (c.process != &process || c.group.id <= 0) continue;
+        if (!common::end_groups({c.group}))
+            common::report_error("station", "programs of the group of process " +
+                                                std::to_string(c.group.id) +
+                                                " still run after SIGKILL; end them with kill");
+        c.group = {};
+    }
+    if (process.state() != QProcess::NotRunning) process.waitForFinished(5000);
 }
 
 void StationPrograms::program_failed(QProcess& process) {
@@ -252,21 +272,47 @@ void StationPrograms::contestant_ended(const QString& file, const QString& why) 
 void StationPrograms::sentinel_ended(const SentinelEnd& end) {
     common::guard("sentinel_ended", [&] {
         if (closed) return;
-        QString text = QStringLiteral("看守程序 station_sentinel（进程 %1）").arg(end.pid);
-        const char* signal_name = end.status >= 0 && WIFSIGNALED(end.status)
-                                      ? ::sigabbrev_np(WTERMSIG(end.status))
-                                      : nullptr;
-        if (signal_name)
-            text += QStringLiteral("被信号 %1（SIG%2）结束")
-                        .arg(WTERMSIG(end.status))
-                        .arg(QString::fromLatin1(signal_name));
-        else if (end.status >= 0 && WIFEXITED(end.status))
-            text += QStringLiteral("以状态 %1 退出").arg(WEXITSTATUS(end.status));
-        else
-            text += QStringLiteral("结束了");
+        QString text;
+        if (end.after_pause) {
+            text = QStringLiteral("暂停之后");
+        } else {
+            text = QStringLiteral("看守程序 station_sentinel（进程 %1）").arg(end.pid);
+            const auto signal_text = [](int number) {
+                const char* name = ::sigabbrev_np(number);
+                return QStringLiteral("信号 %1（SIG%2）")
+                    .arg(number)
+                    .arg(QString::fromLatin1(name ? name : "?"));
+            };
+            if (end.silent)
+                text += QStringLiteral("在 %1 秒内没有接收本站的通知，本站结束了它")
+                            .arg(sentinel_note_timeout_s);
+            else if (end.status >= 0 && WIFSTOPPED(end.status))
+                text +=
+                    QStringLiteral("被%1停止，本站结束了它").arg(signal_text(WSTOPSIG(end.status)));
+            else if (end.status >= 0 && WIFSIGNALED(end.status))
+                text += QStringLiteral("被%1结束").arg(signal_text(WTERMSIG(end.status)));
+            else if (end.status >= 0 && WIFEXITED(end.status))
+                text += QStringLiteral("以状态 %1 退出").arg(WEXITSTATUS(end.status));
+            else
+                text += QStringLiteral("结束了");
+            text += QStringLiteral("。");
+        }
+        if (end.paused_s > 0) {
+            text += QStringLiteral(
+                        "看守程序在 %1 秒内已经结束了 %2 次，本站 %3 秒后再启动新的看守程序：在此"
+                        "之前本站若被强行结束，它启动的程序可能会留下来。")
+                        .arg(sentinel_replacement_window_s)
+                        .arg(sentinel_replacements)
+                        .arg(end.paused_s);
+            ends.add(window.parent,
+                     {sentinel_title, text,
+                      QStringLiteral("请查看终端中看守程序的错误输出，并结束让它反复结束的程序。"),
+                      Weight::none});
+            return;
+        }
         if (end.new_pid > 0) {
             text += QStringLiteral(
-                        "。本站已启动新的看守程序（进程 %1），并把本站程序的 %2 个进程组交给了它："
+                        "本站已启动新的看守程序（进程 %1），并把本站程序的 %2 个进程组交给了它："
                         "本站无论怎样结束，它都会结束本站启动的程序。")
                         .arg(end.new_pid)
                         .arg(end.groups);
@@ -274,7 +320,7 @@ void StationPrograms::sentinel_ended(const SentinelEnd& end) {
             return;
         }
         text += QStringLiteral(
-                    "。新的看守程序无法启动（%1）：本站若被强行结束，它启动的程序"
+                    "新的看守程序无法启动（%1）：本站若被强行结束，它启动的程序"
                     "可能会留下来。")
                     .arg(QString::fromStdString(end.why_not));
         ends.add(window.parent,

@@ -14,6 +14,7 @@
 #include <functional>
 #include <vector>
 
+#include "common/group_end.h"
 #include "sim_link/sim_programs.h"
 #include "station_life/ends_with_station.h"
 #include "station_life/program_ends_notice.h"
@@ -65,7 +66,8 @@ public:
 
     // A clean-up: every end that it causes is the station's own.
     void clean_up_begins();
-    // Stops a contestant's program that runs: the end is the station's own.
+    // Stops a contestant's program that runs (the end is the station's own), and ends what is
+    // left of the process group of its last start (SIGTERM, SIGKILL after the sentinel's grace).
     void stop_contestant(QProcess& process, const QString& file);
     // A robot command of the command thread that failed (`why`: the tool's last lines): said
     // with the ends, as the simulator's end explains it when the simulator has gone.
@@ -81,13 +83,18 @@ private:
                        const QString& why);
     void contestant_ended(const QString& file, const QString& why);
     void sentinel_ended(const SentinelEnd& end);
+    void end_group(QProcess& process);
 
     Window window;
     ProgramChoice choice;
     QProcess* simulator = nullptr;
     QProcess* overhead_viewer = nullptr;
     QProcess* robot_viewer = nullptr;
-    std::vector<QProcess*> contestant;
+    struct Contestant {
+        QProcess* process = nullptr;
+        common::Group group;  // of its last start; ended: none
+    };
+    std::vector<Contestant> contestant;
     int start_count = 0;   // simulator starts
     int start_failed = 0;  // the start whose simulator could not be started
     int start_ticks = 0;   // ticks that a start has waited for a clean-up

@@ -5,11 +5,13 @@
 // programs started in it, and every process of this user whose environment holds the
 // station's mark (ARENA_STATION_MARK=MARK, which every program that the station starts
 // inherits, also one that has left its group or session): SIGTERM, then SIGKILL to what is
-// left after a grace, scanning again until none is left. A group number that the system has
+// left after a grace (common/group_end.h), scanning again until none is left, not even one
+// that is still ending. A group number that the system has
 // given to a later group meanwhile is left alone; so are the sentinel itself and the station.
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <unistd.h>
@@ -23,18 +25,13 @@
 #include <string>
 #include <vector>
 
+#include "common/group_end.h"
 #include "common/group_note.h"
 #include "station_life/station_mark.h"
 
 namespace {
 
-constexpr int grace_ms = 2000;
-constexpr int kill_rounds = 500;  // of 20 ms: what still runs after them is said
-
-struct Group {
-    pid_t id = 0;
-    unsigned long long start = 0;
-};
+using common::Group;
 
 bool still_there(const Group& g) { return common::group_still_there(g.id, g.start); }
 
@@ -63,13 +60,20 @@ public:
         if (station > 0 && common::process_start_time(station) != start) station = 0;
     }
 
+    Marked(const Marked&) = delete;
+    Marked& operator=(const Marked&) = delete;
+    ~Marked() {
+        for (int handle : killed) ::close(handle);
+    }
+
     // Sends `signal` to each marked process, but not again to one in `signalled` (where given,
-    // which gets the others); the number of them.
-    int signal_all(int signal, std::set<long>* signalled = nullptr) const {
+    // which gets the others); the number of them, with those killed before that have not ended
+    // yet (their marks may be gone already).
+    int signal_all(int signal, std::set<long>* signalled = nullptr) {
         if (entry.back() == '=') return 0;  // no mark given
+        int found = dying();
         DIR* proc = ::opendir("/proc");
-        if (!proc) return 0;
-        int found = 0;
+        if (!proc) return found;
         while (const dirent* e = ::readdir(proc)) {
             char* end = nullptr;
             const long pid = std::strtol(e->d_name, &end, 10);
@@ -79,10 +83,13 @@ public:
             if (carries(pid)) {
                 ++found;
                 if (!signalled || signalled->insert(pid).second) {
-                    if (handle >= 0)
-                        ::syscall(SYS_pidfd_send_signal, handle, signal, nullptr, 0);
-                    else
+                    if (handle < 0) {
                         ::kill(pid_t(pid), signal);
+                    } else if (::syscall(SYS_pidfd_send_signal, handle, signal, nullptr, 0) == 0 &&
+                               signal == SIGKILL) {
+                        killed.push_back(handle);
+                        continue;
+                    }
                 }
             }
             if (handle >= 0) ::close(handle);
@@ -92,6 +99,20 @@ public:
     }
 
 private:
+    // The processes killed that have not ended yet.
+    int dying() {
+        std::vector<int> left;
+        for (int handle : killed) {
+            pollfd ended{handle, POLLIN, 0};
+            if (::poll(&ended, 1, 0) == 0)
+                left.push_back(handle);
+            else
+                ::close(handle);
+        }
+        killed.swap(left);
+        return int(killed.size());
+    }
+
     bool carries(long pid) const {
         char path[64];
         std::snprintf(path, sizeof path, "/proc/%ld", pid);
@@ -120,42 +141,17 @@ private:
 
     std::string entry;
     pid_t station = 0;
+    std::vector<int> killed;  // their process handles
 };
-
-int signal_groups(std::vector<Group>& groups, int signal) {
-    std::vector<Group> left;
-    for (const Group& g : groups)
-        if (still_there(g) && ::kill(-g.id, signal) == 0) left.push_back(g);
-    groups.swap(left);
-    return int(groups.size());
-}
-
-void end_all(std::vector<Group> groups, const Marked& marked) {
-    std::set<long> signalled;
-    signal_groups(groups, SIGTERM);
-    marked.signal_all(SIGTERM, &signalled);
-    // A process that a marked one starts meanwhile gets its SIGTERM at the next look.
-    for (int waited = 0; waited < grace_ms; waited += 50) {
-        ::usleep(50 * 1000);
-        if (signal_groups(groups, 0) + marked.signal_all(SIGTERM, &signalled) == 0) return;
-    }
-    // A group whose programs have ended may stay while their parent has not taken their
-    // status: the marks alone tell when all is done.
-    for (int round = 0; round < kill_rounds; ++round) {
-        signal_groups(groups, SIGKILL);
-        if (marked.signal_all(SIGKILL) == 0) return;
-        ::usleep(20 * 1000);
-    }
-    std::fprintf(stderr,
-                 "station_sentinel: some programs of the station still run after SIGKILL; "
-                 "look for them with ps and end them\n");
-}
 
 }  // namespace
 
 int main(int argc, char** argv) {
     std::signal(SIGPIPE, SIG_IGN);
-    const Marked marked(argc > 1 ? argv[1] : "");
+    // When the station goes, the system sends a stopped sentinel SIGHUP, then SIGCONT: it goes
+    // on to its work.
+    std::signal(SIGHUP, SIG_IGN);
+    Marked marked(argc > 1 ? argv[1] : "");
     std::vector<Group> groups;
     std::string pending;
     char buffer[4096];
@@ -169,6 +165,13 @@ int main(int argc, char** argv) {
             pending.erase(0, end + 1);
         }
     }
-    end_all(groups, marked);
+    std::set<long> signalled;
+    const bool none_left = common::end_groups(groups, [&](int signal) {
+        return marked.signal_all(signal, signal == SIGTERM ? &signalled : nullptr);
+    });
+    if (!none_left)
+        std::fprintf(stderr,
+                     "station_sentinel: some programs of the station still run after SIGKILL; "
+                     "look for them with ps and end them\n");
     return 0;
 }

@@ -127,6 +127,8 @@ private slots:
     void missing_curl_is_reported();
     void contestant_end_is_said_data();
     void contestant_end_is_said();
+    void stop_ends_the_contest_programs_group_data();
+    void stop_ends_the_contest_programs_group();
     void screenshot();
 };
 
@@ -1276,6 +1278,44 @@ void ContestWindowTest::contestant_end_is_said() {
     QCOMPARE(s.f.notices[0].title, QString("选手程序已结束"));
     for (const QString& part : notice)
         QVERIFY2(s.f.notices[0].text.contains(part), qPrintable(s.f.notices[0].text));
+}
+
+void ContestWindowTest::stop_ends_the_contest_programs_group_data() {
+    QTest::addColumn<QString>("button");
+    QTest::newRow("碰触") << "timer_btn_touch";
+    QTest::newRow("重置") << "timer_btn_reset";
+    QTest::newRow("清理后台进程") << "arena_btn_reset_bg";
+}
+
+// The station's stops of the contest program end its whole group: a program that it started
+// there, and one that ignores SIGTERM (SIGKILL after the grace); the station goes on.
+void ContestWindowTest::stop_ends_the_contest_programs_group() {
+    QFETCH(QString, button);
+    ContestStation s;
+    Mydemo& w = *s.w;
+    s.f.write("contest.py",
+              "import os, subprocess, sys, time\n"
+              "helper = subprocess.Popen(['sleep', '300'])\n"
+              "deaf = subprocess.Popen([sys.executable, '-c', 'import signal, time\\n"
+              "signal.signal(signal.SIGTERM, signal.SIG_IGN)\\n"
+              "open(\"deaf.ready\", \"w\").close()\\ntime.sleep(300)'])\n"
+              "while not os.path.exists('deaf.ready'): time.sleep(0.01)\n"
+              "open('helpers', 'w').write('%d %d' % (helper.pid, deaf.pid))\n"
+              "open(sys.argv[0] + '.args', 'w').write('x')\n"
+              "time.sleep(300)\n");
+    QTest::mouseClick(w.timer_btn_start, Qt::LeftButton);
+    QVERIFY(s.f.wait_started("contest.py"));
+    QList<qint64> helpers;
+    for (const QByteArray& pid : s.f.read("helpers").split(' ')) helpers << pid.toLongLong();
+    QCOMPARE(helpers.size(), 2);
+    for (qint64 pid : helpers) QVERIFY(process_alive(pid));
+    auto* pressed = w.findChild<QPushButton*>(button);
+    QVERIFY(pressed && pressed->isEnabled());
+
+    QTest::mouseClick(pressed, Qt::LeftButton);
+    QCOMPARE(w.process_script->state(), QProcess::NotRunning);
+    for (qint64 pid : helpers) QVERIFY2(!process_alive(pid), "a program of its group stayed");
+    QVERIFY(w.isVisible());
 }
 
 void ContestWindowTest::screenshot() {

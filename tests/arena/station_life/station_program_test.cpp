@@ -6,9 +6,14 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/prctl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <csignal>
 #include <cstring>
 #include "../../support/child_death.h"
+#include "../../support/process_tree.h"
 #include "../../support/test_env.h"
 
 namespace {
@@ -126,7 +131,11 @@ TEST_F(Program, QtTextsAreChineseWhateverTheLocale) {
     EXPECT_FALSE(r.err.contains("qt6-translations-l10n")) << r.err.toStdString();
 }
 
+// The editor runs in a session of its own (Ctrl+C in the station's terminal does not reach it)
+// and lives on after the station and its sentinel's sweep.
 TEST_F(Program, ShutdownEndsCleanlyAndLeavesTheEditor) {
+    // The station's sentinel comes back to this test once the station has ended.
+    ASSERT_EQ(::prctl(PR_SET_CHILD_SUBREAPER, 1), 0);
     copy_config();
     QFile script(dir.filePath("debug.py"));
     ASSERT_TRUE(script.open(QIODevice::WriteOnly));
@@ -151,16 +160,30 @@ TEST_F(Program, ShutdownEndsCleanlyAndLeavesTheEditor) {
     };
     const qint64 editor = pid_in("code.pid");
     const qint64 debug = pid_in("debug.py.args");
-    const bool editor_alive = editor > 0 && ::kill(editor, 0) == 0;
+    // The sentinel's sweep is over once it has ended.
+    bool swept = false;
+    for (int i = 0; i < 600 && !swept; ++i) {
+        swept = true;
+        for (qint64 pid : test_support::children_of(::getpid()))
+            if (test_support::name_of(pid) == "station_sentine") {
+                swept = ::waitpid(pid_t(pid), nullptr, WNOHANG) == pid;
+                if (!swept) ::usleep(50 * 1000);
+            }
+    }
+    const bool editor_alive = editor > 0 && test_support::is_running(editor);
+    const pid_t editor_session = editor > 0 ? ::getsid(pid_t(editor)) : -1;
     if (editor > 0) ::kill(editor, SIGKILL);
     if (debug > 0) ::kill(debug, SIGKILL);
 
     EXPECT_EQ(r.status, 0) << r.err.toStdString();
     EXPECT_FALSE(r.err.contains("QThread")) << r.err.toStdString();
     EXPECT_FALSE(r.err.contains("Destroyed while")) << r.err.toStdString();
+    EXPECT_TRUE(swept) << "the sentinel did not end";
     EXPECT_TRUE(editor_alive);
+    EXPECT_EQ(editor_session, pid_t(editor));
+    EXPECT_NE(editor_session, ::getsid(0));
     EXPECT_GT(debug, 0);
-    EXPECT_NE(::kill(debug, 0), 0);  // the debugging program ended with the station
+    EXPECT_FALSE(test_support::is_running(debug));  // the debugging program ended with the station
 }
 
 TEST_F(Program, InterruptAndTerminateCloseTheWindow) {

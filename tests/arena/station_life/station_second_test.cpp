@@ -21,6 +21,7 @@
 #include <unistd.h>
 
 #include <csignal>
+#include <cstring>
 #include <memory>
 #include <vector>
 
@@ -467,8 +468,8 @@ TEST_F(SecondStation, KilledEndsWhatItStartedButTheEditor) {
     }
 }
 
-// The sentinel of a station killed while its simulator runs: said in the notice of the
-// programs' ends and replaced at once; once the station is killed, the new one ends the
+// The sentinel of a station that runs its simulator, killed or stopped: said in the notice of
+// the programs' ends and replaced at once; once the station is killed, the new one ends the
 // simulator.
 TEST_F(SecondStation, KilledSentinelIsSaidAndReplaced) {
     const QString folder = project("one", true);
@@ -496,17 +497,28 @@ TEST_F(SecondStation, KilledSentinelIsSaidAndReplaced) {
         if (test_support::name_of(pid) == "gzserver") simulator = pid;
     ASSERT_GT(simulator, 0);
 
-    ASSERT_EQ(::kill(pid_t(first), SIGKILL), 0);
-    const QByteArray notice = QString(
-                                  "NOTICE 看守程序已结束|看守程序 station_sentinel（进程 %1）被"
-                                  "信号 9（SIGKILL）结束。本站已启动新的看守程序")
-                                  .arg(first)
-                                  .toUtf8();
-    EXPECT_TRUE(says(station, out, notice.constData()))
-        << out.toStdString() << station.readAllStandardError().toStdString();
-    const qint64 second = sentinel_other_than(first);
-    ASSERT_GT(second, 0) << "the killed sentinel was not replaced";
-    left << second;
+    // Killed, then the new one stopped: each is said and replaced.
+    const std::pair<int, const char*> ends[] = {
+        {SIGKILL, "被信号 9（SIGKILL）结束。"},
+        {SIGSTOP, "被信号 19（SIGSTOP）停止，本站结束了它。"}};
+    qint64 current = first;
+    for (const auto& [signal, said] : ends) {
+        ASSERT_EQ(::kill(pid_t(current), signal), 0);
+        // The second end joins the first in one notice.
+        const QByteArray notice =
+            QString("看守程序 station_sentinel（进程 %1）%2本站已启动新的看守程序")
+                .arg(current)
+                .arg(said)
+                .toUtf8();
+        EXPECT_TRUE(says(station, out, notice.constData()))
+            << out.toStdString() << station.readAllStandardError().toStdString();
+        const qint64 next = sentinel_other_than(current);
+        ASSERT_GT(next, 0) << "the sentinel was not replaced after " << strsignal(signal);
+        left << next;
+        current = next;
+    }
+    EXPECT_TRUE(out.contains(
+        QString("NOTICE 看守程序已结束|看守程序 station_sentinel（进程 %1）").arg(first).toUtf8()));
 
     ASSERT_EQ(::kill(pid_t(station.processId()), SIGKILL), 0);
     ASSERT_TRUE(station.waitForFinished(30000));
