@@ -128,10 +128,7 @@ bool start_sentinel(std::string& why_not) {
     const timeval timeout{send_timeout_s, 0};
     ::setsockopt(ends[0], SOL_SOCKET, SO_SNDTIMEO, &timeout, sizeof timeout);
     ::setsockopt(ends[0], SOL_SOCKET, SO_SNDBUF, &send_buffer, sizeof send_buffer);
-    std::vector<Group> kept;
-    for (const Group& g : s.groups)
-        if (common::group_still_there(g.id, g.start)) kept.push_back(g);
-    s.groups.swap(kept);
+    common::note_group(s.groups);
     std::string notes;
     for (const Group& g : s.groups) {
         char note[48];
@@ -362,11 +359,7 @@ void end_with_station(QProcess& process) {
         if (g.id <= 1 || g.start == 0) return;
         Sentinel& s = sentinel();
         std::lock_guard<std::mutex> lock(s.mutex);
-        std::vector<Group> kept;
-        for (const Group& old : s.groups)
-            if (old.id != g.id && common::group_still_there(old.id, old.start)) kept.push_back(old);
-        kept.push_back(g);
-        s.groups.swap(kept);
+        common::note_group(s.groups, &g);
         send_note(g);
     });
     const pid_t station = ::getpid();

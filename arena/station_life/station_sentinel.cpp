@@ -33,8 +33,6 @@ namespace {
 
 using common::Group;
 
-bool still_there(const Group& g) { return common::group_still_there(g.id, g.start); }
-
 void take_note(const std::string& line, std::vector<Group>& groups) {
     Group g;
     if (std::sscanf(line.c_str(), "%d %llu", &g.id, &g.start) != 2 || g.id <= 1) {
@@ -42,12 +40,7 @@ void take_note(const std::string& line, std::vector<Group>& groups) {
                      line.c_str());
         return;
     }
-    // The groups that have ended since are dropped, and a note given twice is kept once.
-    std::vector<Group> kept;
-    for (const Group& old : groups)
-        if (old.id != g.id && still_there(old)) kept.push_back(old);
-    kept.push_back(g);
-    groups.swap(kept);
+    common::note_group(groups, &g);
 }
 
 // The processes that carry the station's mark.

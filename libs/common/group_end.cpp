@@ -37,6 +37,14 @@ bool state_and_group(long pid, char& state, long& group) {
 
 }  // namespace
 
+void note_group(std::vector<Group>& groups, const Group* g) {
+    std::vector<Group> kept;
+    for (const Group& old : groups)
+        if ((!g || old.id != g->id) && group_still_there(old.id, old.start)) kept.push_back(old);
+    if (g) kept.push_back(*g);
+    groups.swap(kept);
+}
+
 bool group_runs(const Group& g) {
     if (!group_still_there(g.id, g.start)) return false;
     DIR* proc = ::opendir("/proc");

@@ -19,6 +19,10 @@ struct Group {
 
 inline constexpr int end_grace_ms = 2000;
 
+// Notes `g` in `groups`: the groups that have ended since are dropped, and `g` noted before is
+// kept once, last. With no `g`, only the ended ones go.
+void note_group(std::vector<Group>& groups, const Group* g = nullptr);
+
 // A program of `g` still runs: a zombie does not count (it has ended, only its parent has not
 // taken its status), nor a later group that the system has given the number to.
 bool group_runs(const Group& g);
