@@ -28,6 +28,7 @@
 #include "common/group_end.h"
 #include "common/group_note.h"
 #include "common/guard.h"
+#include "program_names/program_names.h"
 
 extern char** environ;
 
@@ -68,11 +69,11 @@ std::string sentinel_program() {
     const QByteArray test_program = qgetenv("ARENA_TEST_ONLY_SENTINEL");
     if (!test_program.isEmpty()) return test_program.toStdString();
     const QString own = QCoreApplication::applicationDirPath();
-    for (const QString& file : {own + QStringLiteral("/station_sentinel"),
-                                own + QStringLiteral("/../libexec/station_sentinel")}) {
+    const QString name = QString::fromUtf8(program_names::sentinel);
+    for (const QString& file : {own + '/' + name, own + QStringLiteral("/../libexec/") + name}) {
         if (QFile::exists(file)) return QFile::encodeName(file).toStdString();
     }
-    return QFile::encodeName(own + QStringLiteral("/station_sentinel")).toStdString();
+    return QFile::encodeName(own + '/' + name).toStdString();
 }
 
 // Sends all of `size` bytes, waiting for room (not with MSG_DONTWAIT in `flags`); false when
@@ -161,7 +162,7 @@ bool start_sentinel(std::string& why_not) {
     posix_spawnattr_setflags(
         &attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETPGROUP);
     std::string mark = station_mark();
-    char* argv[] = {const_cast<char*>("station_sentinel"), mark.data(), nullptr};
+    char* argv[] = {const_cast<char*>(program_names::sentinel), mark.data(), nullptr};
     pid_t pid = 0;
     const int failed = ::posix_spawn(&pid, program.c_str(), &actions, &attributes, argv, environ);
     posix_spawn_file_actions_destroy(&actions);

@@ -7,7 +7,8 @@
 // and nothing else. A station holds a lock on the file for as long as it uses it, writes it
 // only while it is a plain file of one name, and never removes it: once nothing in it
 // waits, it is cut back to its first line (a station's own file goes, while its name is
-// still that of the file held). What the README promises of it is under "score_unsent.txt".
+// still that of the file held). What the station promises of it: docs/contest-day.md, "Score
+// records and the outbox".
 //
 // The text: a first line "score records not yet sent, format 3", then entries, each a line
 // "L B H" (the body's length L, the CRC-32 of the body B and that of the text "L B" H, each
