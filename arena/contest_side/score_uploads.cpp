@@ -88,17 +88,13 @@ void ScoreUploads::take_in(evalclient::ScoreOutbox& box, evalclient::ScoreOutbox
     }
     if (!box.writable()) return;
     // In the order of the file: what score.txt lacks goes there, what waits to the queue.
-    std::size_t w = 0, k = 0;
-    while (w < opened.waiting.size() || k < opened.kept.size()) {
-        const bool kept = w == opened.waiting.size() ||
-                          (k < opened.kept.size() && opened.kept[k].id < opened.waiting[w].id);
-        evalclient::ScoreOutbox::Held& held = kept ? opened.kept[k++] : opened.waiting[w++];
+    for (evalclient::ScoreOutbox::Held& held : opened.records) {
         evalclient::ScoreEntry entry = std::move(held.record.entry);
         entry.in_score_file = held.record.in_score_file;
         entry.outbox = &box;
         entry.outbox_id = held.id;
         if (!entry.in_score_file) to_score_file(entry, held.record.score_size, held.others);
-        if (kept) continue;
+        if (held.record.state == evalclient::OutboxState::gone) continue;
         ++leftovers_waiting_;
         queue_.push(std::move(entry));
     }

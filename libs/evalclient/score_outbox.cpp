@@ -25,29 +25,19 @@ namespace {
 const std::string first_line = "score records not yet sent, format 3\n";
 constexpr std::size_t longest_head = 40;  // of an entry's first line
 
-std::uint32_t crc(std::string_view data) {
-    return static_cast<std::uint32_t>(
+// The CRC-32 of `data` in 8 lower-case hex digits.
+std::string hex_crc(std::string_view data) {
+    auto v = static_cast<std::uint32_t>(
         ::crc32(0, reinterpret_cast<const Bytef*>(data.data()), static_cast<uInt>(data.size())));
-}
-
-std::string hex(std::uint32_t v) {
     std::string out(8, '0');
     for (int i = 7; i >= 0; --i, v >>= 4)
         out[static_cast<std::size_t>(i)] = "0123456789abcdef"[v & 15];
     return out;
 }
 
-// Whether `text` is `v` as hex() writes it.
-bool is_hex(std::string_view text, std::uint32_t v) {
-    if (text.size() != 8) return false;
-    for (int i = 7; i >= 0; --i, v >>= 4)
-        if (text[static_cast<std::size_t>(i)] != "0123456789abcdef"[v & 15]) return false;
-    return true;
-}
-
 std::string entry(const std::string& body) {
-    const std::string head = std::to_string(body.size()) + " " + hex(crc(body));
-    return head + " " + hex(crc(head)) + "\n" + body + "\n";
+    const std::string head = std::to_string(body.size()) + " " + hex_crc(body);
+    return head + " " + hex_crc(head) + "\n" + body + "\n";
 }
 
 std::string record_body(std::uint64_t n, const OutboxRecord& r) {
@@ -57,6 +47,16 @@ std::string record_body(std::uint64_t n, const OutboxRecord& r) {
 }
 
 const char* const note_kinds[] = {"sent ", "set aside ", "in score.txt "};  // by OutboxNote
+
+void apply(OutboxMark& m, OutboxNote what) {
+    if (what == OutboxNote::in_score_file)
+        m.in_score_file = true;
+    else
+        m.state = OutboxState::gone;
+}
+
+// Whether the file still keeps a record for its sake: to send it, or to write it to score.txt.
+bool kept(const OutboxMark& m) { return m.state == OutboxState::waiting || !m.in_score_file; }
 
 // A decimal number that is all of `text`.
 bool number(std::string_view text, std::uint64_t& n) {
@@ -88,7 +88,7 @@ bool read_body(std::string_view body, OutboxContent& c) {
         for (int what = 0; what < 3; ++what)
             if (keyed(body, note_kinds[what], n) && n >= c.first &&
                 n - c.first < c.records.size()) {
-                c.records[n - c.first].apply(static_cast<OutboxNote>(what));
+                apply(c.records[n - c.first], static_cast<OutboxNote>(what));
                 return true;
             }
         return false;
@@ -108,10 +108,9 @@ bool read_body(std::string_view body, OutboxContent& c) {
     return true;
 }
 
-// The entries after the first line; what follows the last whole one is a torn entry when
-// it is the start of one and zeros (what a crash leaves), else damage.
-void decode_log(std::string_view text, OutboxContent& c) {
-    const std::string_view filled = text.substr(0, text.find_last_not_of('\0') + 1);
+// The entries after the first line of `filled` (the text without the zeros at its end); what
+// follows the last whole one is a torn entry when it is the start of one, else damage.
+void decode_log(std::string_view filled, OutboxContent& c) {
     std::size_t at = c.whole = first_line.size();
     const auto fail = [&](const char* what) {
         c.error = "第 " + std::to_string(at) + " 字节处" + what;
@@ -124,13 +123,13 @@ void decode_log(std::string_view text, OutboxContent& c) {
         const std::string_view head = rest.substr(0, end);
         const std::size_t first = head.find(' '), last = head.rfind(' ');
         std::uint64_t length = 0;
-        if (first == last || !is_hex(head.substr(last + 1), crc(head.substr(0, last))) ||
+        if (first == last || head.substr(last + 1) != hex_crc(head.substr(0, last)) ||
             !number(head.substr(0, first), length))
             return fail("的条目头已损坏");
         if (rest.size() - end - 1 <= length) return;  // torn: its line feed is not there
         const std::string_view body = rest.substr(end + 1, length);
         if (rest[end + 1 + length] != '\n' ||
-            !is_hex(head.substr(first + 1, last - first - 1), crc(body)))
+            head.substr(first + 1, last - first - 1) != hex_crc(body))
             return fail("的条目与其校验和不符（被改动过）");
         if (!read_body(body, c)) return fail("的条目不是成绩记录或对它的记载");
         at += end + 2 + length;
@@ -243,17 +242,11 @@ bool is_own(const std::string& path) {
 
 }  // namespace
 
-void OutboxMark::apply(OutboxNote what) {
-    in_score_file = in_score_file || what == OutboxNote::in_score_file;
-    if (what != OutboxNote::in_score_file || state != OutboxState::waiting)  // gone
-        state = in_score_file ? OutboxState::done : OutboxState::kept;
-}
-
 std::string encode_score_outbox(const std::vector<OutboxRecord>& records) {
     std::string text = first_line;
     for (std::size_t i = 0; i < records.size(); ++i) {
         text += entry(record_body(i + 1, records[i]));
-        if (records[i].state != OutboxState::waiting)
+        if (records[i].state == OutboxState::gone)
             text += entry(note_kinds[int(OutboxNote::set_aside)] + std::to_string(i + 1));
     }
     return text;
@@ -261,10 +254,10 @@ std::string encode_score_outbox(const std::vector<OutboxRecord>& records) {
 
 OutboxContent decode_score_outbox(std::string_view text) {
     OutboxContent c;
-    const std::size_t filled = text.find_last_not_of('\0') + 1;
+    const std::string_view filled = text.substr(0, text.find_last_not_of('\0') + 1);
     if (text.substr(0, first_line.size()) == first_line)
-        decode_log(text, c);
-    else if (filled > first_line.size() || first_line.compare(0, filled, text, 0, filled) != 0)
+        decode_log(filled, c);
+    else if (filled.size() > first_line.size() || first_line.compare(0, filled.size(), filled) != 0)
         c.error = "第一行不是“score records not yet sent, format 3”";
     return c;
 }
@@ -375,7 +368,7 @@ ScoreOutbox::Opened ScoreOutbox::open() {
         marks_.reserve(content.records.size());
         for (const OutboxRecord& r : content.records) {
             marks_.push_back(r);
-            live_ += r.state != OutboxState::done;
+            live_ += kept(r);
         }
         end_ = content.whole;  // a torn last entry cut off
         if (end_ != text.size() && (err = cut(fd_, end_)) != 0)
@@ -386,9 +379,9 @@ ScoreOutbox::Opened ScoreOutbox::open() {
     for (std::size_t i = 0; i < content.records.size(); ++i) {
         OutboxRecord& r = content.records[i];
         const auto o = others.find(i);
-        if (r.state != OutboxState::done)
-            (r.state == OutboxState::kept ? opened.kept : opened.waiting)
-                .push_back({std::move(r), content.first + i, o == others.end() ? 0 : o->second});
+        if (kept(r))
+            opened.records.push_back(
+                {std::move(r), content.first + i, o == others.end() ? 0 : o->second});
     }
     return opened;
 }
@@ -460,10 +453,10 @@ bool ScoreOutbox::can_note() {
 void ScoreOutbox::note(std::uint64_t n, OutboxNote what) {
     if (fd_ < 0 || n < first_ || n - first_ >= marks_.size()) return;
     OutboxMark& m = marks_[n - first_];
-    const bool was_done = m.state == OutboxState::done;
+    const bool was_kept = kept(m);
     append(note_kinds[int(what)] + std::to_string(n));
-    m.apply(what);
-    if (!was_done && m.state == OutboxState::done && --live_ == 0) nothing_waits();
+    apply(m, what);
+    if (was_kept && !kept(m) && --live_ == 0) nothing_waits();
 }
 
 void ScoreOutbox::nothing_waits() {

@@ -1,11 +1,16 @@
 #include "evalclient/score_outbox.h"
 
+#include <algorithm>
+
 #include "evalclient/score_file.h"
 
 namespace evalclient {
 
 std::string score_outbox_open_text(const ScoreOutbox::Opened& opened, const std::string& file,
                                    const std::string& why_unwritable, const std::string& own) {
+    const std::string waiting = std::to_string(
+        std::count_if(opened.records.begin(), opened.records.end(),
+                      [](const auto& held) { return held.record.state == OutboxState::waiting; }));
     const std::string own_text =
         own.empty() ? "本次运行的新记录照常上传，但关闭时仍未上传的只保存在 score.txt 中（工作站在"
                       "每次保存、上传时再试着另建自己的文件）。"
@@ -14,9 +19,9 @@ std::string score_outbox_open_text(const ScoreOutbox::Opened& opened, const std:
         return (opened.linked ? file + " 不能使用：" : "无法完整读取 " + file + "：") +
                opened.problem + "。\n\n" +
                (opened.moved_to.empty()
-                    ? "文件保持原样，其中的 " + std::to_string(opened.waiting.size()) +
-                          " 条记录本次不上传（" + why_unwritable + "）；本次运行也不改写它。" +
-                          own_text + "请修复该文件（或其所在文件夹）后重新启动工作站。"
+                    ? "文件保持原样，其中的 " + waiting + " 条记录本次不上传（" + why_unwritable +
+                          "）；本次运行也不改写它。" + own_text +
+                          "请修复该文件（或其所在文件夹）后重新启动工作站。"
                     : "原文件已改名为 " + opened.moved_to + "，内容没有丢失" +
                           (opened.linked ? "，另一个名字下的文件也没有被改动" : "") +
                           "。其中的记录本次没有上传。") +
@@ -26,7 +31,7 @@ std::string score_outbox_open_text(const ScoreOutbox::Opened& opened, const std:
     if (opened.taken) return score_outbox_own_text(file, own);
     if (why_unwritable.empty()) return {};
     // A record that goes without being noted would go again at every start.
-    return why_unwritable + "。\n\n因此其中的 " + std::to_string(opened.waiting.size()) +
+    return why_unwritable + "。\n\n因此其中的 " + waiting +
            " 条记录本次不上传：否则每次启动都会再上传一次。文件保持原样。" + own_text + "\n\n" +
            file_advice_text(file_refusal(file), file) + "，然后重新启动工作站。";
 }

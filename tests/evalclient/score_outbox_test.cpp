@@ -52,9 +52,9 @@ const std::vector<OutboxRecord> records = {
      false,
      OutboxState::waiting,
      77},
-    {{"", ""}, true, OutboxState::done, 18446744073709551615u},
+    {{"", ""}, true, OutboxState::gone, 18446744073709551615u},
     {{std::string("no line end, a NUL \0 inside", 27), std::string("bob\0evil", 8)}},
-    {{"kept\n", "carol"}, false, OutboxState::kept, 9},
+    {{"kept\n", "carol"}, false, OutboxState::gone, 9},
 };
 
 const std::string first_line = "score records not yet sent, format 3\n";
@@ -66,6 +66,21 @@ std::vector<std::string> texts(const std::vector<evalclient::ScoreOutbox::Held>&
     std::vector<std::string> out;
     for (const auto& h : held) out.push_back(h.record.entry.record);
     return out;
+}
+
+// Of what a start found: the records that wait, and those gone that score.txt lacks.
+std::vector<evalclient::ScoreOutbox::Held> found(const evalclient::ScoreOutbox::Opened& opened,
+                                                 OutboxState state) {
+    std::vector<evalclient::ScoreOutbox::Held> out;
+    for (const auto& h : opened.records)
+        if (h.record.state == state) out.push_back(h);
+    return out;
+}
+std::vector<evalclient::ScoreOutbox::Held> waiting(const evalclient::ScoreOutbox::Opened& o) {
+    return found(o, OutboxState::waiting);
+}
+std::vector<evalclient::ScoreOutbox::Held> kept(const evalclient::ScoreOutbox::Opened& o) {
+    return found(o, OutboxState::gone);
 }
 
 TEST(ScoreOutbox, RecordsComeBackAsTheyWent) {
@@ -145,7 +160,7 @@ TEST(ScoreOutbox, DamageNeitherResendsNorForges) {
         outbox.note(3, OutboxNote::set_aside);
     }
     const std::string log = evaltest::read_file(path);
-    const std::vector<std::string> waiting = {"two\n", "four\n"};
+    const std::vector<std::string> to_send = {"two\n", "four\n"};
     const auto open = [&](const std::string& text) {
         evaltest::write_file(path, text);
         evalclient::ScoreOutbox outbox(path);
@@ -153,7 +168,7 @@ TEST(ScoreOutbox, DamageNeitherResendsNorForges) {
         if (!opened.moved_to.empty()) fs::remove(opened.moved_to);
         return opened;
     };
-    ASSERT_EQ(texts(open(log).waiting), waiting);
+    ASSERT_EQ(texts(waiting(open(log))), to_send);
     for (std::size_t at = 0; at < log.size(); ++at) {
         for (unsigned char flip : {0x01, 0x20, 0x80}) {
             std::string changed = log;
@@ -162,7 +177,7 @@ TEST(ScoreOutbox, DamageNeitherResendsNorForges) {
             evalclient::ScoreOutbox outbox(path);
             const evalclient::ScoreOutbox::Opened opened = outbox.open();
             ASSERT_NE(opened.problem, "") << "byte " << at;
-            EXPECT_TRUE(opened.waiting.empty() && opened.kept.empty()) << "byte " << at;
+            EXPECT_TRUE(opened.records.empty()) << "byte " << at;
             ASSERT_NE(opened.moved_to, "") << "byte " << at;
             ASSERT_EQ(evaltest::read_file(opened.moved_to), changed) << "byte " << at;
             fs::remove(opened.moved_to);
@@ -178,7 +193,7 @@ TEST(ScoreOutbox, DamageNeitherResendsNorForges) {
         std::set<std::string> allowed = {"two\n", "four\n"};
         if (size < sent_end) allowed.insert("one\n");
         if (size < aside_end) allowed.insert("three\n");
-        for (const std::string& r : texts(opened.waiting))
+        for (const std::string& r : texts(waiting(opened)))
             EXPECT_EQ(allowed.count(r), 1u) << size << ": " << r;
     }
 }
@@ -193,7 +208,7 @@ TEST(ScoreOutbox, ALogNotesEachRecordAtItsEnd) {
     {
         evalclient::ScoreOutbox outbox(path);
         const evalclient::ScoreOutbox::Opened none = outbox.open();
-        EXPECT_TRUE(none.waiting.empty());
+        EXPECT_TRUE(waiting(none).empty());
         EXPECT_EQ(none.problem, "");
         EXPECT_TRUE(outbox.writable());
         for (int i = 0; i < 200; ++i) {
@@ -221,15 +236,15 @@ TEST(ScoreOutbox, ALogNotesEachRecordAtItsEnd) {
         evalclient::ScoreOutbox outbox(path);
         const evalclient::ScoreOutbox::Opened opened = outbox.open();
         EXPECT_EQ(opened.problem, "");
-        ASSERT_EQ(opened.waiting.size(), 198u);
-        ASSERT_EQ(opened.kept.size(), 1u);
-        EXPECT_EQ(opened.kept[0].record,
-                  OutboxRecord({"kept\n", "bob"}, false, OutboxState::kept, 9));
-        EXPECT_EQ(opened.waiting[0].record.entry.record, "record 1\n");
+        ASSERT_EQ(waiting(opened).size(), 198u);
+        ASSERT_EQ(kept(opened).size(), 1u);
+        EXPECT_EQ(kept(opened)[0].record,
+                  OutboxRecord({"kept\n", "bob"}, false, OutboxState::gone, 9));
+        EXPECT_EQ(waiting(opened)[0].record.entry.record, "record 1\n");
         EXPECT_EQ(evaltest::read_file(path), before);
-        for (const auto& held : opened.waiting) outbox.note(held.id, OutboxNote::sent);
+        for (const auto& held : waiting(opened)) outbox.note(held.id, OutboxNote::sent);
         EXPECT_FALSE(cut_back(path));  // the kept one stays
-        outbox.note(opened.kept[0].id, OutboxNote::in_score_file);
+        outbox.note(kept(opened)[0].id, OutboxNote::in_score_file);
         EXPECT_TRUE(cut_back(path));
         EXPECT_EQ(outbox.add({"again\n", "bob"}, 0), 202u);
         const evalclient::OutboxContent now =
@@ -257,8 +272,8 @@ TEST(ScoreOutbox, TwoIdenticalRecordsAreTwo) {
     }
     evalclient::ScoreOutbox outbox(path);
     const evalclient::ScoreOutbox::Opened opened = outbox.open();
-    ASSERT_EQ(opened.waiting.size(), 1u);
-    outbox.note(opened.waiting[0].id, OutboxNote::sent);
+    ASSERT_EQ(waiting(opened).size(), 1u);
+    outbox.note(waiting(opened)[0].id, OutboxNote::sent);
     ASSERT_FALSE(cut_back(path));  // score.txt still lacks both
     outbox.note(1, OutboxNote::in_score_file);
     EXPECT_FALSE(cut_back(path));
@@ -275,7 +290,8 @@ TEST(ScoreOutbox, TwoIdenticalRecordsAreTwo) {
     const evalclient::OutboxContent left =
         evalclient::decode_score_outbox(evaltest::read_file(again.path()));
     ASSERT_EQ(left.records.size(), 2u);
-    EXPECT_EQ(left.records[0].state, OutboxState::done);
+    EXPECT_EQ(left.records[0].state, OutboxState::gone);
+    EXPECT_TRUE(left.records[0].in_score_file);
     EXPECT_EQ(left.records[1].state, OutboxState::waiting);
 }
 
@@ -315,7 +331,7 @@ TEST(ScoreOutbox, ACrashsTailIsDroppedQuietly) {
         const evalclient::ScoreOutbox::Opened opened = outbox.open();
         EXPECT_EQ(opened.problem, "") << t.name;
         EXPECT_EQ(opened.moved_to, "") << t.name;
-        ASSERT_EQ(texts(opened.waiting),
+        ASSERT_EQ(texts(waiting(opened)),
                   (std::vector<std::string>{records[0].entry.record, records[3].entry.record}))
             << t.name;
         EXPECT_EQ(evaltest::read_file(path), log) << t.name;
@@ -329,7 +345,7 @@ TEST(ScoreOutbox, ACrashsTailIsDroppedQuietly) {
     evalclient::ScoreOutbox outbox(path);
     const evalclient::ScoreOutbox::Opened opened = outbox.open();
     EXPECT_NE(opened.problem, "");
-    EXPECT_TRUE(opened.waiting.empty());
+    EXPECT_TRUE(waiting(opened).empty());
     ASSERT_NE(opened.moved_to, "");
     EXPECT_EQ(evaltest::read_file(opened.moved_to), zeroed);
 
@@ -341,7 +357,7 @@ TEST(ScoreOutbox, ACrashsTailIsDroppedQuietly) {
         evalclient::ScoreOutbox empty(path);
         const evalclient::ScoreOutbox::Opened none = empty.open();
         EXPECT_EQ(none.problem, "") << text;
-        EXPECT_TRUE(none.waiting.empty());
+        EXPECT_TRUE(waiting(none).empty());
         EXPECT_EQ(empty.add({"x\n", "alice"}, 0), 1u);
         EXPECT_EQ(evalclient::decode_score_outbox(evaltest::read_file(path)).records.size(), 1u);
     }
@@ -363,7 +379,7 @@ TEST(ScoreOutbox, ALinkedOrRemovedFileIsNeverWrittenThrough) {
         evalclient::ScoreOutbox outbox(path);
         const evalclient::ScoreOutbox::Opened opened = outbox.open();
         EXPECT_TRUE(opened.linked);
-        EXPECT_TRUE(opened.waiting.empty());
+        EXPECT_TRUE(waiting(opened).empty());
         ASSERT_NE(opened.moved_to, "");
         const std::string said = evalclient::score_outbox_open_text(opened, path, "", "");
         for (const std::string& part : {path + " 不能使用：它共有 2 个名字（硬链接）",
@@ -432,8 +448,8 @@ TEST(ScoreOutbox, AFileReplacedBeforeItsLockIsNotUsed) {
         evalclient::ScoreOutbox box(path);
         const evalclient::ScoreOutbox::Opened opened = box.open();
         EXPECT_FALSE(before_next_lock);
-        EXPECT_TRUE(opened.waiting.empty());
-        EXPECT_EQ(texts(opened.kept), std::vector<std::string>{records[4].entry.record});
+        EXPECT_TRUE(waiting(opened).empty());
+        EXPECT_EQ(texts(kept(opened)), std::vector<std::string>{records[4].entry.record});
         box.add({"after\n", "dave"}, 0);
         box.note(1, OutboxNote::in_score_file);  // the kept one goes now: the file stays
         const std::vector<OutboxRecord> on_disk =
@@ -460,7 +476,7 @@ TEST(ScoreOutbox, OneStationAtATime) {
     evalclient::ScoreOutbox second(path);
     const evalclient::ScoreOutbox::Opened taken = second.open();
     EXPECT_TRUE(taken.taken);
-    EXPECT_TRUE(taken.waiting.empty());
+    EXPECT_TRUE(waiting(taken).empty());
     EXPECT_FALSE(second.writable());
     EXPECT_THROW(second.add({"x\n", "bob"}, 0), evalclient::ScoreFileError);
     std::string why;
@@ -480,7 +496,7 @@ TEST(ScoreOutbox, OneStationAtATime) {
     const std::string found = (dir.path() / "found.txt").string();
     evaltest::write_file(found, evalclient::encode_score_outbox({records[0]}));
     auto reopened = std::make_unique<evalclient::ScoreOutbox>(found);
-    ASSERT_EQ(reopened->open().waiting.size(), 1u);
+    ASSERT_EQ(waiting(reopened->open()).size(), 1u);
     pid_t child = 0;
     char* argv[] = {const_cast<char*>("sleep"), const_cast<char*>("30"), nullptr};
     ASSERT_EQ(::posix_spawnp(&child, "sleep", nullptr, nullptr, argv, environ), 0);
@@ -501,7 +517,7 @@ TEST(ScoreOutbox, OneStationAtATime) {
         evalclient::ScoreOutbox later(file);
         const evalclient::ScoreOutbox::Opened opened = later.open();
         EXPECT_FALSE(opened.taken) << file;
-        ASSERT_EQ(texts(opened.waiting), std::vector<std::string>{text}) << file;
+        ASSERT_EQ(texts(waiting(opened)), std::vector<std::string>{text}) << file;
         later.note(1, OutboxNote::in_score_file);
         later.note(1, OutboxNote::sent);
         // A station's own file goes; the outbox, and a file of another name, stay.
@@ -525,7 +541,7 @@ TEST(ScoreOutbox, AFileThatCannotBeChangedIsNotSentFrom) {
         evalclient::ScoreOutbox outbox(path.string());
         const evalclient::ScoreOutbox::Opened opened = outbox.open();
         EXPECT_FALSE(outbox.writable());
-        EXPECT_EQ(opened.waiting.size(), 1u);  // what it holds, for the message
+        EXPECT_EQ(waiting(opened).size(), 1u);  // what it holds, for the message
         for (const std::string& part :
              {path.string(), std::string("记下"), std::string("不可改属性")})
             EXPECT_NE(outbox.why_unwritable().find(part), std::string::npos)
@@ -548,10 +564,10 @@ TEST(ScoreOutbox, AReadOnlyFileIsNotedOnlyWhereItCanBeWritten) {
     if (probe >= 0) ::close(probe);
     evalclient::ScoreOutbox outbox(path.string());
     const evalclient::ScoreOutbox::Opened opened = outbox.open();
-    ASSERT_EQ(opened.waiting.size(), 1u);
+    ASSERT_EQ(waiting(opened).size(), 1u);
     EXPECT_EQ(outbox.writable(), can_write);
     if (can_write) {
-        outbox.note(opened.waiting[0].id, OutboxNote::sent);
+        outbox.note(waiting(opened)[0].id, OutboxNote::sent);
         EXPECT_TRUE(cut_back(path.string()));
     } else {
         EXPECT_NE(outbox.why_unwritable().find("没有写入权限"), std::string::npos)
@@ -569,7 +585,7 @@ TEST(ScoreOutbox, ABrokenTooLongOrUnreadableFileIsMovedAsideWithEveryByte) {
     {
         evalclient::ScoreOutbox outbox(path.string());
         const evalclient::ScoreOutbox::Opened opened = outbox.open();
-        EXPECT_TRUE(opened.waiting.empty());
+        EXPECT_TRUE(waiting(opened).empty());
         EXPECT_NE(opened.problem, "");
         EXPECT_TRUE(outbox.writable());
         ASSERT_NE(opened.moved_to, "");
@@ -589,7 +605,7 @@ TEST(ScoreOutbox, ABrokenTooLongOrUnreadableFileIsMovedAsideWithEveryByte) {
         evaltest::write_file(path, big);
         evalclient::ScoreOutbox outbox(path.string());
         const evalclient::ScoreOutbox::Opened opened = outbox.open();
-        EXPECT_TRUE(opened.waiting.empty());
+        EXPECT_TRUE(waiting(opened).empty());
         EXPECT_NE(opened.problem.find("文件有 67108865 字节，超过工作站读取的上限 67108864 字节"),
                   std::string::npos)
             << opened.problem;
@@ -602,7 +618,7 @@ TEST(ScoreOutbox, ABrokenTooLongOrUnreadableFileIsMovedAsideWithEveryByte) {
     {
         evalclient::ScoreOutbox outbox(path.string());
         const evalclient::ScoreOutbox::Opened folder = outbox.open();
-        EXPECT_TRUE(folder.waiting.empty());
+        EXPECT_TRUE(waiting(folder).empty());
         EXPECT_NE(folder.problem, "");
         EXPECT_TRUE(fs::is_directory(fs::path(folder.moved_to) / "inner"));
     }
@@ -612,14 +628,14 @@ TEST(ScoreOutbox, ABrokenTooLongOrUnreadableFileIsMovedAsideWithEveryByte) {
     {
         evalclient::ScoreOutbox outbox(path.string());
         const evalclient::ScoreOutbox::Opened link = outbox.open();
-        EXPECT_TRUE(link.waiting.empty());
+        EXPECT_TRUE(waiting(link).empty());
         EXPECT_TRUE(fs::is_symlink(link.moved_to)) << link.problem;
     }
     ASSERT_EQ(::mkfifo(path.c_str(), 0644), 0);
     {
         evalclient::ScoreOutbox outbox(path.string());
         const evalclient::ScoreOutbox::Opened fifo = outbox.open();
-        EXPECT_TRUE(fifo.waiting.empty());
+        EXPECT_TRUE(waiting(fifo).empty());
         EXPECT_NE(fifo.moved_to, "") << fifo.problem;
     }
 
@@ -630,7 +646,7 @@ TEST(ScoreOutbox, ABrokenTooLongOrUnreadableFileIsMovedAsideWithEveryByte) {
     const evalclient::ScoreOutbox::Opened opened = stuck.open();
     EXPECT_FALSE(stuck.writable());
     EXPECT_EQ(opened.moved_to, "");
-    EXPECT_EQ(opened.waiting.size(), 1u);
+    EXPECT_EQ(waiting(opened).size(), 1u);
     EXPECT_NE(stuck.why_unwritable().find(longest.string()), std::string::npos)
         << stuck.why_unwritable();
     EXPECT_EQ(evaltest::read_file(longest), broken);
@@ -667,9 +683,9 @@ TEST(ScoreOutbox, TheCopiesOfOtherRecordsAreCounted) {
     const std::vector<OutboxRecord> log = {
         {r, false, OutboxState::waiting, 0},  // score.txt refused both
         {r, false, OutboxState::waiting, 0},
-        {r, true, OutboxState::done, 0},  // then took it: its copy is past both marks
+        {r, true, OutboxState::gone, 0},  // then took it: its copy is past both marks
         {{"other\n", "alice"}, false, OutboxState::waiting, 0},
-        {r, false, OutboxState::kept, 30},    // lacking, later: the earlier copies are before
+        {r, false, OutboxState::gone, 30},    // lacking, later: the earlier copies are before
         {r, true, OutboxState::waiting, 40},  // past every mark
     };
     evaltest::TempDir dir;
@@ -678,9 +694,8 @@ TEST(ScoreOutbox, TheCopiesOfOtherRecordsAreCounted) {
     evalclient::ScoreOutbox outbox(path);
     const evalclient::ScoreOutbox::Opened opened = outbox.open();
     std::vector<std::pair<std::uint64_t, std::size_t>> others;
-    for (const auto* held : {&opened.waiting, &opened.kept})
-        for (const evalclient::ScoreOutbox::Held& h : *held)
-            if (!h.record.in_score_file) others.push_back({h.id, h.others});
+    for (const evalclient::ScoreOutbox::Held& h : opened.records)
+        if (!h.record.in_score_file) others.push_back({h.id, h.others});
     std::sort(others.begin(), others.end());
     EXPECT_EQ(others,
               (std::vector<std::pair<std::uint64_t, std::size_t>>{{1, 2}, {2, 3}, {4, 0}, {5, 1}}));
@@ -691,7 +706,7 @@ TEST(ScoreOutbox, TheStartSaysWhatItFoundTruly) {
     evalclient::ScoreOutbox::Opened fine;
     EXPECT_EQ(evalclient::score_outbox_open_text(fine, "o.txt", "", ""), "");
     evalclient::ScoreOutbox::Opened stuck;
-    stuck.waiting = {Held{records[0], 0}, Held{records[1], 0}};
+    stuck.records = {Held{records[0], 0}, Held{records[1], 0}};
     const std::string why = "无法在 o.txt 中记下哪条记录已上传：不允许修改";
     const std::string unwritable = evalclient::score_outbox_open_text(stuck, "o.txt", why, "");
     for (const std::string& part :

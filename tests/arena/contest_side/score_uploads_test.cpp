@@ -321,7 +321,8 @@ void ScoreUploadsTest::a_refused_record_that_score_txt_lacks_is_kept() {
         evalclient::decode_score_outbox(read_if_there(u.path("score_unsent.txt")));
     QCOMPARE(kept.records.size(), std::size_t(1));
     QCOMPARE(kept.records[0].entry.record, record(5));
-    QCOMPARE(kept.records[0].state, evalclient::OutboxState::kept);
+    QCOMPARE(kept.records[0].state, evalclient::OutboxState::gone);
+    QVERIFY(!kept.records[0].in_score_file);
 
     QVERIFY(QDir().rmdir(QString::fromStdString(u.path("score.txt"))));
     u.make();  // not sent again: written to score.txt
@@ -395,7 +396,8 @@ void ScoreUploadsTest::a_big_outbox_is_sent_from_where_it_is() {
         evalclient::decode_score_outbox(evaltest::read_file(path));
     QCOMPARE(now.records.size(), std::size_t(100000));
     std::size_t done = 0;
-    for (const auto& r : now.records) done += r.state == evalclient::OutboxState::done;
+    for (const auto& r : now.records)
+        done += r.state == evalclient::OutboxState::gone && r.in_score_file;
     const std::size_t grown = evaltest::read_file(path).size() - std::size_t(before.st_size);
     QVERIFY2(grown <= 40 * done, qPrintable(QString("%1 %2").arg(grown).arg(done)));
     // The one that the close's wait cut off may have arrived unanswered: it stays to send.
@@ -526,7 +528,7 @@ void ScoreUploadsTest::a_kill_at_any_step_of_a_start_sends_no_record_twice_but_o
         const std::string rs[3] = {record(1) + tag, record(2) + tag, record(3) + tag};
         evaltest::write_file(u.path("score_unsent.txt"),
                              evalclient::encode_score_outbox(
-                                 {{{rs[0], "alice"}, true, evalclient::OutboxState::done},
+                                 {{{rs[0], "alice"}, true, evalclient::OutboxState::gone},
                                   {{rs[1], "alice"}},
                                   {{rs[2], "alice"}}}));
         QProcessEnvironment kill;

@@ -35,17 +35,13 @@ inline constexpr const char* score_outbox_file = "score_unsent.txt";
 // The most of the file that is read: a longer file is set aside whole.
 inline constexpr std::size_t score_outbox_read_limit = std::size_t(64) << 20;
 
-// waiting: to send; done: sent or set aside, and in score.txt; kept: not to send, but
-// score.txt lacks it.
-enum class OutboxState : char { waiting, done, kept };
+enum class OutboxState : char { waiting, gone };  // gone: sent or set aside
 enum class OutboxNote { sent, set_aside, in_score_file };
 
-// What became of a record, as its notes say: the one model, kept by the file's reading and
-// by a station's box alike.
+// What became of a record, as its notes say.
 struct OutboxMark {
     bool in_score_file = true;
     OutboxState state = OutboxState::waiting;
-    void apply(OutboxNote what);
 };
 
 struct OutboxRecord : OutboxMark {
@@ -60,7 +56,7 @@ struct OutboxRecord : OutboxMark {
     }
 };
 
-// A log of `records` (those done included, as set aside), numbered from 1.
+// A log of `records` (those gone noted as set aside), numbered from 1.
 std::string encode_score_outbox(const std::vector<OutboxRecord>& records);
 
 // What a text holds: the records read (numbered from `first` in order) up to the first entry
@@ -106,11 +102,11 @@ public:
     // entry, or another name of it: a hard link) is never written nor sent from: it is
     // renamed aside (to `moved_to`, "PATH.broken-YYYYmmdd-HHMMSS-INODE") with every byte.
     // Where the station cannot note that a record went, or another station uses the file
-    // (why_unwritable() says why), nothing of it is sent: `waiting` is then what it holds,
+    // (why_unwritable() says why), nothing of it is sent: `records` is then what it holds,
     // for the message.
     struct Opened {
-        std::vector<Held> waiting;  // oldest first
-        std::vector<Held> kept;     // not to send, not in score.txt
+        std::vector<Held> records;  // in the file's order: those waiting, and those gone
+                                    // that score.txt lacks
         std::string problem;        // what could not be read (the station's words)
         std::string moved_to;
         bool linked = false;  // it had another name
@@ -147,7 +143,7 @@ private:
     std::string unwritable_;
     std::uint64_t first_ = 1;        // the number of marks_[0]
     std::vector<OutboxMark> marks_;  // by number - first_
-    std::size_t live_ = 0;           // records not done
+    std::size_t live_ = 0;           // records not both gone and in score.txt
 };
 
 // The window's notice of what a start found in the outbox `file` (a part it could not read,
