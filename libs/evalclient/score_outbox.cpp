@@ -205,14 +205,24 @@ std::string read_whole(int fd, int err, std::string& text, bool& linked) {
     return {};
 }
 
-// `fd` (-1: not opened, errno says why) locked for this station while it still has a name;
-// else -1 and `err` (EWOULDBLOCK: another station holds it; ESTALE: removed meanwhile).
-int hold(int fd, int& err) {
-    struct stat st {};
+// 0 when `path` names the file at `fd` and no other name does; else ESTALE (it lost that
+// name: removed, renamed or replaced) or EMLINK (a hard link gives it another).
+int named_once(int fd, const std::string& path) {
+    struct stat held {
+    }, named{};
+    if (::fstat(fd, &held) != 0 || ::lstat(path.c_str(), &named) != 0 ||
+        held.st_ino != named.st_ino || held.st_dev != named.st_dev)
+        return ESTALE;
+    return held.st_nlink > 1 ? EMLINK : 0;
+}
+
+// `fd` (-1: not opened, errno says why) locked for this station while `path` names it; else
+// -1 and `err` (EWOULDBLOCK: another station holds it; ESTALE: it lost that name meanwhile).
+// One of more names is held too: its reading says so, and no write goes through it.
+int hold(int fd, const std::string& path, int& err) {
     err = fd < 0                                ? errno
           : ::flock(fd, LOCK_EX | LOCK_NB) != 0 ? errno
-          : ::fstat(fd, &st) != 0               ? errno
-          : st.st_nlink == 0                    ? ESTALE
+          : named_once(fd, path) == ESTALE      ? ESTALE
                                                 : 0;
     if (err != 0 && fd >= 0) ::close(fd);
     return err == 0 ? fd : -1;
@@ -223,7 +233,7 @@ int hold(int fd, int& err) {
 int make(int made, const std::string& path, bool& taken) {
     int err = 0;
     struct stat st {};
-    int fd = hold(made, err);
+    int fd = hold(made, path, err);
     if (fd >= 0 && (::fstat(fd, &st) != 0 || st.st_size != 0)) {
         ::close(fd);
         fd = -1;
@@ -337,8 +347,8 @@ std::unordered_map<std::size_t, std::size_t> others_after_mark(
 ScoreOutbox::Opened ScoreOutbox::open() {
     Opened opened;
     int err = ESTALE, fd = -1;
-    for (int tries = 0; fd < 0 && err == ESTALE && tries < 8; ++tries)  // removed before held
-        fd = hold(::open(path_.c_str(), O_RDWR | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK), err);
+    for (int tries = 0; fd < 0 && err == ESTALE && tries < 8; ++tries)  // lost before held
+        fd = hold(::open(path_.c_str(), O_RDWR | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK), path_, err);
     if (fd < 0 && err == ENOENT) return opened;
     if ((opened.taken = taken_ = fd < 0 && err == EWOULDBLOCK)) {
         unwritable_ = "另一个工作站正在使用 " + path_;
@@ -417,14 +427,13 @@ std::uint64_t ScoreOutbox::add(const ScoreEntry& e, std::uint64_t score_size) {
 
 void ScoreOutbox::append(const std::string& body) {
     // Written only while it is a plain file of one name: never through another name, nor
-    // into one that was removed (another station may have made the outbox anew).
-    struct stat st {};
-    if (::fstat(fd_, &st) != 0 || st.st_nlink != 1) {
-        taken_ = st.st_nlink == 0;
+    // into one that lost its name (another station may have made the outbox anew).
+    if (const int err = named_once(fd_, path_)) {
+        taken_ = err == ESTALE;
         unwritable_ = "无法写入 " + path_ + "：" +
                       (taken_ ? std::string("它在工作站运行时被删除或替换了")
                               : "它有了另一个名字（硬链接），写入它也会改动另一个名字下的文件");
-        throw ScoreFileError(unwritable_, taken_ ? ESTALE : EMLINK);
+        throw ScoreFileError(unwritable_, err);
     }
     const std::string text = (end_ == 0 ? first_line : std::string()) + entry(body);
     if (const int err = write_all(fd_, text, end_)) {
@@ -463,11 +472,7 @@ void ScoreOutbox::nothing_waits() {
     // A station's own file goes while its name still names the file held (no other station
     // makes a file of that name); the outbox stays, cut back to its first line, so that the
     // file that a station holds is always the one its name gives.
-    struct stat held {
-    }, named{};
-    if (is_own(path_) && ::fstat(fd_, &held) == 0 && ::lstat(path_.c_str(), &named) == 0 &&
-        held.st_ino == named.st_ino && held.st_dev == named.st_dev && held.st_nlink == 1 &&
-        ::unlink(path_.c_str()) == 0) {
+    if (is_own(path_) && named_once(fd_, path_) == 0 && ::unlink(path_.c_str()) == 0) {
         sync_folder(path_);
         ::close(fd_);
         fd_ = -1;

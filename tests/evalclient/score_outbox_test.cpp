@@ -403,6 +403,19 @@ TEST(ScoreOutbox, ALinkedOrRemovedFileIsNeverWrittenThrough) {
     EXPECT_NE(a.why_unwritable().find("硬链接"), std::string::npos) << a.why_unwritable();
     EXPECT_EQ(evaltest::read_file(second), a_text);
     fs::remove(second);
+    // Renamed while in use: nothing more goes into it under its other name.
+    fs::remove(path);
+    {
+        evalclient::ScoreOutbox c(path);
+        c.open();
+        c.add({"c's\n", "carol"}, 0);
+        const std::string moved = (elsewhere.path() / "moved.txt").string(),
+                          c_text = evaltest::read_file(path);
+        fs::rename(path, moved);
+        EXPECT_THROW(c.note(1, OutboxNote::in_score_file), evalclient::ScoreFileError);
+        EXPECT_TRUE(c.taken());
+        EXPECT_EQ(evaltest::read_file(moved), c_text);
+    }
     // Removed while in use, and made anew by another station: the first's last note neither
     // removes nor writes the new file, and its next record does not go into the lost one.
     fs::remove(path);
@@ -434,37 +447,45 @@ TEST(ScoreOutbox, ALinkedOrRemovedFileIsNeverWrittenThrough) {
 // One station at a time reads and sends from a file, whatever became of the folder's lock;
 // one that cannot have it keeps a file of its own, which another start sends from once free.
 // The lock holds the file that the path names once it is taken: an outbox removed, or
-// replaced by another, between the open and the lock is not the one read and written, or
-// the records written to it would go with it.
+// renamed away (as another station sets a damaged one aside), between the open and the lock
+// is not the one read and written, or the records written to it would go with it.
 TEST(ScoreOutbox, AFileReplacedBeforeItsLockIsNotUsed) {
     evaltest::TempDir dir;
     const std::string path = (dir.path() / evalclient::score_outbox_file).string();
-    evaltest::write_file(path, evalclient::encode_score_outbox({records[0]}));
-    before_next_lock = [&] {
-        fs::remove(path);
-        evaltest::write_file(path, evalclient::encode_score_outbox({records[4]}));
+    const std::function<void()> losses[] = {
+        [&] { fs::remove(path); },
+        [&] { fs::rename(path, path + ".broken-20261217-101010-7"); },
     };
-    {
+    for (const auto& lose : losses) {
+        evaltest::write_file(path, evalclient::encode_score_outbox({records[0]}));
+        before_next_lock = [&] {
+            lose();
+            evaltest::write_file(path, evalclient::encode_score_outbox({records[4]}));
+        };
+        {
+            evalclient::ScoreOutbox box(path);
+            const evalclient::ScoreOutbox::Opened opened = box.open();
+            EXPECT_FALSE(before_next_lock);
+            EXPECT_TRUE(waiting(opened).empty());
+            EXPECT_EQ(texts(kept(opened)), std::vector<std::string>{records[4].entry.record});
+            box.add({"after\n", "dave"}, 0);
+            box.note(1, OutboxNote::in_score_file);  // the kept one goes now: the file stays
+            const std::vector<OutboxRecord> on_disk =
+                evalclient::decode_score_outbox(evaltest::read_file(path)).records;
+            ASSERT_EQ(on_disk.size(), 2u);
+            EXPECT_EQ(on_disk[1].entry.record, "after\n");
+        }
+        // A file made when none is there, lost before its lock: the record is not written to
+        // it, and the add says that another station has the outbox.
+        fs::remove(path);
         evalclient::ScoreOutbox box(path);
-        const evalclient::ScoreOutbox::Opened opened = box.open();
+        box.open();
+        before_next_lock = lose;
+        EXPECT_THROW(box.add({"lost?\n", "erin"}, 0), evalclient::ScoreFileError);
+        EXPECT_TRUE(box.taken());
         EXPECT_FALSE(before_next_lock);
-        EXPECT_TRUE(waiting(opened).empty());
-        EXPECT_EQ(texts(kept(opened)), std::vector<std::string>{records[4].entry.record});
-        box.add({"after\n", "dave"}, 0);
-        box.note(1, OutboxNote::in_score_file);  // the kept one goes now: the file stays
-        const std::vector<OutboxRecord> on_disk =
-            evalclient::decode_score_outbox(evaltest::read_file(path)).records;
-        ASSERT_EQ(on_disk.size(), 2u);
-        EXPECT_EQ(on_disk[1].entry.record, "after\n");
+        fs::remove(path + ".broken-20261217-101010-7");
     }
-    // A file made when none is there, removed before its lock: the record is not written to
-    // it, and the add says that another station has the outbox.
-    fs::remove(path);
-    evalclient::ScoreOutbox box(path);
-    box.open();
-    before_next_lock = [&] { fs::remove(path); };
-    EXPECT_THROW(box.add({"lost?\n", "erin"}, 0), evalclient::ScoreFileError);
-    EXPECT_FALSE(before_next_lock);
 }
 
 TEST(ScoreOutbox, OneStationAtATime) {
