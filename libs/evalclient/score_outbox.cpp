@@ -246,10 +246,6 @@ int make(int made, const std::string& path, bool& taken) {
     return fd;
 }
 
-bool is_own(const std::string& path) {
-    return name_of(path).rfind(std::string(score_outbox_file) + ".station-", 0) == 0;
-}
-
 }  // namespace
 
 std::string encode_score_outbox(const std::vector<OutboxRecord>& records) {
@@ -472,7 +468,8 @@ void ScoreOutbox::nothing_waits() {
     // A station's own file goes while its name still names the file held (no other station
     // makes a file of that name); the outbox stays, cut back to its first line, so that the
     // file that a station holds is always the one its name gives.
-    if (is_own(path_) && named_once(fd_, path_) == 0 && ::unlink(path_.c_str()) == 0) {
+    const bool own = name_of(path_).rfind(std::string(score_outbox_file) + ".station-", 0) == 0;
+    if (own && named_once(fd_, path_) == 0 && ::unlink(path_.c_str()) == 0) {
         sync_folder(path_);
         ::close(fd_);
         fd_ = -1;
