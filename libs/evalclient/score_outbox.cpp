@@ -35,6 +35,16 @@ std::string hex_crc(std::string_view data) {
     return out;
 }
 
+// Whether `hex` (8 lower-case hex digits) is the CRC-32 of `data`.
+bool crc_is(std::string_view hex, std::string_view data) {
+    std::uint32_t v = 0;
+    const auto [end, ec] = std::from_chars(hex.data(), hex.data() + hex.size(), v, 16);
+    return hex.size() == 8 && ec == std::errc() && end == hex.data() + hex.size() &&
+           hex.find_first_of("ABCDEF") == std::string_view::npos &&
+           v == ::crc32(0, reinterpret_cast<const Bytef*>(data.data()),
+                        static_cast<uInt>(data.size()));
+}
+
 std::string entry(const std::string& body) {
     const std::string head = std::to_string(body.size()) + " " + hex_crc(body);
     return head + " " + hex_crc(head) + "\n" + body + "\n";
@@ -108,8 +118,46 @@ bool read_body(std::string_view body, OutboxContent& c) {
     return true;
 }
 
+// An entry's first line "L B H" whose H checks: L and B.
+bool entry_head(std::string_view head, std::uint64_t& length, std::string_view& body_crc) {
+    const std::size_t first = head.find(' '), last = head.rfind(' ');
+    if (first == std::string_view::npos || first == last ||
+        !crc_is(head.substr(last + 1), head.substr(0, last)) ||
+        !number(head.substr(0, first), length))
+        return false;
+    body_crc = head.substr(first + 1, last - first - 1);
+    return true;
+}
+
+// The least that a file system leaves unwritten: a crash's zeros inside a file start and end
+// at such a boundary (or where the file ended before).
+constexpr std::size_t hole_unit = 512;
+
+// Whether `filled` from `at` on (the last entry, cut off by the end of the file's bytes, or
+// with zeros where a crash left pages unwritten) is what a crash during its append can leave:
+// each run of zeros starts at `at` or a unit boundary and ends at one, and there is one. With
+// the entry's body `length` (its first line checks), nothing follows its extent; else its
+// first line holds zeros and no line after them is the first line of an entry.
+bool torn(std::string_view filled, std::size_t at, const std::uint64_t* length) {
+    const std::string_view rest = filled.substr(at);
+    const std::size_t end = rest.find('\n'), first_zero = rest.find('\0');
+    for (std::size_t a = first_zero; a != std::string_view::npos;) {
+        const std::size_t b = rest.find_first_not_of('\0', a);  // the zeros at the end are cut
+        if ((a != 0 && (at + a) % hole_unit != 0) || (at + b) % hole_unit != 0) return false;
+        a = rest.find('\0', b);
+    }
+    if (first_zero == std::string_view::npos) return false;
+    if (length) return rest.size() - end - 2 <= *length;
+    if (first_zero > std::min(end, longest_head)) return false;
+    std::uint64_t n = 0;
+    std::string_view b, l;
+    for (std::size_t from = 0; line(rest, from, l);)
+        if (entry_head(l.substr(std::min(l.find_first_not_of('\0'), l.size())), n, b)) return false;
+    return true;
+}
+
 // The entries after the first line of `filled` (the text without the zeros at its end); what
-// follows the last whole one is a torn entry when it is the start of one, else damage.
+// follows the last whole one is a torn entry when a crash can have left it, else damage.
 void decode_log(std::string_view filled, OutboxContent& c) {
     std::size_t at = c.whole = first_line.size();
     const auto fail = [&](const char* what) {
@@ -118,19 +166,17 @@ void decode_log(std::string_view filled, OutboxContent& c) {
     for (; at < filled.size(); c.whole = at) {
         const std::string_view rest = filled.substr(at);
         const std::size_t end = rest.find('\n');
-        if (end == std::string_view::npos && rest.size() <= longest_head) return;  // torn
-        if (end == std::string_view::npos || end > longest_head) return fail("的条目头不完整");
-        const std::string_view head = rest.substr(0, end);
-        const std::size_t first = head.find(' '), last = head.rfind(' ');
         std::uint64_t length = 0;
-        if (first == last || head.substr(last + 1) != hex_crc(head.substr(0, last)) ||
-            !number(head.substr(0, first), length))
-            return fail("的条目头已损坏");
+        std::string_view body_crc;
+        if (end == std::string_view::npos && rest.size() <= longest_head) return;  // torn
+        if (end == std::string_view::npos || end > longest_head)
+            return torn(filled, at, nullptr) ? void() : fail("的条目头不完整");
+        if (!entry_head(rest.substr(0, end), length, body_crc))
+            return torn(filled, at, nullptr) ? void() : fail("的条目头已损坏");
         if (rest.size() - end - 1 <= length) return;  // torn: its line feed is not there
         const std::string_view body = rest.substr(end + 1, length);
-        if (rest[end + 1 + length] != '\n' ||
-            head.substr(first + 1, last - first - 1) != hex_crc(body))
-            return fail("的条目与其校验和不符（被改动过）");
+        if (rest[end + 1 + length] != '\n' || !crc_is(body_crc, body))
+            return torn(filled, at, &length) ? void() : fail("的条目与其校验和不符（被改动过）");
         if (!read_body(body, c)) return fail("的条目不是成绩记录或对它的记载");
         at += end + 2 + length;
     }

@@ -314,6 +314,17 @@ TEST(ScoreOutbox, ACrashsTailIsDroppedQuietly) {
     const std::string its =
         third.substr(evalclient::encode_score_outbox({records[0], records[3]}).size());
     const std::string head = its.substr(0, its.find('\n') + 1);
+    // A longer entry, over several of a file system's pages, with [from, to) of the file zeros.
+    const std::string long_its =
+        evalclient::encode_score_outbox(
+            {records[0], records[3], OutboxRecord({std::string(1600, 'x') + "\n", "dave"})})
+            .substr(evalclient::encode_score_outbox({records[0], records[3]}).size());
+    const auto page_hole = [&](std::size_t from, std::size_t to) {
+        std::string tail = long_its;
+        std::fill(tail.begin() + long(from - log.size()), tail.begin() + long(to - log.size()),
+                  '\0');
+        return tail;
+    };
     const struct {
         const char* name;
         std::string tail;
@@ -324,6 +335,9 @@ TEST(ScoreOutbox, ACrashsTailIsDroppedQuietly) {
         {"its first line and a part of its body, then zeros",
          its.substr(0, head.size() + 9) + std::string(its.size() - head.size() - 9, '\0')},
         {"cut off", its.substr(0, its.size() - 1)},
+        // Pages written out of order: zeros where one was not written yet.
+        {"a page of its body not written", page_hole(1024, 1536)},
+        {"its first line not written, up to a page's end", page_hole(log.size(), 512)},
     };
     for (const auto& t : tails) {
         evaltest::write_file(path, log + t.tail);
@@ -339,15 +353,24 @@ TEST(ScoreOutbox, ACrashsTailIsDroppedQuietly) {
         EXPECT_EQ(evalclient::decode_score_outbox(evaltest::read_file(path)).records.size(), 3u)
             << t.name;
     }
-    std::string zeroed = log + its;
-    std::fill_n(zeroed.begin() + static_cast<long>(log.size()) - 10, 10, '\0');
-    evaltest::write_file(path, zeroed);
-    evalclient::ScoreOutbox outbox(path);
-    const evalclient::ScoreOutbox::Opened opened = outbox.open();
-    EXPECT_NE(opened.problem, "");
-    EXPECT_TRUE(waiting(opened).empty());
-    ASSERT_NE(opened.moved_to, "");
-    EXPECT_EQ(evaltest::read_file(opened.moved_to), zeroed);
+    // Zeros in an entry that a whole one follows are damage: set aside whole, nothing sent.
+    const std::size_t note_head_end = log.rfind('\n', log.size() - 2);
+    const std::size_t note_start = log.rfind('\n', note_head_end - 1) + 1;
+    // So are zeros in the last entry that no unwritten page explains (a byte made 0).
+    for (const auto& [where, size] :
+         {std::pair<std::size_t, std::size_t>{log.size() - 10, 10},  // in the note's body
+          {note_start, note_head_end - note_start},                  // over its first line
+          {log.size() + head.size() + 3, 5}}) {                      // in the last entry
+        std::string zeroed = log + its;
+        std::fill_n(zeroed.begin() + static_cast<long>(where), size, '\0');
+        evaltest::write_file(path, zeroed);
+        evalclient::ScoreOutbox outbox(path);
+        const evalclient::ScoreOutbox::Opened opened = outbox.open();
+        EXPECT_NE(opened.problem, "") << where;
+        EXPECT_TRUE(waiting(opened).empty()) << where;
+        ASSERT_NE(opened.moved_to, "") << where;
+        EXPECT_EQ(evaltest::read_file(opened.moved_to), zeroed) << where;
+    }
 
     // A file that holds nothing, or only a first line cut off, is an empty outbox.
     for (const std::string& text : {std::string(), std::string("score records not yet"),

@@ -17,8 +17,9 @@
 // the record (N counts on by one from the file's first record; F is 1 when score.txt holds
 // it; S is the size of score.txt before the record was written to it, where to look for it),
 // or a note "sent N", "set aside N" or "in score.txt N". What follows the last whole entry,
-// when it is the start of one entry and zeros up to the end (all that a crash leaves), is a
-// torn entry; anything else that does not fit is damage.
+// when it is one entry's bytes, cut off or with zeros where pages were not written yet (runs
+// that start at the entry or a 512-byte boundary of the file and end at one or at the end:
+// all that a crash leaves), is a torn entry; anything else that does not fit is damage.
 
 #include <cstddef>
 #include <cstdint>
