@@ -13,9 +13,9 @@
 // program, saves a score record (its upload waits for the server), and prints
 // "EVERYTHING RUNS" once they all run; PROBE_SCRIPT=save saves a score record in contest
 // mode, as 保存 does, prints each record that score.txt could not take ("UNSAVED" and its text
-// in base64) and "SAVED"; PROBE_SCRIPT=save_on_input prints "READY" once the window is up, does
-// the same for every line on standard input, and prints every dialog that opens ("DIALOG
-// name"). For the
+// in base64) and "SAVED"; PROBE_SCRIPT=on_input prints "READY" once the window is up, then does
+// that for every line "save" on standard input and closes the window as the user does for
+// every line "close", and prints every dialog that opens ("DIALOG name"). For the
 // benchmark of a followed run, PROBE_SCRIPT=follow starts the robot's link and plots as the
 // simulator's start does (the robot's topics come from elsewhere), prints "PLOTTING", presses
 // Start and prints "TIMING" once the clock runs; PROBE_SCRIPT=plots does the same without
@@ -173,15 +173,20 @@ public:
     }
 };
 
-void save_on_input_script(Mydemo* w) {
+void on_input_script(Mydemo* w) {
     qApp->installEventFilter(new DialogShown(qApp));
     auto* input = new QSocketNotifier(STDIN_FILENO, QSocketNotifier::Read, w);
     QObject::connect(input, &QSocketNotifier::activated, w, [w, input] {
-        char line[256];
-        const ssize_t n = ::read(STDIN_FILENO, line, sizeof line);
+        static QByteArray lines;
+        char part[256];
+        const ssize_t n = ::read(STDIN_FILENO, part, sizeof part);
         if (n <= 0) input->setEnabled(false);  // closed
-        for (ssize_t i = 0; i < n; ++i)
-            if (line[i] == '\n') save_script(w);
+        lines.append(part, n > 0 ? n : 0);
+        for (qsizetype end; (end = lines.indexOf('\n')) >= 0; lines.remove(0, end + 1)) {
+            if (lines.startsWith("save\n")) save_script(w);
+            // Out of this slot: the close may wait in a box.
+            if (lines.startsWith("close\n")) QTimer::singleShot(0, w, [w] { w->close(); });
+        }
     });
     say("READY");
 }
@@ -268,17 +273,12 @@ void qt_texts_script(Mydemo* w) {
 void schedule_script() {
     const QString name = qEnvironmentVariable("PROBE_SCRIPT");
     const std::pair<const char*, void (*)(Mydemo*)> scripts[] = {
-        {"shutdown", shutdown_script},
-        {"simulate", simulate_script},
-        {"contest", contest_script},
-        {"ready", ready_script},
-        {"plots", plots_script},
-        {"follow", follow_script},
-        {"everything", everything_script},
-        {"qt_texts", qt_texts_script},
-        {"editor", editor_script},
-        {"save", save_script},
-        {"save_on_input", save_on_input_script}};
+        {"shutdown", shutdown_script},     {"simulate", simulate_script},
+        {"contest", contest_script},       {"ready", ready_script},
+        {"plots", plots_script},           {"follow", follow_script},
+        {"everything", everything_script}, {"qt_texts", qt_texts_script},
+        {"editor", editor_script},         {"save", save_script},
+        {"on_input", on_input_script}};
     for (const auto& [script_name, script] : scripts) {
         if (name == QLatin1String(script_name))
             QTimer::singleShot(0, [run = script] { with_station(run); });

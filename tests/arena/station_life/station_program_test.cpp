@@ -227,14 +227,16 @@ TEST_F(Program, InterruptAndTerminateCloseTheWindow) {
 }
 
 // SIGTERM while a score record that 保存 made is in no file (both refused it on a real full
-// disk): no box; the close tries both files once more, and what neither takes goes whole to
-// standard error.
+// disk): no box (one that the user's close opened goes); the close tries both files once more,
+// and what neither takes goes whole to standard error.
 TEST_F(Program, TerminateWithAScoreRecordInNoFileAsksNothing) {
     struct Case {
         const char* name;
         bool room_again;  // before the signal
+        bool asked;       // the user's close waits in its box
     };
-    for (const Case& c : {Case{"disk still full", false}, Case{"room again", true}}) {
+    for (const Case& c : {Case{"disk still full", false, false}, Case{"room again", true, false},
+                          Case{"box open", false, true}}) {
         SCOPED_TRACE(c.name);
         test_support::SmallDisk disk;
         if (!disk.ok()) GTEST_SKIP() << disk.why;
@@ -254,7 +256,7 @@ TEST_F(Program, TerminateWithAScoreRecordInNoFileAsksNothing) {
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert("PATH", test_support::arena_qenv("ARENA_SOURCE_DIR") +
                                "/platform/testbin:" + env.value("PATH"));
-        env.insert("PROBE_SCRIPT", "save_on_input");
+        env.insert("PROBE_SCRIPT", "on_input");
         p.setProcessEnvironment(env);
         test_support::die_with_test(p);
         p.start(bin("station_probe"), {"alice"});
@@ -270,21 +272,27 @@ TEST_F(Program, TerminateWithAScoreRecordInNoFileAsksNothing) {
         QByteArray record;
         for (const QByteArray& line : out.split('\n'))
             if (line.startsWith("UNSAVED ")) record = QByteArray::fromBase64(line.mid(8));
+        if (saved && c.asked) {
+            p.write("close\n");
+            saved = says(p, out, "DIALOG unfiled_records_box");
+        }
         if (c.room_again) disk.free();
         if (saved) ::kill(pid, SIGTERM);
-        says(p, out, "DIALOG ");  // the end, or a box that would wait for an answer
+        QByteArray after;
+        says(p, after, "DIALOG ");  // the end, or a box that would wait for an answer
         const bool ended = p.state() == QProcess::NotRunning || p.waitForFinished(1000);
         if (!ended) {
             ::kill(pid, SIGKILL);
             p.waitForFinished(10000);
         }
         const QString err = QString::fromUtf8(p.readAllStandardError());
-        const std::string said = out.toStdString() + "\n--- stderr:\n" + err.toStdString();
+        const std::string said = out.toStdString() + "\n--- after the signal:\n" +
+                                 after.toStdString() + "\n--- stderr:\n" + err.toStdString();
         ASSERT_TRUE(saved) << said;
         EXPECT_TRUE(out.contains("NOTICE 成绩保存失败|")) << said;
         ASSERT_TRUE(record.contains("~~~~~~~~~~~end~~~~~~~~~~~\n")) << said;
         EXPECT_TRUE(ended) << said;
-        EXPECT_FALSE(out.contains("DIALOG ")) << said;
+        EXPECT_FALSE(after.contains("DIALOG ")) << said;
         EXPECT_EQ(p.exitStatus(), QProcess::NormalExit) << said;
         EXPECT_EQ(p.exitCode(), 0) << said;
         EXPECT_TRUE(err.contains(QString("arena: %1: closing the station").arg(strsignal(SIGTERM))))
