@@ -12,7 +12,10 @@
 // opens the editor, starts the simulator with its window, both camera viewers and the contest
 // program, saves a score record (its upload waits for the server), and prints
 // "EVERYTHING RUNS" once they all run; PROBE_SCRIPT=save saves a score record in contest
-// mode, as 保存 does, and prints "SAVED". For the
+// mode, as 保存 does, prints each record that score.txt could not take ("UNSAVED" and its text
+// in base64) and "SAVED"; PROBE_SCRIPT=on_input prints "READY" once the window is up, then does
+// that for every line "save" on standard input and closes the window as the user does for
+// every line "close", and prints every dialog that opens ("DIALOG name"). For the
 // benchmark of a followed run, PROBE_SCRIPT=follow starts the robot's link and plots as the
 // simulator's start does (the robot's topics come from elsewhere), prints "PLOTTING", presses
 // Start and prints "TIMING" once the clock runs; PROBE_SCRIPT=plots does the same without
@@ -21,6 +24,7 @@
 // in|file name") and of two forms' English buttons ("FORM ok|upload"), and closes the window.
 #include <QAction>
 #include <QApplication>
+#include <QDialog>
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -29,13 +33,16 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QScreen>
+#include <QSocketNotifier>
 #include <QTimer>
 
 #include <unistd.h>
 
 #include <cstdio>
+#include <string>
 #include <utility>
 
+#include "contest_side/score_uploads.h"
 #include "menus/user_dialogs.h"
 #include "station_life/station_main.h"
 #include "window/mydemo.h"
@@ -149,7 +156,39 @@ void editor_script(Mydemo* w) {
 void save_script(Mydemo* w) {
     w->set_action_model_contest->setChecked(true);
     w->timer_save();
+    for (const std::string& record : w->score_uploads->unsaved())
+        say(("UNSAVED " + QByteArray::fromStdString(record).toBase64()).constData());
     say("SAVED");
+}
+
+// Says the name of every dialog when it is shown.
+class DialogShown : public QObject {
+public:
+    using QObject::QObject;
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        auto* dialog = qobject_cast<QDialog*>(watched);
+        if (event->type() == QEvent::Show && dialog && dialog->isWindow())
+            say(("DIALOG " + dialog->objectName()).toUtf8().constData());
+        return false;
+    }
+};
+
+void on_input_script(Mydemo* w) {
+    qApp->installEventFilter(new DialogShown(qApp));
+    auto* input = new QSocketNotifier(STDIN_FILENO, QSocketNotifier::Read, w);
+    QObject::connect(input, &QSocketNotifier::activated, w, [w, input] {
+        static QByteArray lines;
+        char part[256];
+        const ssize_t n = ::read(STDIN_FILENO, part, sizeof part);
+        if (n <= 0) input->setEnabled(false);  // closed
+        lines.append(part, n > 0 ? n : 0);
+        for (qsizetype end; (end = lines.indexOf('\n')) >= 0; lines.remove(0, end + 1)) {
+            if (lines.startsWith("save\n")) save_script(w);
+            // Out of this slot: the close may wait in a box.
+            if (lines.startsWith("close\n")) QTimer::singleShot(0, w, [w] { w->close(); });
+        }
+    });
+    say("READY");
 }
 
 void everything_script(Mydemo* w) {
@@ -238,7 +277,8 @@ void schedule_script() {
         {"contest", contest_script},       {"ready", ready_script},
         {"plots", plots_script},           {"follow", follow_script},
         {"everything", everything_script}, {"qt_texts", qt_texts_script},
-        {"editor", editor_script},         {"save", save_script}};
+        {"editor", editor_script},         {"save", save_script},
+        {"on_input", on_input_script}};
     for (const auto& [script_name, script] : scripts) {
         if (name == QLatin1String(script_name))
             QTimer::singleShot(0, [run = script] { with_station(run); });

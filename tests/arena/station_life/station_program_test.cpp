@@ -1,4 +1,5 @@
 // The station program as a whole: its argument, a failed start-up, and shutdown.
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QProcess>
@@ -14,6 +15,7 @@
 #include <cstring>
 #include "../../support/child_death.h"
 #include "../../support/process_tree.h"
+#include "../../support/small_disk.h"
 #include "../../support/test_env.h"
 
 namespace {
@@ -51,6 +53,18 @@ protected:
     }
     QTemporaryDir dir;
 };
+
+// Reads the standard output of `p` into `out` until it holds `line` or `p` has ended (a
+// minute at most); whether it holds it.
+bool says(QProcess& p, QByteArray& out, const QByteArray& line) {
+    const QDeadlineTimer deadline(60000);
+    while (!out.contains(line) && p.state() != QProcess::NotRunning && !deadline.hasExpired()) {
+        p.waitForReadyRead(50);
+        out += p.readAllStandardOutput();
+    }
+    out += p.readAllStandardOutput();
+    return out.contains(line);
+}
 
 TEST_F(Program, WrongArgumentsGiveUsageAndNoWindow) {
     copy_config();
@@ -209,6 +223,95 @@ TEST_F(Program, InterruptAndTerminateCloseTheWindow) {
         EXPECT_EQ(p.exitCode(), 0) << err.toStdString();
         EXPECT_TRUE(err.contains(QString("arena: %1: closing the station").arg(strsignal(number))))
             << err.toStdString();
+    }
+}
+
+// SIGTERM while a score record that 保存 made is in no file (both refused it on a real full
+// disk): no box (one that the user's close opened goes); the close tries both files once more,
+// and what neither takes goes whole to standard error.
+TEST_F(Program, TerminateWithAScoreRecordInNoFileAsksNothing) {
+    struct Case {
+        const char* name;
+        bool room_again;  // before the signal
+        bool asked;       // the user's close waits in its box
+    };
+    for (const Case& c : {Case{"disk still full", false, false}, Case{"room again", true, false},
+                          Case{"box open", false, true}}) {
+        SCOPED_TRACE(c.name);
+        test_support::SmallDisk disk;
+        if (!disk.ok()) GTEST_SKIP() << disk.why;
+        const QString folder = QString::fromStdString(disk.path);
+        QFile settings(test_support::arena_qenv("ARENA_SOURCE_DIR") + "/config.ini");
+        ASSERT_TRUE(settings.open(QIODevice::ReadOnly));
+        QByteArray text = settings.readAll();
+        // Nobody listens there: nothing is sent.
+        ASSERT_TRUE(text.contains("base_server = http://127.0.0.1:8000"));
+        text.replace("base_server = http://127.0.0.1:8000", "base_server = http://127.0.0.1:9");
+        QFile copy(folder + "/config.ini");
+        ASSERT_TRUE(copy.open(QIODevice::WriteOnly) && copy.write(text) == text.size());
+        copy.close();
+
+        QProcess p;  // started from this thread: it sees the small disk
+        p.setWorkingDirectory(folder);
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("PATH", test_support::arena_qenv("ARENA_SOURCE_DIR") +
+                               "/platform/testbin:" + env.value("PATH"));
+        env.insert("PROBE_SCRIPT", "on_input");
+        p.setProcessEnvironment(env);
+        test_support::die_with_test(p);
+        p.start(bin("station_probe"), {"alice"});
+        ASSERT_TRUE(p.waitForStarted());
+        const pid_t pid = pid_t(p.processId());
+        QByteArray out;
+        bool saved = says(p, out, "READY");
+        if (saved) {
+            disk.fill();
+            p.write("save\n");
+            saved = says(p, out, "SAVED");
+        }
+        QByteArray record;
+        for (const QByteArray& line : out.split('\n'))
+            if (line.startsWith("UNSAVED ")) record = QByteArray::fromBase64(line.mid(8));
+        if (saved && c.asked) {
+            p.write("close\n");
+            saved = says(p, out, "DIALOG unfiled_records_box");
+        }
+        if (c.room_again) disk.free();
+        if (saved) ::kill(pid, SIGTERM);
+        QByteArray after;
+        says(p, after, "DIALOG ");  // the end, or a box that would wait for an answer
+        const bool ended = p.state() == QProcess::NotRunning || p.waitForFinished(1000);
+        if (!ended) {
+            ::kill(pid, SIGKILL);
+            p.waitForFinished(10000);
+        }
+        const QString err = QString::fromUtf8(p.readAllStandardError());
+        const std::string said = out.toStdString() + "\n--- after the signal:\n" +
+                                 after.toStdString() + "\n--- stderr:\n" + err.toStdString();
+        ASSERT_TRUE(saved) << said;
+        EXPECT_TRUE(out.contains("NOTICE 成绩保存失败|")) << said;
+        ASSERT_TRUE(record.contains("~~~~~~~~~~~end~~~~~~~~~~~\n")) << said;
+        EXPECT_TRUE(ended) << said;
+        EXPECT_FALSE(after.contains("DIALOG ")) << said;
+        EXPECT_EQ(p.exitStatus(), QProcess::NormalExit) << said;
+        EXPECT_EQ(p.exitCode(), 0) << said;
+        EXPECT_TRUE(err.contains(QString("arena: %1: closing the station").arg(strsignal(SIGTERM))))
+            << said;
+
+        const QString whole =
+            "----- 用户名“alice”的成绩记录全文 -----\n" + QString::fromUtf8(record);
+        EXPECT_EQ(err.contains(whole), !c.room_again) << said;
+        EXPECT_EQ(err.contains("1 条既没有写入 score.txt，也没有写入 score_unsent.txt"),
+                  !c.room_again)
+            << said;
+        QFile score(folder + "/score.txt"), outbox(folder + "/score_unsent.txt");
+        EXPECT_EQ((score.open(QIODevice::ReadOnly) ? score.readAll() : QByteArray()).toStdString(),
+                  c.room_again ? record.toStdString() : "");
+        EXPECT_EQ(outbox.open(QIODevice::ReadOnly) && outbox.readAll().contains(record),
+                  c.room_again);
+        if (c.room_again) {
+            EXPECT_TRUE(err.contains("1 条已保存在 score_unsent.txt")) << said;
+        }
     }
 }
 
