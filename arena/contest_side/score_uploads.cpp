@@ -5,7 +5,6 @@
 #include <sys/stat.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <stdexcept>
 
 #include "common/guard.h"
@@ -20,14 +19,10 @@ namespace station {
 namespace {
 QString text_of(const std::string& s) { return QString::fromStdString(s); }
 
-// The cause of a failed write of `path`: the one thrown, or (for a file that had already been
-// found unwritable) what the file shows now.
-int cause_of(const std::exception& e, const std::string& path) {
+// The errno behind a failed write (0: none known).
+int cause_of(const std::exception& e) {
     const auto* f = dynamic_cast<const evalclient::ScoreFileError*>(&e);
-    const int err = f ? f->error_number() : 0;
-    if (err != 0 && err != EPERM && err != EWOULDBLOCK && err != ESTALE) return err;
-    const int seen = evalclient::file_refusal(path);
-    return seen != 0 ? seen : err;
+    return f ? f->error_number() : 0;
 }
 }  // namespace
 
@@ -121,12 +116,11 @@ bool ScoreUploads::to_score_file(evalclient::ScoreEntry& entry, std::uint64_t sc
 bool ScoreUploads::make_own() {
     std::string why;
     std::unique_ptr<evalclient::ScoreOutbox> own =
-        evalclient::ScoreOutbox::make_own(setup_.outbox_file, why);
+        evalclient::ScoreOutbox::make_own(setup_.outbox_file, why, &outbox_err_);
     writer_ = own.get();
     if (!own) {
         if (why != outbox_problem_) common::report_error("score upload", why);  // once a cause
         outbox_problem_ = why;
-        outbox_err_ = evalclient::file_refusal(setup_.outbox_file + ".station-new");
         return false;
     }
     outboxes_.push_back(std::move(own));
@@ -154,8 +148,7 @@ bool ScoreUploads::journal(evalclient::ScoreEntry& entry) {
             // Another station made the outbox meanwhile: this one keeps a file of its own.
             if (tries > 0 || writer_ != outboxes_.front().get() || !writer_->taken() ||
                 !make_own()) {
-                outbox_failed(e.what(), cause_of(e, writer_ ? writer_->path() : outbox_name()),
-                              false);
+                outbox_failed(e.what(), cause_of(e), false);
                 return false;
             }
             const std::string text =
@@ -280,7 +273,7 @@ bool ScoreUploads::note(const evalclient::ScoreEntry& entry, evalclient::OutboxN
                           (what == evalclient::OutboxNote::in_score_file
                                ? "”已写入 score.txt（下次启动时先查看 score.txt，不会重复写入）"
                                : "”已离开队列，下次启动时它可能再上传一次"),
-                      cause_of(e, entry.outbox->path()), true);
+                      cause_of(e), true);
         return false;
     }
 }

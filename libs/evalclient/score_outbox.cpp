@@ -355,12 +355,14 @@ ScoreOutbox::~ScoreOutbox() {
     if (fd_ >= 0) ::close(fd_);
 }
 
-std::unique_ptr<ScoreOutbox> ScoreOutbox::make_own(const std::string& path, std::string& why) {
+std::unique_ptr<ScoreOutbox> ScoreOutbox::make_own(const std::string& path, std::string& why,
+                                                   int* cause) {
     auto own = std::make_unique<ScoreOutbox>(path + ".station-XXXXXX");
     try {
         own->fd_ = make(::mkostemp(own->path_.data(), O_CLOEXEC), own->path_, own->taken_);
     } catch (const ScoreFileError& e) {
         why = std::string("无法另建本工作站自己的未上传记录文件：") + e.what();
+        if (cause) *cause = e.error_number();
         return nullptr;
     }
     return own;
@@ -386,6 +388,11 @@ std::unordered_map<std::size_t, std::size_t> others_after_mark(
 
 }  // namespace
 
+void ScoreOutbox::unwritable(std::string why, int cause) {
+    unwritable_ = std::move(why);
+    unwritable_cause_ = cause;
+}
+
 ScoreOutbox::Opened ScoreOutbox::open() {
     Opened opened;
     int err = ESTALE, fd = -1;
@@ -393,16 +400,17 @@ ScoreOutbox::Opened ScoreOutbox::open() {
         fd = hold(::open(path_.c_str(), O_RDWR | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK), path_, err);
     if (fd < 0 && err == ENOENT) return opened;
     if ((opened.taken = taken_ = fd < 0 && err == EWOULDBLOCK)) {
-        unwritable_ = "另一个工作站正在使用 " + path_;
+        unwritable("另一个工作站正在使用 " + path_, err);
         return opened;
     }
     if (fd < 0 && (err == EACCES || err == EPERM || err == EROFS)) {
         // Its records cannot be noted: none of them may go, or they would go at every start.
-        unwritable_ = unnoted_text(path_, err);
+        unwritable(unnoted_text(path_, err), err);
         fd = ::open(path_.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
     } else if (fd < 0 && err != EISDIR && err != ELOOP && err != ENXIO) {
-        unwritable_ =
-            "无法锁定 " + path_ + "，不能确定没有别的工作站同时使用它：" + file_cause_text(err);
+        unwritable(
+            "无法锁定 " + path_ + "，不能确定没有别的工作站同时使用它：" + file_cause_text(err),
+            err);
         return opened;
     }
     std::string text;
@@ -424,7 +432,7 @@ ScoreOutbox::Opened ScoreOutbox::open() {
         }
         end_ = content.whole;  // a torn last entry cut off
         if (end_ != text.size() && (err = cut(fd_, end_)) != 0)
-            unwritable_ = "无法删去 " + path_ + " 末尾不完整的条目：" + file_cause_text(err);
+            unwritable("无法删去 " + path_ + " 末尾不完整的条目：" + file_cause_text(err), err);
         if (live_ == 0 && writable()) nothing_waits();
     }
     const auto others = others_after_mark(content.records);
@@ -450,12 +458,13 @@ std::string ScoreOutbox::set_aside(const std::string& why) {
         sync_folder(path_);
         return aside;
     }
-    unwritable_ = "无法把 " + path_ + " 改名移开（" + why + "）：" + file_cause_text(errno);
+    const int err = errno;
+    unwritable("无法把 " + path_ + " 改名移开（" + why + "）：" + file_cause_text(err), err);
     return {};
 }
 
 std::uint64_t ScoreOutbox::add(const ScoreEntry& e, std::uint64_t score_size) {
-    if (!writable()) throw ScoreFileError(unwritable_, EPERM);
+    if (!writable()) throw ScoreFileError(unwritable_, unwritable_cause_);
     if (fd_ < 0)  // made here, unless another station made it meanwhile
         fd_ = make(
             ::open(path_.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0644),
@@ -472,16 +481,17 @@ void ScoreOutbox::append(const std::string& body) {
     // into one that lost its name (another station may have made the outbox anew).
     if (const int err = named_once(fd_, path_)) {
         taken_ = err == ESTALE;
-        unwritable_ = "无法写入 " + path_ + "：" +
-                      (taken_ ? std::string("它在工作站运行时被删除或替换了")
-                              : "它有了另一个名字（硬链接），写入它也会改动另一个名字下的文件");
+        unwritable("无法写入 " + path_ + "：" +
+                       (taken_ ? std::string("它在工作站运行时被删除或替换了")
+                               : "它有了另一个名字（硬链接），写入它也会改动另一个名字下的文件"),
+                   err);
         throw ScoreFileError(unwritable_, err);
     }
     const std::string text = (end_ == 0 ? first_line : std::string()) + entry(body);
     if (const int err = write_all(fd_, text, end_)) {
         // A piece that cannot be cut off would read as damage: no more goes into it.
         if (::ftruncate(fd_, static_cast<off_t>(end_)) != 0)
-            unwritable_ = "无法写入 " + path_ + "：" + file_cause_text(err);
+            unwritable("无法写入 " + path_ + "：" + file_cause_text(err), err);
         fail_outbox(path_, err);
     }
     end_ += text.size();
@@ -497,7 +507,7 @@ bool ScoreOutbox::can_note() {
         err = EPERM;
     else if (fd_ >= 0 && ::fstatvfs(fd_, &fs) == 0 && (fs.f_flag & ST_RDONLY) != 0)
         err = EROFS;
-    if (err != 0) unwritable_ = unnoted_text(path_, err);
+    if (err != 0) unwritable(unnoted_text(path_, err), err);
     return err == 0;
 }
 

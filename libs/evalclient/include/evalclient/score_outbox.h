@@ -91,7 +91,8 @@ public:
 
     // A log of this station's own beside `path`, where no other station sends from; nullptr
     // when none can be made (`why`).
-    static std::unique_ptr<ScoreOutbox> make_own(const std::string& path, std::string& why);
+    static std::unique_ptr<ScoreOutbox> make_own(const std::string& path, std::string& why,
+                                                 int* cause = nullptr);
 
     struct Held {
         OutboxRecord record;
@@ -118,6 +119,7 @@ public:
     // Whether records can be added and noted; why not.
     bool writable() const { return unwritable_.empty(); }
     const std::string& why_unwritable() const { return unwritable_; }
+    int unwritable_cause() const { return unwritable_cause_; }  // the errno behind it
     const std::string& path() const { return path_; }
 
     // Appends a record (not in score.txt yet, whose size was `score_size`) and flushes it to
@@ -142,6 +144,8 @@ private:
     std::uint64_t end_ = 0;
     bool taken_ = false;
     std::string unwritable_;
+    int unwritable_cause_ = 0;
+    void unwritable(std::string why, int cause);
     std::uint64_t first_ = 1;        // the number of marks_[0]
     std::vector<OutboxMark> marks_;  // by number - first_
     std::size_t live_ = 0;           // records not both gone and in score.txt
