@@ -15,6 +15,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "common/group_note.h"
 #include "master_uri.h"
 #include "settings/settings.h"
 #include "station_life/port_holder.h"
@@ -32,15 +33,11 @@ QString this_host() {
     return QString::fromLocal8Bit(name);
 }
 
-// When the process `pid` of this machine started (clock ticks since boot, field 22 of its
-// /proc stat line), or "" when there is no such process.
+// When the process `pid` of this machine started (clock ticks since boot), or "" when there is
+// no such process.
 QString start_of(qint64 pid) {
-    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
-    if (!stat.open(QIODevice::ReadOnly)) return QString();
-    const QByteArray line = stat.readAll();
-    // The program's name, in parentheses, may hold spaces: the fields follow its last ')'.
-    const QList<QByteArray> fields = line.mid(line.lastIndexOf(')') + 2).split(' ');
-    return fields.size() > 19 ? QString::fromLatin1(fields[19]) : QString();
+    const unsigned long long start = common::process_start_time(pid_t(pid));
+    return start == 0 ? QString() : QString::number(start);
 }
 
 // A lock file's first line: the process id, then its start time where this machine can tell.
