@@ -4,9 +4,9 @@
 #include <QMessageBox>
 #include <QStringList>
 
-#include <screens/box_place.h>
-
 #include <map>
+
+#include "screens/box_place.h"
 
 namespace station {
 
@@ -136,15 +136,5 @@ void set_information_box(std::function<void(QWidget*, const QString&, const QStr
     information_hook() = std::move(box);
 }
 void set_notice_box(NoticeHook box) { notice_hook() = std::move(box); }
-void set_notice_box(std::function<void(QWidget*, const QString&, const QString&)> box) {
-    if (!box) {
-        notice_hook() = nullptr;
-        return;
-    }
-    notice_hook() = [box](QWidget* parent, const QString& title, const QString& text, NoticeIcon) {
-        box(parent, title, text);
-    };
-}
-void set_notice_box(std::nullptr_t) { notice_hook() = nullptr; }
 
 }  // namespace station

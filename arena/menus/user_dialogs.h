@@ -36,10 +36,8 @@ void set_open_file_chooser(std::function<QString()> chooser);
 void set_directory_chooser(std::function<QString()> chooser);
 void set_information_box(std::function<void(QWidget*, const QString&, const QString&)> box);
 // The notice hook is told the parent, title, text and icon of every notice shown or updated (an
-// update keeps the icon that the title was last shown with); one that takes no icon may be set.
+// update keeps the icon that the title was last shown with).
 using NoticeHook = std::function<void(QWidget*, const QString&, const QString&, NoticeIcon)>;
 void set_notice_box(NoticeHook box);
-void set_notice_box(std::function<void(QWidget*, const QString&, const QString&)> box);
-void set_notice_box(std::nullptr_t);
 
 }  // namespace station

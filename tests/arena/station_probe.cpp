@@ -295,9 +295,10 @@ Q_COREAPP_STARTUP_FUNCTION(schedule_script)
 int main(int argc, char** argv) {
     log_line("PID " + QByteArray::number(qint64(getpid())));
     if (qEnvironmentVariable("PROBE_SHOT").isEmpty()) {
-        station::set_notice_box([](QWidget*, const QString& title, const QString& text) {
-            say(("NOTICE " + title + "|" + text).toUtf8().constData());
-        });
+        station::set_notice_box(
+            [](QWidget*, const QString& title, const QString& text, station::NoticeIcon) {
+                say(("NOTICE " + title + "|" + text).toUtf8().constData());
+            });
     }
     station::set_information_box([](QWidget*, const QString& title, const QString& text) {
         std::printf("INFO %s|%s\n", title.toUtf8().constData(), text.toUtf8().constData());

@@ -20,9 +20,10 @@ int main(int argc, char** argv) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     const int n = argc > 1 ? std::atoi(argv[1]) : 1000000;
-    station::set_notice_box([](QWidget*, const QString& title, const QString&) {
-        std::fprintf(stderr, "NOTICE %s\n", qPrintable(title));
-    });
+    station::set_notice_box(
+        [](QWidget*, const QString& title, const QString&, station::NoticeIcon) {
+            std::fprintf(stderr, "NOTICE %s\n", qPrintable(title));
+        });
     QTemporaryDir dir;
     const std::string folder = dir.path().toStdString();
     std::vector<evalclient::OutboxRecord> records(static_cast<std::size_t>(n));

@@ -18,9 +18,10 @@ int main(int argc, char** argv) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     if (argc != 5) return 2;
-    station::set_notice_box([](QWidget*, const QString& title, const QString& text) {
-        std::fprintf(stderr, "NOTICE %s|%s\n", qPrintable(title), qPrintable(text));
-    });
+    station::set_notice_box(
+        [](QWidget*, const QString& title, const QString& text, station::NoticeIcon) {
+            std::fprintf(stderr, "NOTICE %s|%s\n", qPrintable(title), qPrintable(text));
+        });
     const std::string folder = argv[1], base = argv[2], tag = argv[3];
     station::ScoreUploads::Setup setup;
     setup.base_server = [base] {

@@ -44,9 +44,10 @@ struct Uploads {
 
     explicit Uploads(std::string base_server, std::string in = {})
         : folder(std::move(in)), base(std::move(base_server)) {
-        station::set_notice_box([this](QWidget*, const QString& title, const QString& text) {
-            notices.push_back({title, text});
-        });
+        station::set_notice_box(
+            [this](QWidget*, const QString& title, const QString& text, station::NoticeIcon) {
+                notices.push_back({title, text});
+            });
         make();
     }
     ~Uploads() {

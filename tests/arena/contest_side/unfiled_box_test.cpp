@@ -49,7 +49,8 @@ struct FullDiskStation {
 
     FullDiskStation() {
         if (!disk.ok()) return;
-        station::set_notice_box([](QWidget*, const QString&, const QString&) {});
+        station::set_notice_box(
+            [](QWidget*, const QString&, const QString&, station::NoticeIcon) {});
         window.resize(640, 700);
         window.show();
         station::ScoreUploads::Setup setup;
