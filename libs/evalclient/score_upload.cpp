@@ -1,6 +1,7 @@
 #include "evalclient/score_upload.h"
 
 #include <common/utf8.h>
+#include <curl/curl.h>
 
 #include <algorithm>
 #include <cctype>
@@ -205,33 +206,34 @@ bool same_reason(const ScoreTrouble& a, const ScoreTrouble& b) {
 std::string score_failure_reason(const UploadOutcome& o) {
     if (o.end == UploadEnd::setup && o.status == 0) return o.why;  // the station's own words
     if (o.status != 0) return "服务器回答 HTTP 状态 " + std::to_string(o.status);
+    // The curl program exits with the codes of its library.
     switch (o.curl_exit) {
         case -1:
             return "curl 异常结束";
-        case 5:
-        case 6:
+        case CURLE_COULDNT_RESOLVE_PROXY:
+        case CURLE_COULDNT_RESOLVE_HOST:
             return "找不到评测服务器的主机名";
-        case 7:
+        case CURLE_COULDNT_CONNECT:
             return "无法连接评测服务器";
-        case 28:
+        case CURLE_OPERATION_TIMEDOUT:
             return "等待评测服务器超时";
-        case 35:
-        case 51:
-        case 53:
-        case 54:
-        case 58:
-        case 59:
-        case 60:
-        case 77:
-        case 80:
-        case 83:
-        case 90:
-        case 91:
+        case CURLE_SSL_CONNECT_ERROR:
+        case CURLE_PEER_FAILED_VERIFICATION:
+        case CURLE_SSL_ENGINE_NOTFOUND:
+        case CURLE_SSL_ENGINE_SETFAILED:
+        case CURLE_SSL_CERTPROBLEM:
+        case CURLE_SSL_CIPHER:
+        case CURLE_SSL_CACERT_BADFILE:
+        case CURLE_OBSOLETE51:  // an older curl program's certificate failure
+        case CURLE_SSL_SHUTDOWN_FAILED:
+        case CURLE_SSL_ISSUER_ERROR:
+        case CURLE_SSL_PINNEDPUBKEYNOTMATCH:
+        case CURLE_SSL_INVALIDCERTSTATUS:
             return "与评测服务器的加密连接（TLS）失败";
-        case 52:
+        case CURLE_GOT_NOTHING:
             return "评测服务器没有回答就断开了连接";
-        case 55:
-        case 56:
+        case CURLE_SEND_ERROR:
+        case CURLE_RECV_ERROR:
             return "与评测服务器的连接中断";
         case 0:
             break;
