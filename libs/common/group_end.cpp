@@ -78,13 +78,20 @@ bool end_groups(std::vector<Group> groups, const std::function<int(int)>& others
         groups.swap(left);
         return int(groups.size()) + (others ? others(others_signal) : 0);
     };
-    if (look(SIGTERM, SIGTERM) == 0) return true;
+    // None left once two looks in a row find none: a process that is starting a program shows
+    // no environment for a moment.
+    int empty = 0;
+    const auto none_left = [&](int signal, int others_signal) {
+        empty = look(signal, others_signal) == 0 ? empty + 1 : 0;
+        return empty >= 2;
+    };
+    none_left(SIGTERM, SIGTERM);
     for (int waited = 0; waited < end_grace_ms; waited += look_ms) {
         ::usleep(look_ms * 1000);
-        if (look(0, SIGTERM) == 0) return true;
+        if (none_left(0, SIGTERM)) return true;
     }
     for (int round = 0; round < kill_rounds; ++round) {
-        if (look(SIGKILL, SIGKILL) == 0) return true;
+        if (none_left(SIGKILL, SIGKILL)) return true;
         ::usleep(20 * 1000);
     }
     return false;
